@@ -1,0 +1,84 @@
+#include "engine_view.h"
+
+#include "main.h"
+#include "plugin_registry.h"
+
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace {
+
+EngineView *g_current = nullptr;
+
+class Registrar final : public PluginRegistrar {
+public:
+    explicit Registrar(QString key) : m_key(std::move(key)) {}
+    void publish(QObject *plugin) override { PluginRegistry::instance().publish(m_key, plugin); }
+
+private:
+    QString m_key;
+};
+
+} // namespace
+
+EngineView::EngineView(QWidget *parent, Entry entry)
+    : QWidget(parent), m_entry(std::move(entry)), m_stack(new QStackedLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    if (!m_entry)
+        m_entry = [](EngineView *view) { appMain(view); };
+    g_current = this;
+    // The entry runs once the code that created the view has returned to the event
+    // loop, so every plug-in it registered in the same step is there.
+    QTimer::singleShot(0, this, &EngineView::runEntry);
+}
+
+EngineView::~EngineView()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+EngineView *EngineView::current()
+{
+    return g_current;
+}
+
+PluginRegistrar *EngineView::registrarForPlugin(const QString &key)
+{
+    m_registrars.push_back(std::make_unique<Registrar>(key));
+    return m_registrars.back().get();
+}
+
+void EngineView::setRootView(QWidget *root)
+{
+    if (m_root == root)
+        return;
+    if (m_root) {
+        m_stack->removeWidget(m_root);
+        m_root->deleteLater();
+    }
+    m_root = root;
+    if (root) {
+        m_stack->addWidget(root);
+        m_stack->setCurrentWidget(root);
+    }
+}
+
+QWidget *EngineView::rootView() const
+{
+    return m_root;
+}
+
+void EngineView::runEntry()
+{
+    ++m_entryRuns;
+    m_pluginsAtEntry = PluginRegistry::instance().keys().size();
+    emit entryStarted();
+    m_entry(this);
+}
+
+extern "C" Q_DECL_EXPORT EngineViewHandle *kestu_engine_view_create(QWidget *parent)
+{
+    return new EngineView(parent);
+}

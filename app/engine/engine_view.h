@@ -1,0 +1,49 @@
+#pragma once
+#include "engine_api.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QStackedLayout;
+
+// The view that hosts the planner. It plays the part of the embedded engine: the host
+// registers the platform plug-ins through it, then it runs the library's entry once on
+// the event loop and shows the root view that the entry installs.
+class EngineView : public QWidget, public EngineViewHandle {
+    Q_OBJECT
+public:
+    using Entry = std::function<void(EngineView *)>;
+
+    // `entry` defaults to the library's own `main`.
+    explicit EngineView(QWidget *parent = nullptr, Entry entry = {});
+    ~EngineView() override;
+
+    // The view of the running application, if any.
+    static EngineView *current();
+
+    QWidget *widget() override { return this; }
+    PluginRegistrar *registrarForPlugin(const QString &key) override;
+
+    void setRootView(QWidget *root);
+    QWidget *rootView() const;
+
+    int entryRuns() const { return m_entryRuns; }
+    // How many plug-ins were registered when the entry ran.
+    int pluginsAtEntry() const { return m_pluginsAtEntry; }
+
+signals:
+    void entryStarted();
+
+private:
+    void runEntry();
+
+    Entry m_entry;
+    std::vector<std::unique_ptr<PluginRegistrar>> m_registrars;
+    QStackedLayout *m_stack;
+    QPointer<QWidget> m_root;
+    int m_entryRuns = 0;
+    int m_pluginsAtEntry = -1;
+};

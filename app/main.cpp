@@ -1,0 +1,53 @@
+#include "main.h"
+
+#include "engine/engine_view.h"
+#include "responsive.h"
+#include "ui/app/my_app.h"
+#include "utils/device_util.h"
+#include "utils/generate_util.h"
+#include "utils/log.h"
+#include "utils/package_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+namespace {
+LoadingConfig g_loading;
+} // namespace
+
+void initLoading()
+{
+    g_loading = LoadingConfig{};
+    g_loading.configured = true;
+}
+
+const LoadingConfig &loadingConfig()
+{
+    return g_loading;
+}
+
+QCoro::Task<> appMain(EngineView *engineView)
+{
+    QPointer<EngineView> view = engineView;
+
+    // The settings store comes first: the state holders read it in their constructors.
+    co_await SpUtil::getInstance();
+    co_await PackageUtil::getInstance();
+
+    // A desktop needs no consent before its device facts are loaded.
+    if (SpUtil::getData<bool>(SpKeys::agreePrivacy20211011, false) || Responsive::isPC())
+        co_await DeviceUtil::getInstance();
+
+    if (!SpUtil::contains(SpKeys::deviceId))
+        SpUtil::saveData(SpKeys::deviceId, GenerateUtil::generateUuidV4());
+
+    // The status bar and the phones' widget handler have no desktop counterpart.
+
+    if (!view)
+        co_return;
+    view->setRootView(new MyApp);
+    initLoading();
+    Log::d(QStringLiteral("kestu started"));
+}

@@ -1,0 +1,40 @@
+#include "app_paths.h"
+
+#include "engine/plugin_interfaces.h"
+#include "engine/plugin_registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+QString ensurePrivate(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+} // namespace
+
+QString AppPaths::dataDir()
+{
+    if (auto *p = PluginRegistry::get<PathProviderInterface>())
+        return ensurePrivate(p->applicationDataDirectory());
+    return ensurePrivate(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString AppPaths::configDir()
+{
+    if (auto *p = PluginRegistry::get<PathProviderInterface>())
+        return ensurePrivate(p->applicationConfigDirectory());
+    return ensurePrivate(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+QString AppPaths::tempDir()
+{
+    if (auto *p = PluginRegistry::get<PathProviderInterface>())
+        return p->temporaryDirectory();
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}

@@ -1,0 +1,41 @@
+#include "generate_util.h"
+
+#include "clock.h"
+#include "sp_keys.h"
+#include "sp_util.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace {
+const char kAlphabet[] = "1234567890qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM";
+constexpr int kAlphabetSize = sizeof(kAlphabet) - 1;
+static_assert(kAlphabetSize == 62);
+} // namespace
+
+QString GenerateUtil::generateIndexId()
+{
+    const qint64 userId = SpUtil::getData<qint64>(SpKeys::userId, -1);
+    return QString::number(userId) + u'_' + QString::number(Clock::currentMSecsSinceEpoch()) + u'_'
+        + generateRandomStr();
+}
+
+QString GenerateUtil::generateRandomStr()
+{
+    QString out;
+    out.reserve(10);
+    for (int i = 0; i < 10; ++i)
+        out += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(kAlphabetSize)]);
+    return out;
+}
+
+QString GenerateUtil::generateMd5(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString GenerateUtil::generateUuidV4()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}

@@ -1,0 +1,164 @@
+#include "sp_util.h"
+
+#include "engine/plugin_interfaces.h"
+#include "engine/plugin_registry.h"
+#include "log.h"
+#include "secret_store.h"
+#include "sp_keys.h"
+
+#include <QPromise>
+#include <optional>
+
+namespace {
+
+SpUtil *g_instance = nullptr;
+std::optional<QFuture<SpUtil *>> g_loading;
+
+template <class T> QFuture<T> ready(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+bool isSecret(const QString &key)
+{
+    return key == SpKeys::token;
+}
+
+} // namespace
+
+QFuture<SpUtil *> SpUtil::getInstance()
+{
+    if (g_instance)
+        return ready(g_instance);
+    if (g_loading)
+        return *g_loading;
+
+    auto promise = std::make_shared<QPromise<SpUtil *>>();
+    promise->start();
+    g_loading = promise->future();
+
+    auto *store = new SpUtil;
+    if (auto *prefs = PluginRegistry::get<SharedPreferencesInterface>()) {
+        store->m_values = prefs->loadAll(&store->m_loadWarning);
+        if (!store->m_loadWarning.isEmpty())
+            qWarning().noquote() << store->m_loadWarning;
+    } else {
+        qWarning("No preferences plug-in is registered; settings will not be kept.");
+    }
+    // An older file may still carry a token; it belongs to the secret store.
+    const QString legacyToken = store->m_values.take(SpKeys::token).toString();
+
+    SecretStore::instance()->read(SpKeys::token).then([store, promise, legacyToken](const QString &token) {
+        QString value = token;
+        if (value.isEmpty() && !legacyToken.isEmpty()) {
+            value = legacyToken;
+            SecretStore::instance()->write(SpKeys::token, legacyToken);
+            if (auto *prefs = PluginRegistry::get<SharedPreferencesInterface>())
+                prefs->persist(store->m_values);
+        }
+        if (!value.isEmpty())
+            store->m_values.insert(SpKeys::token, value);
+        g_instance = store;
+        g_loading.reset();
+        promise->addResult(store);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+SpUtil *SpUtil::instance()
+{
+    return g_instance;
+}
+
+QString SpUtil::loadWarning()
+{
+    return g_instance ? g_instance->m_loadWarning : QString();
+}
+
+void SpUtil::resetForTesting()
+{
+    delete g_instance;
+    g_instance = nullptr;
+    g_loading.reset();
+}
+
+template <> QString SpUtil::getData<QString>(const QString &key, const QString &defaultValue)
+{
+    if (!g_instance)
+        return defaultValue;
+    const QVariant v = g_instance->value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : defaultValue;
+}
+
+template <> qint64 SpUtil::getData<qint64>(const QString &key, const qint64 &defaultValue)
+{
+    if (!g_instance)
+        return defaultValue;
+    const QVariant v = g_instance->value(key);
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return v.toLongLong();
+    case QMetaType::Double: {
+        // JSON keeps integers exactly; a real number here was written by someone else.
+        const double d = v.toDouble();
+        return d == double(qint64(d)) ? qint64(d) : defaultValue;
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+template <> int SpUtil::getData<int>(const QString &key, const int &defaultValue)
+{
+    return int(getData<qint64>(key, qint64(defaultValue)));
+}
+
+template <> bool SpUtil::getData<bool>(const QString &key, const bool &defaultValue)
+{
+    if (!g_instance)
+        return defaultValue;
+    const QVariant v = g_instance->value(key);
+    return v.typeId() == QMetaType::Bool ? v.toBool() : defaultValue;
+}
+
+QFuture<bool> SpUtil::saveData(const QString &key, const QString &value)
+{
+    return g_instance ? g_instance->store(key, value) : ready(false);
+}
+
+QFuture<bool> SpUtil::saveData(const QString &key, qint64 value)
+{
+    return g_instance ? g_instance->store(key, value) : ready(false);
+}
+
+QFuture<bool> SpUtil::saveData(const QString &key, bool value)
+{
+    return g_instance ? g_instance->store(key, value) : ready(false);
+}
+
+bool SpUtil::contains(const QString &key)
+{
+    return g_instance && g_instance->m_values.contains(key);
+}
+
+QFuture<bool> SpUtil::store(const QString &key, const QVariant &value)
+{
+    m_values.insert(key, value);
+    if (isSecret(key))
+        return SecretStore::instance()->write(key, value.toString());
+
+    auto *prefs = PluginRegistry::get<SharedPreferencesInterface>();
+    if (!prefs)
+        return ready(false);
+    QVariantMap onDisk = m_values;
+    onDisk.remove(SpKeys::token);
+    return ready(prefs->persist(onDisk));
+}

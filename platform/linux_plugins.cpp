@@ -1,0 +1,251 @@
+#include "linux_plugins.h"
+
+#include <QAudioOutput>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMediaPlayer>
+#include <QNetworkInformation>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+// ---- network reachability
+
+ConnectivityInterface::Reachability ConnectivityPlugin::reachability() const
+{
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
+        return Reachability::Unknown;
+    auto *info = QNetworkInformation::instance();
+    if (!info)
+        return Reachability::Unknown;
+    switch (info->reachability()) {
+    case QNetworkInformation::Reachability::Disconnected:
+        return Reachability::Disconnected;
+    case QNetworkInformation::Reachability::Unknown:
+        return Reachability::Unknown;
+    default:
+        break;
+    }
+    switch (info->transportMedium()) {
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return Reachability::Ethernet;
+    case QNetworkInformation::TransportMedium::WiFi:
+        return Reachability::Wifi;
+    case QNetworkInformation::TransportMedium::Cellular:
+        return Reachability::Mobile;
+    default:
+        return Reachability::Other;
+    }
+}
+
+// ---- device information
+
+QVariantMap DeviceInfoPlugin::deviceInfo() const
+{
+    return {
+        {QStringLiteral("name"), QSysInfo::machineHostName()},
+        {QStringLiteral("prettyName"), QSysInfo::prettyProductName()},
+        {QStringLiteral("kernelVersion"), QSysInfo::kernelVersion()},
+        {QStringLiteral("productType"), QSysInfo::productType()},
+        {QStringLiteral("productVersion"), QSysInfo::productVersion()},
+        {QStringLiteral("machineId"), QString::fromLatin1(QSysInfo::machineUniqueId())},
+        {QStringLiteral("architecture"), QSysInfo::currentCpuArchitecture()},
+    };
+}
+
+// ---- audio playback
+
+namespace {
+class QtAudioPlayer final : public AudioPlayer {
+public:
+    QtAudioPlayer() { m_player.setAudioOutput(&m_output); }
+    void setSource(const QUrl &source) override { m_player.setSource(source); }
+    void play() override { m_player.play(); }
+    void pause() override { m_player.pause(); }
+    void stop() override { m_player.stop(); }
+    void seek(qint64 positionMs) override { m_player.setPosition(positionMs); }
+    void setLooping(bool looping) override { m_player.setLoops(looping ? QMediaPlayer::Infinite : 1); }
+    bool isPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+
+private:
+    QAudioOutput m_output;
+    QMediaPlayer m_player;
+};
+} // namespace
+
+AudioPlayer *AudioPlayerPlugin::createPlayer()
+{
+    return new QtAudioPlayer;
+}
+
+// ---- standard directories
+
+namespace {
+QString privateDir(QStandardPaths::StandardLocation location)
+{
+    const QString path = QStandardPaths::writableLocation(location);
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+}
+} // namespace
+
+QString PathProviderPlugin::applicationDataDirectory() const
+{
+    return privateDir(QStandardPaths::AppDataLocation);
+}
+
+QString PathProviderPlugin::applicationConfigDirectory() const
+{
+    return privateDir(QStandardPaths::AppConfigLocation);
+}
+
+QString PathProviderPlugin::temporaryDirectory() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+QString PathProviderPlugin::cacheDirectory() const
+{
+    return privateDir(QStandardPaths::CacheLocation);
+}
+
+// ---- share sheet
+
+void SharePlugin::shareText(const QString &text)
+{
+    if (auto *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+// ---- preferences store
+
+SharedPreferencesPlugin::SharedPreferencesPlugin()
+    : SharedPreferencesPlugin(privateDir(QStandardPaths::AppConfigLocation) + QStringLiteral("/shared_preferences.json"))
+{
+}
+
+SharedPreferencesPlugin::SharedPreferencesPlugin(QString path) : m_path(std::move(path)) {}
+
+QVariantMap SharedPreferencesPlugin::loadAll(QString *warning)
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return {};
+    QJsonParseError error{};
+    QJsonDocument doc;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        doc = QJsonDocument::fromJson(file.readAll(), &error);
+        readable = error.error == QJsonParseError::NoError && doc.isObject();
+        file.close();
+    }
+    if (!readable) {
+        // Keep the unreadable file for whoever wants to look at it, and start empty.
+        const QString aside = m_path + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QFile::rename(m_path, aside);
+        if (warning)
+            *warning = QStringLiteral("The settings file %1 could not be read; it was kept as %2 and the "
+                                      "planner starts with default settings.")
+                           .arg(m_path, aside);
+        return {};
+    }
+    QVariantMap values;
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const QJsonValue v = it.value();
+        if (v.isBool())
+            values.insert(it.key(), v.toBool());
+        else if (v.isString())
+            values.insert(it.key(), v.toString());
+        else if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (d == double(qint64(d)))
+                values.insert(it.key(), v.toInteger());
+            else
+                values.insert(it.key(), d);
+        }
+    }
+    return values;
+}
+
+bool SharedPreferencesPlugin::persist(const QVariantMap &values)
+{
+    QJsonObject obj;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QVariant &v = it.value();
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            obj.insert(it.key(), v.toBool());
+            break;
+        case QMetaType::QString:
+            obj.insert(it.key(), v.toString());
+            break;
+        case QMetaType::Double:
+            obj.insert(it.key(), v.toDouble());
+            break;
+        default:
+            obj.insert(it.key(), v.toLongLong());
+            break;
+        }
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Written whole to a temporary file and renamed: a crash leaves the old or the new file.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+// ---- URL launcher
+
+bool UrlLauncherPlugin::canLaunch(const QUrl &url) const
+{
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
+bool UrlLauncherPlugin::launch(const QUrl &url)
+{
+    return canLaunch(url) && QDesktopServices::openUrl(url);
+}
+
+// ---- keep the screen awake
+
+void WakelockPlugin::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    QDBusInterface saver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                         QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
+    if (!saver.isValid())
+        return;
+    if (enabled) {
+        QDBusReply<uint> reply = saver.call(QStringLiteral("Inhibit"), QStringLiteral("Kestu"),
+                                            QStringLiteral("Focus timer running"));
+        m_cookie = reply.isValid() ? reply.value() : 0;
+    } else if (m_cookie) {
+        saver.call(QStringLiteral("UnInhibit"), m_cookie);
+        m_cookie = 0;
+    }
+}
+
+WakelockPlugin::~WakelockPlugin()
+{
+    setEnabled(false);
+}

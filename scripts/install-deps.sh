@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Kestu needs.
+# This is the only list of them: the Makefile and CI call this script.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git openssl
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev
+  qt6-svg-dev qt6-multimedia-dev qt6-charts-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-httpserver-dev
+  # libraries
+  libsqlite3-dev qtkeychain-qt6-dev librlottie-dev libqrencode-dev qcoro-qt6-dev
+  # tests only: decoding QR codes in a test
+  libzbar-dev
+  # fonts
+  fonts-lxgw-wenkai fonts-bebas-neue fonts-roboto-unhinted fonts-noto-cjk
+  # a display for machines without one
+  xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,81 @@
+#include "test_env.h"
+
+#include "config/my_config.h"
+#include "engine/plugin_interfaces.h"
+#include "engine/plugin_registry.h"
+#include "linux_plugins.h"
+#include "utils/clock.h"
+#include "utils/secret_store.h"
+#include "utils/sp_util.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+class TestPathProvider : public QObject, public PathProviderInterface {
+    Q_OBJECT
+    Q_INTERFACES(PathProviderInterface)
+public:
+    explicit TestPathProvider(QString root) : m_root(std::move(root)) {}
+    QString applicationDataDirectory() const override { return m_root + QStringLiteral("/data"); }
+    QString applicationConfigDirectory() const override { return m_root + QStringLiteral("/config"); }
+    QString temporaryDirectory() const override { return m_root + QStringLiteral("/tmp"); }
+    QString cacheDirectory() const override { return m_root + QStringLiteral("/cache"); }
+
+private:
+    QString m_root;
+};
+
+} // namespace
+
+TestEnv::TestEnv() : m_dir(std::make_unique<QTemporaryDir>())
+{
+    for (const char *sub : {"data", "config", "tmp", "cache"})
+        QDir(m_dir->path()).mkpath(QString::fromLatin1(sub));
+    PluginRegistry::instance().clear();
+    SpUtil::resetForTesting();
+    Clock::setNowForTesting({});
+    SecretStore::setInstance(std::make_unique<FileSecretStore>(configDir() + QStringLiteral("/secrets.json")));
+    PluginRegistry::instance().publish(QStringLiteral("TestPathProvider"), new TestPathProvider(m_dir->path()));
+    MyConfig::reload();
+}
+
+TestEnv::~TestEnv()
+{
+    SpUtil::resetForTesting();
+    PluginRegistry::instance().clear();
+    SecretStore::setInstance(nullptr);
+    Clock::setNowForTesting({});
+}
+
+QString TestEnv::configDir() const
+{
+    return m_dir->path() + QStringLiteral("/config");
+}
+
+QString TestEnv::dataDir() const
+{
+    return m_dir->path() + QStringLiteral("/data");
+}
+
+QString TestEnv::prefsPath() const
+{
+    return configDir() + QStringLiteral("/shared_preferences.json");
+}
+
+void TestEnv::registerBasicPlugins()
+{
+    auto &registry = PluginRegistry::instance();
+    registry.publish(QStringLiteral("ConnectivityPlugin"), new ConnectivityPlugin);
+    registry.publish(QStringLiteral("SharedPreferencesPlugin"), new SharedPreferencesPlugin(prefsPath()));
+}
+
+void TestEnv::loadSettings()
+{
+    auto future = SpUtil::getInstance();
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000))
+        qFatal("the settings store did not load");
+}
+
+#include "test_env.moc"
