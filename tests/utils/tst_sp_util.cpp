@@ -1,0 +1,211 @@
+#include "test_env.h"
+
+#include "engine/plugin_registry.h"
+#include "linux_plugins.h"
+#include "utils/secret_store.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPromise>
+#include <QTest>
+
+namespace {
+
+// A secret store that records what reaches it, standing in for the keyring.
+class RecordingSecretStore : public SecretStore {
+public:
+    QHash<QString, QString> secrets;
+    int writes = 0;
+    QFuture<QString> read(const QString &key) override
+    {
+        QPromise<QString> p;
+        p.start();
+        p.addResult(secrets.value(key));
+        p.finish();
+        return p.future();
+    }
+    QFuture<bool> write(const QString &key, const QString &value) override
+    {
+        ++writes;
+        if (value.isEmpty())
+            secrets.remove(key);
+        else
+            secrets.insert(key, value);
+        QPromise<bool> p;
+        p.start();
+        p.addResult(true);
+        p.finish();
+        return p.future();
+    }
+};
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+} // namespace
+
+class TestSpUtil : public QObject {
+    Q_OBJECT
+private slots:
+    void typedValuesSurviveARestart();
+    void beforeLoadingReadsDefaults();
+    void unreadableStoreIsKeptAsideAndStartIsEmpty();
+    void tokenNeverReachesTheSettingsFile();
+    void tokenFromAnOlderFileMovesToTheSecretStore();
+    void concurrentFirstCallsShareOneStore();
+    void fileSecretStoreIsPrivate();
+};
+
+void TestSpUtil::typedValuesSurviveARestart()
+{
+    TestEnv env;
+    env.registerBasicPlugins();
+    env.loadSettings();
+
+    // Missing keys give exactly the site's default.
+    QCOMPARE(SpUtil::getData<bool>(SpKeys::settingShowRestore, true), true);
+    QCOMPARE(SpUtil::getData<int>(SpKeys::stateLastPageIndex, 1), 1);
+    QCOMPARE(SpUtil::getData(SpKeys::userName, ""), QString());
+
+    SpUtil::saveData(SpKeys::settingShowRestore, false);
+    SpUtil::saveData(SpKeys::lastPullTimeTodo, qint64(1700000000123));
+    SpUtil::saveData(SpKeys::userName, QStringLiteral("小明"));
+    // The copy in memory answers at once.
+    QCOMPARE(SpUtil::getData<bool>(SpKeys::settingShowRestore, true), false);
+    QCOMPARE(SpUtil::getData<qint64>(SpKeys::lastPullTimeTodo, 0), qint64(1700000000123));
+    // A value of another type is not what the site asked for: its default.
+    QCOMPARE(SpUtil::getData<int>(SpKeys::userName, 7), 7);
+
+    SpUtil::resetForTesting();
+    env.loadSettings();
+    QCOMPARE(SpUtil::getData<bool>(SpKeys::settingShowRestore, true), false);
+    QCOMPARE(SpUtil::getData<qint64>(SpKeys::lastPullTimeTodo, 0), qint64(1700000000123));
+    QCOMPARE(SpUtil::getData(SpKeys::userName, ""), QStringLiteral("小明"));
+    QVERIFY(SpUtil::contains(SpKeys::userName));
+    QVERIFY(!SpUtil::contains(SpKeys::deviceId));
+}
+
+void TestSpUtil::beforeLoadingReadsDefaults()
+{
+    TestEnv env;
+    env.registerBasicPlugins();
+    QCOMPARE(SpUtil::getData<int>(SpKeys::colorThemeIndex, 3), 3);
+    QVERIFY(!SpUtil::contains(SpKeys::colorThemeIndex));
+    auto saved = SpUtil::saveData(SpKeys::colorThemeIndex, 5);
+    QVERIFY(saved.isFinished());
+    QCOMPARE(saved.result(), false);
+    QVERIFY(!QFile::exists(env.prefsPath()));
+}
+
+void TestSpUtil::unreadableStoreIsKeptAsideAndStartIsEmpty()
+{
+    TestEnv env;
+    QFile file(env.prefsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"userId\": 12, \"color_theme_");
+    file.close();
+
+    env.registerBasicPlugins();
+    env.loadSettings();
+    QVERIFY(SpUtil::instance());
+    QVERIFY(!SpUtil::loadWarning().isEmpty());
+    QCOMPARE(SpUtil::getData<int>(SpKeys::userId, -1), -1);
+
+    const QStringList aside = QDir(env.configDir()).entryList({QStringLiteral("shared_preferences.json.unreadable-*")});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(env.configDir() + u'/' + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{\"userId\": 12, \"color_theme_"));
+
+    // The store works again from here on.
+    SpUtil::saveData(SpKeys::userId, 5);
+    QCOMPARE(readJson(env.prefsPath()).value(QStringLiteral("userId")).toInt(), 5);
+}
+
+void TestSpUtil::tokenNeverReachesTheSettingsFile()
+{
+    TestEnv env;
+    auto owned = std::make_unique<RecordingSecretStore>();
+    RecordingSecretStore *keyring = owned.get();
+    SecretStore::setInstance(std::move(owned));
+    env.registerBasicPlugins();
+    env.loadSettings();
+
+    SpUtil::saveData(SpKeys::userId, 42);
+    SpUtil::saveData(SpKeys::token, QStringLiteral("tok-secret-42"));
+    QCOMPARE(SpUtil::getData(SpKeys::token, ""), QStringLiteral("tok-secret-42"));
+    QCOMPARE(keyring->secrets.value(SpKeys::token), QStringLiteral("tok-secret-42"));
+
+    QFile file(env.prefsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    QVERIFY(!onDisk.contains("tok-secret-42"));
+    QVERIFY(!onDisk.contains("\"token\""));
+
+    // Next start reads it back from the secret store.
+    SpUtil::resetForTesting();
+    env.loadSettings();
+    QCOMPARE(SpUtil::getData(SpKeys::token, ""), QStringLiteral("tok-secret-42"));
+
+    // Signing out writes "", which deletes the secret.
+    SpUtil::saveData(SpKeys::token, QString());
+    QVERIFY(!keyring->secrets.contains(SpKeys::token));
+}
+
+void TestSpUtil::tokenFromAnOlderFileMovesToTheSecretStore()
+{
+    TestEnv env;
+    auto owned = std::make_unique<RecordingSecretStore>();
+    RecordingSecretStore *keyring = owned.get();
+    SecretStore::setInstance(std::move(owned));
+    QFile file(env.prefsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"token": "old-token", "userId": 9})");
+    file.close();
+
+    env.registerBasicPlugins();
+    env.loadSettings();
+    QCOMPARE(SpUtil::getData(SpKeys::token, ""), QStringLiteral("old-token"));
+    QCOMPARE(keyring->secrets.value(SpKeys::token), QStringLiteral("old-token"));
+    QVERIFY(!readJson(env.prefsPath()).contains(QStringLiteral("token")));
+    QCOMPARE(readJson(env.prefsPath()).value(QStringLiteral("userId")).toInt(), 9);
+}
+
+void TestSpUtil::concurrentFirstCallsShareOneStore()
+{
+    TestEnv env;
+    env.registerBasicPlugins();
+    auto first = SpUtil::getInstance();
+    auto second = SpUtil::getInstance();
+    QVERIFY(QTest::qWaitFor([&] { return first.isFinished() && second.isFinished(); }, 5000));
+    QVERIFY(first.result() != nullptr);
+    QCOMPARE(first.result(), second.result());
+    auto third = SpUtil::getInstance();
+    QVERIFY(third.isFinished());
+    QCOMPARE(third.result(), first.result());
+}
+
+void TestSpUtil::fileSecretStoreIsPrivate()
+{
+    TestEnv env;
+    FileSecretStore store(env.configDir() + QStringLiteral("/secrets.json"));
+    QVERIFY(store.write(QStringLiteral("token"), QStringLiteral("abc")).result());
+    QCOMPARE(store.read(QStringLiteral("token")).result(), QStringLiteral("abc"));
+    QCOMPARE(QFile::permissions(store.path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup
+                                                 | QFile::WriteOther),
+             QFile::Permissions());
+    QVERIFY(store.write(QStringLiteral("token"), QString()).result());
+    QCOMPARE(store.read(QStringLiteral("token")).result(), QString());
+}
+
+QTEST_MAIN(TestSpUtil)
+#include "tst_sp_util.moc"
