@@ -3,6 +3,7 @@
 #include "clock.h"
 
 #include <stdexcept>
+#include <tuple>
 
 QDateTime MyTimeUtil::getStartTime(int velkType)
 {
@@ -32,4 +33,151 @@ QDateTime MyTimeUtil::getStartTime(int velkType)
         throw std::invalid_argument("velkType非法:" + std::to_string(velkType));
     }
     return start.startOfDay();
+}
+
+namespace {
+
+QString pad2(int v)
+{
+    return v <= 9 && v >= 0 ? QStringLiteral("0") + QString::number(v) : QString::number(v);
+}
+
+} // namespace
+
+QString MyTimeUtil::seconds2Str(int seconds)
+{
+    const int h = seconds / 3600;
+    const int m = seconds % 3600 / 60;
+    const int s = seconds % 60;
+    if (h == 0 && m == 0)
+        return QString::number(s) + QStringLiteral("s");
+    if (h == 0)
+        return QString::number(m) + QStringLiteral("m");
+    return QString::number(h) + QStringLiteral("h") + QString::number(m) + QStringLiteral("m");
+}
+
+QString MyTimeUtil::timeMMSSEs(int seconds)
+{
+    return pad2(seconds / 60) + QStringLiteral(":") + pad2(seconds % 60);
+}
+
+QString MyTimeUtil::timeHHMM(int hour, int minute)
+{
+    return pad2(hour) + QStringLiteral(":") + pad2(minute);
+}
+
+QString MyTimeUtil::getTimeStr(int year, int month, int day)
+{
+    if (year == 0 || month == 0 || day == 0)
+        return QString();
+    return QString::number(year) + QStringLiteral("-") + pad2(month) + QStringLiteral("-") + pad2(day);
+}
+
+QDate MyTimeUtil::toDate(int year, int month, int day)
+{
+    // An impossible day (Feb 30, month 13) rolls over as the calendar would.
+    const int m0 = month - 1;
+    const int yearShift = m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
+    return QDate(year + yearShift, m0 - 12 * yearShift + 1, 1).addDays(day - 1);
+}
+
+qint64 MyTimeUtil::daysFromToday(int year, int month, int day)
+{
+    return Clock::today().daysTo(toDate(year, month, day));
+}
+
+QString MyTimeUtil::getTodoDateStr2(int year, int month, int day, bool complete, bool showOverDueStr)
+{
+    if (year == 0 || month == 0 || day == 0)
+        return QString();
+    const qint64 n = daysFromToday(year, month, day);
+    if (n >= 3)
+        return QString::number(n) + QStringLiteral("天后");
+    if (n == 2)
+        return QStringLiteral("后天");
+    if (n == 1)
+        return QStringLiteral("明天");
+    if (n == 0)
+        return QStringLiteral("今天");
+    if (showOverDueStr && !complete)
+        return QStringLiteral("过期") + QString::number(-n) + QStringLiteral("天");
+    if (n == -1)
+        return QStringLiteral("昨天");
+    if (n == -2)
+        return QStringLiteral("前天");
+    return QString::number(-n) + QStringLiteral("天前");
+}
+
+QString MyTimeUtil::getTodoTimeDeltaStr2(int year, int month, int day, bool complete)
+{
+    if (year == 0 || month == 0 || day == 0)
+        return QString();
+    const qint64 n = daysFromToday(year, month, day);
+    if (n > 0)
+        return QString::number(n) + QStringLiteral("天后");
+    if (n == 0)
+        return QStringLiteral("今天");
+    if (!complete)
+        return QStringLiteral("过期") + QString::number(-n) + QStringLiteral("天");
+    if (n == -1)
+        return QStringLiteral("昨天");
+    if (n == -2)
+        return QStringLiteral("前天");
+    return QString::number(-n) + QStringLiteral("天前");
+}
+
+QString MyTimeUtil::getTodoDateTimeStrSub(const TodoDateTime &v)
+{
+    if (v.dateYear == 0 || v.dateMonth == 0 || v.dateDay == 0)
+        return QStringLiteral("无日期");
+    const auto w = [&](int y, int m, int d) { return getTodoDateStr2(y, m, d, v.complete); };
+    const auto wPlain = [&](int y, int m, int d) { return getTodoDateStr2(y, m, d, v.complete, false); };
+    const QString start = timeHHMM(v.timeHour, v.timeMinute);
+    if (v.isPeriod) {
+        if (!v.isAllDay && v.timeHour != -1 && v.timeHour2 != -1) {
+            const QString end = timeHHMM(v.timeHour2, v.timeMinute2);
+            if (v.dateYear == v.dateYear2 && v.dateMonth == v.dateMonth2 && v.dateDay == v.dateDay2)
+                return w(v.dateYear, v.dateMonth, v.dateDay) + QStringLiteral(" ") + start + QStringLiteral("-") + end;
+            return wPlain(v.dateYear, v.dateMonth, v.dateDay) + QStringLiteral(" ") + start + QStringLiteral("——")
+                + w(v.dateYear2, v.dateMonth2, v.dateDay2) + QStringLiteral(" ") + end;
+        }
+        return wPlain(v.dateYear, v.dateMonth, v.dateDay) + QStringLiteral("——")
+            + w(v.dateYear2, v.dateMonth2, v.dateDay2) + QStringLiteral(" 全天");
+    }
+    if (!v.isAllDay && v.timeHour != -1)
+        return w(v.dateYear, v.dateMonth, v.dateDay) + QStringLiteral(" ") + start;
+    return w(v.dateYear, v.dateMonth, v.dateDay) + QStringLiteral(" 全天");
+}
+
+bool MyTimeUtil::getTodoDateTimeOverdueSub(const TodoDateTime &v)
+{
+    if (v.dateYear == 0 || v.dateMonth == 0 || v.dateDay == 0)
+        return false;
+    if (v.isPeriod) {
+        if (v.isAllDay || v.timeHour == -1 || v.timeHour2 == -1)
+            return ifOverDue2(v.dateYear2, v.dateMonth2, v.dateDay2);
+        return ifOverDue3(v.dateYear2, v.dateMonth2, v.dateDay2, v.timeHour2, v.timeMinute2);
+    }
+    if (v.isAllDay || v.timeHour == -1)
+        return ifOverDue2(v.dateYear, v.dateMonth, v.dateDay);
+    return ifOverDue3(v.dateYear, v.dateMonth, v.dateDay, v.timeHour, v.timeMinute);
+}
+
+bool MyTimeUtil::ifOverDue2(int year, int month, int day)
+{
+    if (year == 0 || month == 0 || day == 0)
+        return false;
+    const QDate today = Clock::today();
+    return std::make_tuple(year, month, day) < std::make_tuple(today.year(), today.month(), today.day());
+}
+
+bool MyTimeUtil::ifOverDue3(int year, int month, int day, int hour, int minute)
+{
+    if (year == 0 || month == 0 || day == 0)
+        return false;
+    const QDateTime now = Clock::now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return std::make_tuple(year, month, day, hour == -1 ? 24 : hour, minute == -1 ? 60 : minute)
+        < std::make_tuple(d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
