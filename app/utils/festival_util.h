@@ -21,8 +21,8 @@ public:
         int dateDay = 0;
         int repeatMode = 0;          // 0 none, 1 daily, 2 weekly, 3 monthly, 4 yearly, 5 Ebbinghaus
         int repeatPeriod = 1;        // every N days / weeks / months / years; below 1 counts as 1
-        QString selectedWeeks;       // JSON list of weekdays 1 (Monday) .. 7
-        QString selectedMonths;      // JSON list of month days 1 .. 31, 32 for the last day
+        QString selectedWeeks = {};  // JSON list of weekdays 1 (Monday) .. 7
+        QString selectedMonths = {}; // JSON list of month days 1 .. 31, 32 for the last day
         int lunarMode = 0;           // yearly date: 0 Gregorian, 1 lunar
         int selectedYearsMonth = 0;
         int selectedYearsDay = 0;

@@ -1,0 +1,243 @@
+#include "utils/clock.h"
+#include "utils/my_time_util.h"
+
+#include <QTest>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+// The date fields of a task row, as the database row names them.
+struct Row {
+    bool complete = false;
+    int dateYear = 0, dateMonth = 0, dateDay = 0;
+    int dateYear2 = 0, dateMonth2 = 0, dateDay2 = 0;
+    bool isAllDay = false;
+    bool isPeriod = false;
+    int timeHour = -1, timeMinute = -1, timeHour2 = -1, timeMinute2 = -1;
+};
+
+void setTimeZone(const char *tz)
+{
+    qputenv("TZ", tz);
+    tzset();
+}
+
+void setNow(const QDateTime &now)
+{
+    Clock::setNowForTesting([now] { return now; });
+}
+
+const QDate kToday(2021, 3, 10); // a Wednesday
+
+} // namespace
+
+class TstMyTimeUtil : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        setTimeZone("Asia/Shanghai");
+        setNow(QDateTime(kToday, QTime(10, 30, 15)));
+    }
+    void cleanupTestCase() { Clock::setNowForTesting({}); }
+
+    void startTime_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("week on Sunday") << QDate(2021, 3, 14) << 2 << QDate(2021, 3, 8);
+        QTest::newRow("week on Monday") << QDate(2021, 3, 8) << 2 << QDate(2021, 3, 8);
+        QTest::newRow("quarter in May") << QDate(2021, 5, 20) << 4 << QDate(2021, 4, 1);
+        QTest::newRow("quarter in December") << QDate(2021, 12, 31) << 4 << QDate(2021, 10, 1);
+        QTest::newRow("quarter in March") << QDate(2021, 3, 31) << 4 << QDate(2021, 1, 1);
+        QTest::newRow("month") << QDate(2021, 3, 31) << 3 << QDate(2021, 3, 1);
+        QTest::newRow("year") << QDate(2021, 3, 31) << 5 << QDate(2021, 1, 1);
+    }
+    void startTime()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, type);
+        QFETCH(QDate, start);
+        setNow(QDateTime(today, QTime(18, 0)));
+        QCOMPARE(MyTimeUtil::getStartTime(type), start.startOfDay());
+    }
+
+    void startTimeRejectsUnknownTypes()
+    {
+        for (int type : {0, -1, 6}) {
+            try {
+                MyTimeUtil::getStartTime(type);
+                QFAIL("no error");
+            } catch (const std::invalid_argument &e) {
+                QCOMPARE(QString::fromUtf8(e.what()), type == 0 ? QStringLiteral("velkType必须大于0")
+                                                                : QStringLiteral("velkType非法:") + QString::number(type));
+            }
+        }
+    }
+
+    void durationTexts()
+    {
+        const QList<std::pair<int, const char *>> s2 = {{0, "0s"},       {59, "59s"},   {60, "1m"},    {125, "2m"},
+                                                        {3599, "59m"},   {3600, "1h0m"}, {3661, "1h1m"}, {5400, "1h30m"}};
+        for (const auto &[secs, text] : s2)
+            QCOMPARE(MyTimeUtil::seconds2Str(secs), QString::fromLatin1(text));
+        QCOMPARE(MyTimeUtil::timeMMSSEs(59), QStringLiteral("00:59"));
+        QCOMPARE(MyTimeUtil::timeMMSSEs(600), QStringLiteral("10:00"));
+        QCOMPARE(MyTimeUtil::timeMMSSEs(6000), QStringLiteral("100:00"));
+        QCOMPARE(MyTimeUtil::timeHHMM(9, 5), QStringLiteral("09:05"));
+        QCOMPARE(MyTimeUtil::getTimeStr(2021, 3, 5), QStringLiteral("2021-03-05"));
+        QCOMPARE(MyTimeUtil::getTimeStr(2021, 3, 0), QString());
+    }
+
+    void dayWords_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("word");         // getTodoDateStr2
+        QTest::addColumn<QString>("plainWord");    // getTodoDateStr2 without the overdue words
+        QTest::addColumn<QString>("deltaWord");    // getTodoTimeDeltaStr2
+        QTest::newRow("today") << 0 << false << "今天" << "今天" << "今天";
+        QTest::newRow("tomorrow") << 1 << false << "明天" << "明天" << "1天后";
+        QTest::newRow("in two days") << 2 << false << "后天" << "后天" << "2天后";
+        QTest::newRow("in five days") << 5 << false << "5天后" << "5天后" << "5天后";
+        QTest::newRow("yesterday, open") << -1 << false << "过期1天" << "昨天" << "过期1天";
+        QTest::newRow("yesterday, done") << -1 << true << "昨天" << "昨天" << "昨天";
+        QTest::newRow("two days ago, done") << -2 << true << "前天" << "前天" << "前天";
+        QTest::newRow("40 days ago, open") << -40 << false << "过期40天" << "40天前" << "过期40天";
+        QTest::newRow("40 days ago, done") << -40 << true << "40天前" << "40天前" << "40天前";
+    }
+    void dayWords()
+    {
+        QFETCH(int, offset);
+        QFETCH(bool, complete);
+        QFETCH(QString, word);
+        QFETCH(QString, plainWord);
+        QFETCH(QString, deltaWord);
+        const QDate d = kToday.addDays(offset);
+        QCOMPARE(MyTimeUtil::getTodoDateStr2(d.year(), d.month(), d.day(), complete), word);
+        QCOMPARE(MyTimeUtil::getTodoDateStr2(d.year(), d.month(), d.day(), complete, false), plainWord);
+        QCOMPARE(MyTimeUtil::getTodoTimeDeltaStr2(d.year(), d.month(), d.day(), complete), deltaWord);
+        QCOMPARE(MyTimeUtil::getTodoDateStr2(0, d.month(), d.day(), complete), QString());
+    }
+
+    // A day of 23 hours is still one day.
+    void dayWordsAcrossClockChange()
+    {
+        setTimeZone("Europe/Berlin");
+        setNow(QDateTime(QDate(2024, 3, 31), QTime(0, 30)));
+        QCOMPARE(MyTimeUtil::getTodoDateStr2(2024, 4, 1, false), QStringLiteral("明天"));
+        setNow(QDateTime(QDate(2024, 3, 31), QTime(23, 59)));
+        QCOMPARE(MyTimeUtil::getTodoDateStr2(2024, 4, 1, false), QStringLiteral("明天"));
+        setNow(QDateTime(QDate(2024, 10, 28), QTime(0, 0)));
+        QCOMPARE(MyTimeUtil::getTodoDateStr2(2024, 10, 27, false), QStringLiteral("过期1天"));
+        QCOMPARE(MyTimeUtil::getTodoTimeDeltaStr2(2024, 10, 29, false), QStringLiteral("1天后"));
+    }
+
+    void taskText_data()
+    {
+        QTest::addColumn<int>("startOffset");
+        QTest::addColumn<int>("endOffset"); // 99: no end date
+        QTest::addColumn<bool>("isPeriod");
+        QTest::addColumn<bool>("isAllDay");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("hour2");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("same day period") << 1 << 1 << true << false << 9 << 11 << "明天 09:00-11:30";
+        QTest::newRow("overdue same day period") << -1 << -1 << true << false << 9 << 11 << "过期1天 09:00-11:30";
+        QTest::newRow("two-day period") << -1 << 1 << true << false << 9 << 11 << "昨天 09:00——明天 11:30";
+        QTest::newRow("all-day period") << -1 << 1 << true << true << 9 << 11 << "昨天——明天 全天";
+        QTest::newRow("period without end time") << -1 << -1 << true << false << 9 << -1 << "昨天——过期1天 全天";
+        QTest::newRow("period without end date") << 0 << 99 << true << true << -1 << -1 << "今天—— 全天";
+        QTest::newRow("single with time") << 1 << 0 << false << false << 9 << -1 << "明天 09:00";
+        QTest::newRow("single overdue") << -3 << 0 << false << false << 9 << -1 << "过期3天 09:00";
+        QTest::newRow("single, no time") << 0 << 0 << false << false << -1 << -1 << "今天 全天";
+        QTest::newRow("single, all day") << 0 << 0 << false << true << 9 << -1 << "今天 全天";
+    }
+    void taskText()
+    {
+        QFETCH(int, startOffset);
+        QFETCH(int, endOffset);
+        QFETCH(bool, isPeriod);
+        QFETCH(bool, isAllDay);
+        QFETCH(int, hour);
+        QFETCH(int, hour2);
+        QFETCH(QString, text);
+        const QDate s = kToday.addDays(startOffset);
+        Row r;
+        r.dateYear = s.year();
+        r.dateMonth = s.month();
+        r.dateDay = s.day();
+        if (endOffset != 99) {
+            const QDate e = kToday.addDays(endOffset);
+            r.dateYear2 = e.year();
+            r.dateMonth2 = e.month();
+            r.dateDay2 = e.day();
+        }
+        r.isPeriod = isPeriod;
+        r.isAllDay = isAllDay;
+        r.timeHour = hour;
+        r.timeMinute = hour == -1 ? -1 : 0;
+        r.timeHour2 = hour2;
+        r.timeMinute2 = hour2 == -1 ? -1 : 30;
+        QCOMPARE(MyTimeUtil::getTodoDateTimeStr(r), text);
+        r.dateYear = 0;
+        QCOMPARE(MyTimeUtil::getTodoDateTimeStr(r), QStringLiteral("无日期"));
+        QCOMPARE(MyTimeUtil::getTodoDateTimeStrSub({.dateYear = 2021, .dateMonth = 3, .dateDay = 11}),
+                 QStringLiteral("明天 全天"));
+    }
+
+    void overdueToTheMinute()
+    {
+        setNow(QDateTime(kToday, QTime(10, 30, 59)));
+        QVERIFY(!MyTimeUtil::ifOverDue3(2021, 3, 10, 10, 30));
+        QVERIFY(MyTimeUtil::ifOverDue3(2021, 3, 10, 10, 29));
+        setNow(QDateTime(kToday, QTime(10, 31)));
+        QVERIFY(MyTimeUtil::ifOverDue3(2021, 3, 10, 10, 30));
+        // No time: not overdue during its day; hour without minute: from the next hour.
+        setNow(QDateTime(kToday, QTime(23, 59, 59)));
+        QVERIFY(!MyTimeUtil::ifOverDue3(2021, 3, 10, -1, -1));
+        setNow(QDateTime(kToday, QTime(10, 59)));
+        QVERIFY(!MyTimeUtil::ifOverDue3(2021, 3, 10, 10, -1));
+        setNow(QDateTime(kToday, QTime(11, 0)));
+        QVERIFY(MyTimeUtil::ifOverDue3(2021, 3, 10, 10, -1));
+        QVERIFY(!MyTimeUtil::ifOverDue3(0, 3, 10, 10, 0));
+        QVERIFY(MyTimeUtil::ifOverDue2(2021, 3, 9));
+        QVERIFY(!MyTimeUtil::ifOverDue2(2021, 3, 10));
+        QVERIFY(!MyTimeUtil::ifOverDue2(2021, 0, 9));
+    }
+
+    void taskOverdue()
+    {
+        setNow(QDateTime(kToday, QTime(17, 59)));
+        Row period;
+        period.isPeriod = true;
+        period.dateYear = 2021, period.dateMonth = 3, period.dateDay = 1;
+        period.dateYear2 = 2021, period.dateMonth2 = 3, period.dateDay2 = 10;
+        period.timeHour = 8, period.timeMinute = 0, period.timeHour2 = 18, period.timeMinute2 = 0;
+        QVERIFY(!MyTimeUtil::getTodoDateTimeOverdue(period));
+        QVERIFY(MyTimeUtil::ifOverDue(period)); // start date and time only
+        setNow(QDateTime(kToday, QTime(18, 1)));
+        QVERIFY(MyTimeUtil::getTodoDateTimeOverdue(period));
+        // Start time without end time: the end date alone decides.
+        period.timeHour2 = -1;
+        setNow(QDateTime(kToday, QTime(23, 59)));
+        QVERIFY(!MyTimeUtil::getTodoDateTimeOverdue(period));
+        setNow(QDateTime(kToday.addDays(1), QTime(0, 0)));
+        QVERIFY(MyTimeUtil::getTodoDateTimeOverdue(period));
+
+        Row single;
+        single.dateYear = 2021, single.dateMonth = 3, single.dateDay = 10;
+        single.timeHour = 9, single.timeMinute = 0, single.isAllDay = true;
+        setNow(QDateTime(kToday, QTime(12, 0)));
+        QVERIFY(!MyTimeUtil::getTodoDateTimeOverdue(single));
+        single.isAllDay = false;
+        QVERIFY(MyTimeUtil::getTodoDateTimeOverdue(single));
+        single.dateYear = 0;
+        QVERIFY(!MyTimeUtil::getTodoDateTimeOverdue(single));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMyTimeUtil)
+#include "tst_my_time_util.moc"
