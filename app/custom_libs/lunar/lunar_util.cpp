@@ -77,11 +77,15 @@ const std::array<QString, 3> LunarUtil::SPECIAL_FESTIVAL_STR = {
 
 int LunarUtil::monthCount(int row)
 {
+    if (row < 0 || row >= int(LUNAR_MONTH_DAYS.size()))
+        return 0;
     return ((LUNAR_MONTH_DAYS[size_t(row)] >> 13) & 0xF) ? 13 : 12;
 }
 
 int LunarUtil::monthLength(int row, int k)
 {
+    if (row < 0 || row >= int(LUNAR_MONTH_DAYS.size()) || k < 0 || k > 12)
+        return 0;
     return (LUNAR_MONTH_DAYS[size_t(row)] >> (12 - k)) & 1 ? 30 : 29;
 }
 

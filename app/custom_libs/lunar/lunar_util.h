@@ -51,8 +51,9 @@ public:
     };
     static DayLabel getDayLabel(int year, int month, int day);
 
-    // Length in days of the k-th month (0-based, leap month included) of table row i.
+    // Length in days of the k-th month (0-based, leap month included) of table row i;
+    // 0 outside the table.
     static int monthLength(int row, int k);
-    // Number of months (12 or 13) of table row i.
+    // Number of months (12 or 13) of table row i; 0 outside the table.
     static int monthCount(int row);
 };
