@@ -47,6 +47,8 @@ QCoro::Task<> appMain(EngineView *engineView)
 
     if (!view)
         co_return;
+    // ThemeWrapper provides the state holders to everything below MyApp; each is created
+    // at its first lookup, which the first build of MyApp makes.
     view->setRootView(new MyApp);
     initLoading();
     Log::d(QStringLiteral("kestu started"));

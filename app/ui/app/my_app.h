@@ -1,9 +1,42 @@
 #pragma once
+#include <QLocale>
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 
-// The application's root view.
+class QVBoxLayout;
+
+// The root view. Applies the language, the theme, the font family and the text scale to
+// everything below it (the overlays included) and shows the home screen that the state
+// holders call for: the first unfinished onboarding page, else the sign-in page, else the
+// root page. It chooses again whenever the theme, user, onboarding or global-settings
+// holder notifies, or the system's brightness changes; there is no navigation.
 class MyApp : public QWidget {
     Q_OBJECT
 public:
+    enum class Home { Welcome1, Welcome2, Welcome3, Welcome4, Welcome7, Welcome8, Login, Index };
+
     explicit MyApp(QWidget *parent = nullptr);
+    ~MyApp() override;
+
+    Home home() const { return m_homeKind; }
+    QWidget *homeWidget() const { return m_home; }
+
+    // Builds the frame again now (a notification schedules it for the next turn of the
+    // event loop, after the save operation has also written its key).
+    void rebuild();
+
+    // The interface locale: the chosen one, else Chinese by the device's script
+    // (Traditional: zh_HK, other: zh_CN), else English.
+    static QLocale resolveLocale(const std::optional<QLocale> &chosen, const QLocale &device);
+    static Home chooseHome();
+
+private:
+    void scheduleRebuild();
+    QWidget *buildHome(Home kind);
+
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_home;
+    Home m_homeKind = Home::Welcome1;
+    bool m_rebuildPending = false;
 };

@@ -1,0 +1,69 @@
+#include "user_info_provider.h"
+
+#include "config/my_config.h"
+#include "setting_holder.h"
+#include "utils/sp_keys.h"
+
+LogoutHooks &LogoutHooks::instance()
+{
+    static LogoutHooks hooks;
+    return hooks;
+}
+
+QString UserInfoProvider::defaultAvatar()
+{
+    return MyConfig::instance().defaultAvatar;
+}
+
+UserInfoProvider::UserInfoProvider(QObject *parent) : ChangeNotifier(parent)
+{
+    userId = SpUtil::getData<int>(SpKeys::userId, -1);
+    userName = SpUtil::getData<QString>(SpKeys::userName, QString());
+    avatar = SpUtil::getData<QString>(SpKeys::avatar, defaultAvatar());
+}
+
+void UserInfoProvider::saveUserInfo(int newUserId, const QString &newUserName, const QString &newAvatar,
+                                    const QString &token)
+{
+    userId = newUserId;
+    userName = newUserName;
+    avatar = newAvatar;
+    notifyListeners();
+    SpUtil::saveData(SpKeys::userId, newUserId);
+    SpUtil::saveData(SpKeys::userName, newUserName);
+    SpUtil::saveData(SpKeys::avatar, newAvatar);
+    if (!token.isEmpty())
+        SpUtil::saveData(SpKeys::token, token);
+}
+
+void UserInfoProvider::saveUsername(const QString &newUserName)
+{
+    saveSetting(this, userName, newUserName, SpKeys::userName);
+}
+
+void UserInfoProvider::saveAvatar(const QString &newAvatar)
+{
+    saveSetting(this, avatar, newAvatar, SpKeys::avatar);
+}
+
+void UserInfoProvider::logout()
+{
+    const auto &hooks = LogoutHooks::instance();
+    // The session ends first, so that no answer still under way writes into the
+    // tables that are being emptied.
+    if (hooks.endSyncSession)
+        hooks.endSyncSession();
+    if (hooks.deleteAll)
+        hooks.deleteAll();
+    // The push account and the usage statistics exist on phones only.
+
+    userId = -1;
+    userName.clear();
+    avatar = defaultAvatar();
+    notifyListeners();
+    SpUtil::saveData(SpKeys::userId, -1);
+    SpUtil::saveData(SpKeys::userName, QString());
+    SpUtil::saveData(SpKeys::avatar, avatar);
+    // Writing "" deletes the token from the secret store.
+    SpUtil::saveData(SpKeys::token, QString());
+}

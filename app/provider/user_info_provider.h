@@ -1,0 +1,37 @@
+#pragma once
+#include "change_notifier.h"
+
+#include <functional>
+
+// What sign-out asks of the database facade and the sync. The subsystems that own them
+// fill these in when they start; an empty hook is skipped.
+struct LogoutHooks {
+    // Empties the synced tables and the last pull times (not awaited).
+    std::function<void()> deleteAll;
+    // Ends the sync session: the queues drop what waits, late answers write nothing.
+    std::function<void()> endSyncSession;
+
+    static LogoutHooks &instance();
+};
+
+// The signed-in user. The login token is not held here: it lives in the secret store
+// under "token", where the server client reads it for every request.
+class UserInfoProvider : public ChangeNotifier {
+    Q_OBJECT
+public:
+    explicit UserInfoProvider(QObject *parent = nullptr);
+
+    int userId = -1; // -1: nobody signed in
+    QString userName;
+    QString avatar;
+
+    // A non-empty token replaces the stored one; an empty one keeps it.
+    void saveUserInfo(int userId, const QString &userName, const QString &avatar, const QString &token = {});
+    void saveUsername(const QString &userName);
+    void saveAvatar(const QString &avatar);
+    // Signs out: empties the local data, ends the sync session, forgets the user and
+    // deletes the token.
+    void logout();
+
+    static QString defaultAvatar();
+};

@@ -1,0 +1,69 @@
+#pragma once
+#include <QColor>
+#include <QFuture>
+#include <QVariant>
+#include <QWidget>
+#include <memory>
+
+class QPromiseBase;
+
+// One open dialog: a barrier over the whole window that catches the click outside, and
+// a panel with the content. It is a child of the overlay host, not a window of its own.
+class DialogRoute : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        bool barrierDismissible = true; // a click outside closes (with no result)
+        int maxWidth = 420;
+        int maxHeight = -1;    // -1: the window less the insets
+        int minHeight = 0;
+        int insetX = 40;       // kept from the window's left and right
+        int insetY = 24;       // and from its top and bottom
+        double radius = 4;     // corners of the panel
+        bool roundBottom = true;
+        bool shadow = true;
+        bool bottomSheet = false; // phones: the panel sits at the bottom, full width
+        bool expand = false;      // the panel takes the greatest size allowed
+        QColor barrierColor = QColor::fromRgba(0x8A000000);
+        QColor background;     // default: the theme's dialog background
+    };
+
+    // Opens `content` over the screen that holds `context`.
+    static DialogRoute *open(const QWidget *context, QWidget *content, const Options &options);
+    static DialogRoute *open(const QWidget *context, QWidget *content) { return open(context, content, Options()); }
+    // The dialog that holds `inside`, if any.
+    static DialogRoute *of(const QWidget *inside);
+    // The dialogs open now, oldest first.
+    static QList<DialogRoute *> openRoutes();
+
+    ~DialogRoute() override;
+
+    // Closes the dialog (at once) with `result`; later calls do nothing.
+    void close(const QVariant &result = QVariant());
+    bool isClosed() const { return m_closed; }
+    // Completes with the result when the dialog is gone (an invalid QVariant when dismissed).
+    QFuture<QVariant> result() const;
+
+    QWidget *panel() const { return m_panel; }
+    QWidget *content() const { return m_content; }
+    const Options &options() const { return m_options; }
+
+signals:
+    void closed(const QVariant &result);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    DialogRoute(QWidget *host, QWidget *content, const Options &options);
+    void place();
+
+    struct State;
+    Options m_options;
+    QWidget *m_panel = nullptr;
+    QWidget *m_content = nullptr;
+    std::shared_ptr<State> m_state;
+    bool m_closed = false;
+};

@@ -1,0 +1,78 @@
+#pragma once
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class QObject;
+class QValidator;
+class QWidget;
+
+// Options of DialogUtil::showSimpleDialog.
+struct SimpleDialogOptions {
+    bool cancelable = true;
+    std::function<void()> onCancelCallback;
+    std::function<void()> onOKCallback;
+    QString subContent;
+    QString textCancel = QStringLiteral("取消");
+    QString textOK = QStringLiteral("确定");
+};
+
+// Options of DialogUtil::showTextFieldDialog.
+struct TextFieldOptions {
+    bool cancelable = true;
+    QString hint = QStringLiteral("请输入");
+    QValidator *inputFormatter = nullptr; // taken over by the field
+    int keyboardType = 0;                 // Qt::InputMethodHints
+    int limit = 0;                        // 0: no limit
+};
+
+// The shared dialogs. Each takes the caller's widget first and reports through
+// callbacks; a button closes its dialog first and then calls back; a click outside
+// (where allowed) calls nothing. On a desktop every sheet is a centred dialog at most
+// 420 wide.
+class DialogUtil {
+public:
+    using Callback = std::function<void()>;
+    using IndexCallback = std::function<void(int)>;
+    using SimpleDialogOptions = ::SimpleDialogOptions;
+    using TextFieldOptions = ::TextFieldOptions;
+
+    // Any content, as a centred dialog (a bottom sheet on small phone screens). Completes
+    // when it is gone, with the value it was closed with (invalid when dismissed).
+    static QFuture<QVariant> showResponsiveBottomDialog(const QWidget *context, QWidget *content,
+                                                       double minHeight = 0);
+
+    static void showSimpleDialog(const QWidget *context, const QString &content, const QString &title,
+                                 const SimpleDialogOptions &options = {});
+
+    static void showTextFieldDialog(const QWidget *context, Callback onCancel,
+                                    std::function<void(const QString &)> onConfirm, const QString &title,
+                                    const TextFieldOptions &options = {});
+
+    // A picture from the network (only https addresses under the configured public bases).
+    static void showImageDialog(const QWidget *context, const QString &imageUrl, Callback first, Callback second,
+                                const QString &title);
+    // A picture shipped with the application ("assets/...").
+    static void showSimpleImageDialog(const QWidget *context, const QString &assetPath, Callback onCancel,
+                                      Callback onConfirm, const QString &title);
+
+    static void showBottomSingleSelectDialog(const QWidget *context, const QStringList &texts, IndexCallback callback);
+    // The rows are taken over by the dialog.
+    static void showBottomSingleSelectDialog2(const QWidget *context, const QList<QWidget *> &rows,
+                                              IndexCallback callback);
+    static void showBottomSingleSelectDialogWithIcon(const QWidget *context, const QStringList &iconPaths,
+                                                     const QStringList &texts, IndexCallback callback);
+    static void showListDialog(const QWidget *context, const QStringList &texts, IndexCallback callback);
+    // `forWidget` switches the follow-dark flag of the home-screen widget instead of the app's.
+    static void showThemeSelectDialog(const QWidget *context, bool forWidget, IndexCallback callback);
+
+    // How network pictures are loaded: answers a null image on failure. Tests replace it.
+    using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
+    static void setImageLoaderForTesting(ImageLoader loader);
+    // Whether a picture address may be loaded: https, with a host, under a public base.
+    static bool isAllowedImageUrl(const QUrl &url);
+};

@@ -1,0 +1,512 @@
+// Toasts, the loading overlay, the shared dialogs and page opening.
+#include "test_env.h"
+
+#include "fake_overlay_timer.h"
+
+#include "engine/plugin_interfaces.h"
+#include "engine/plugin_registry.h"
+#include "provider/simple_widget_setting_provider.h"
+#include "provider/theme_state_provider.h"
+#include "provider/theme_wrapper.h"
+#include "provider/todo_running_provider.h"
+#include "ui/app/my_app.h"
+#include "utils/dialog_util/dialog_route.h"
+#include "utils/dialog_util/dialog_util.h"
+#include "utils/feed_back_util.h"
+#include "utils/loading_util.h"
+#include "utils/page_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+#include "utils/toast_util.h"
+#include "utils/url_util.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+
+namespace {
+
+class FakeLauncher : public QObject, public UrlLauncherInterface {
+    Q_OBJECT
+    Q_INTERFACES(UrlLauncherInterface)
+public:
+    bool canLaunch(const QUrl &url) const override { return url.isValid() && openable; }
+    bool launch(const QUrl &url) override
+    {
+        launched << url;
+        return true;
+    }
+    bool openable = true;
+    QList<QUrl> launched;
+};
+
+QString toastText()
+{
+    QWidget *t = ToastUtil::current();
+    auto *label = t ? t->findChild<QLabel *>(QStringLiteral("ToastText")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TstOverlays : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<FakeOverlayClock> clock;
+    std::unique_ptr<QWidget> window;
+    MyApp *app = nullptr;
+    FakeLauncher *launcher = nullptr;
+
+    DialogRoute *top() { return DialogRoute::openRoutes().value(DialogRoute::openRoutes().size() - 1); }
+    template <class W> W *inTop(const QString &name) { return top() ? top()->findChild<W *>(name) : nullptr; }
+    // A real click at a point of the window, found by the window's own hit test.
+    void clickAt(QPoint p)
+    {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->registerBasicPlugins();
+        env->loadSettings();
+        // Onboarding and sign-in done: the root page.
+        for (const QString &key : {SpKeys::welcomePage14, SpKeys::welcomePage24, SpKeys::welcomePage34,
+                                   SpKeys::welcomePage44, SpKeys::welcomePage74, SpKeys::welcomePage84})
+            SpUtil::saveData(key, true);
+        SpUtil::saveData(SpKeys::userId, 3);
+        launcher = new FakeLauncher;
+        PluginRegistry::instance().publish(QStringLiteral("UrlLauncherPlugin"), launcher);
+        clock = std::make_unique<FakeOverlayClock>();
+        ThemeWrapper::resetForTesting();
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 800);
+        app = new MyApp(window.get());
+        app->resize(window->size());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup()
+    {
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+        window.reset();
+        clock.reset();
+        ThemeWrapper::resetForTesting();
+        DialogUtil::setImageLoaderForTesting({});
+        env.reset();
+    }
+
+    // ---- toasts
+
+    void toastStaysForItsTime_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("default") << 0 << 2000;
+        QTest::newRow("length 1") << 1 << 3000;
+        QTest::newRow("length 2") << 2 << 2000;
+    }
+    void toastStaysForItsTime()
+    {
+        QFETCH(int, length);
+        QFETCH(int, ms);
+        ToastUtil::showInfo(QStringLiteral("<b>已添加</b>"), length);
+        QWidget *toast = ToastUtil::current();
+        QVERIFY(toast);
+        QCOMPARE(toast->parentWidget(), app); // an overlay of the root view, not a window
+        QCOMPARE(toastText(), QStringLiteral("<b>已添加</b>"));
+        QCOMPARE(toast->findChild<QLabel *>(QStringLiteral("ToastText"))->textFormat(), Qt::PlainText);
+        clock->advance(ms - 1);
+        QVERIFY(ToastUtil::current());
+        clock->advance(1);
+        QVERIFY(!ToastUtil::current());
+    }
+
+    void oneToastAtATime()
+    {
+        ToastUtil::showError();
+        QCOMPARE(toastText(), QStringLiteral("null"));
+        clock->advance(1500);
+        ToastUtil::showSuccess(QStringLiteral("second"));
+        QCOMPARE(toastText(), QStringLiteral("second"));
+        int visible = 0;
+        for (auto *w : app->findChildren<QWidget *>(QStringLiteral("Toast")))
+            visible += w->isVisible();
+        QCOMPARE(visible, 1);
+        // The second stays for its own full time, not the rest of the first one's.
+        clock->advance(1999);
+        QCOMPARE(toastText(), QStringLiteral("second"));
+        clock->advance(1);
+        QVERIFY(!ToastUtil::current());
+    }
+
+    void toastSitsNearTheTop()
+    {
+        QCOMPARE(ToastUtil::getAlign(), -0.99);
+        ToastUtil::showWarning(QStringLiteral("w"));
+        QWidget *toast = ToastUtil::current();
+        QTRY_VERIFY(toast->y() >= 0);
+        QTRY_VERIFY(toast->y() < 12);
+        QVERIFY(qAbs(toast->x() + toast->width() / 2 - app->width() / 2) <= 1);
+    }
+
+    // ---- loading overlay
+
+    void loadingOverlayLetsClicksThrough()
+    {
+        auto *button = new QPushButton(QStringLiteral("beneath"), app);
+        button->setGeometry(app->width() / 2 - 60, app->height() / 2 - 20, 120, 40);
+        button->show();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        LoadingUtil::show(QStringLiteral("正在登录..."));
+        QVERIFY(LoadingUtil::isShowing());
+        QVERIFY(LoadingUtil::overlay()->isVisible());
+        QVERIFY(LoadingUtil::overlay()->geometry().contains(button->geometry()));
+        clickAt(app->rect().center());
+        QCOMPARE(clicks, 1);
+    }
+
+    void loadingResultsHideThemselves()
+    {
+        LoadingUtil::show();
+        LoadingUtil::show(QStringLiteral("again")); // replaces, no fade in between
+        QVERIFY(LoadingUtil::isShowing());
+        clock->advance(60000);
+        QVERIFY(LoadingUtil::isShowing()); // a plain show stays until dismissed
+        LoadingUtil::showSuccess();
+        clock->advance(1999);
+        QVERIFY(LoadingUtil::isShowing());
+        clock->advance(1);
+        QVERIFY(!LoadingUtil::isShowing());
+        LoadingUtil::showError(QStringLiteral("上传失败"));
+        clock->advance(2000);
+        QVERIFY(!LoadingUtil::isShowing());
+    }
+
+    // ---- dialogs
+
+    void buttonClosesThenCallsBack_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ok") << QStringLiteral("ConfirmButton") << QStringLiteral("ok");
+        QTest::newRow("cancel") << QStringLiteral("CancelButton") << QStringLiteral("cancel");
+    }
+    void buttonClosesThenCallsBack()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        QString called;
+        bool closedFirst = false;
+        auto record = [&](const QString &which) {
+            called = which;
+            closedFirst = DialogRoute::openRoutes().isEmpty();
+        };
+        SimpleDialogOptions o;
+        o.onOKCallback = [&] { record(QStringLiteral("ok")); };
+        o.onCancelCallback = [&] { record(QStringLiteral("cancel")); };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        QVERIFY(!inTop<QLabel>(QStringLiteral("DialogSubContent")));
+        QTest::mouseClick(inTop<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(called, expected);
+        QVERIFY(closedFirst);
+    }
+
+    void clickOutside_data()
+    {
+        QTest::addColumn<bool>("cancelable");
+        QTest::newRow("cancelable") << true;
+        QTest::newRow("not cancelable") << false;
+    }
+    void clickOutside()
+    {
+        QFETCH(bool, cancelable);
+        int calls = 0;
+        SimpleDialogOptions o;
+        o.cancelable = cancelable;
+        o.subContent = QStringLiteral("重复事件");
+        o.onOKCallback = [&] { ++calls; };
+        o.onCancelCallback = [&] { ++calls; };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        QVERIFY(inTop<QLabel>(QStringLiteral("DialogSubContent")));
+        QVERIFY(top()->panel()->width() <= 420);
+        clickAt(QPoint(10, 10));
+        QCOMPARE(DialogRoute::openRoutes().isEmpty(), cancelable);
+        QCOMPARE(calls, 0);
+    }
+
+    void textDialogRefusesEmptyInputAndHonoursItsLimit()
+    {
+        QStringList confirmed;
+        TextFieldOptions o;
+        o.limit = 11;
+        o.cancelable = false;
+        DialogUtil::showTextFieldDialog(app, nullptr, [&](const QString &t) { confirmed << t; },
+                                        QStringLiteral("输入新手机号"), o);
+        auto *field = inTop<QLineEdit>(QStringLiteral("DialogTextField"));
+        QVERIFY(field);
+        QCOMPARE(field->placeholderText(), QStringLiteral("请输入"));
+        QTest::mouseClick(inTop<QPushButton>(QStringLiteral("ConfirmButton")), Qt::LeftButton);
+        QCOMPARE(toastText(), QStringLiteral("输入不能为空"));
+        QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        QVERIFY(confirmed.isEmpty());
+
+        clickAt(QPoint(5, 5)); // not cancelable
+        QCOMPARE(DialogRoute::openRoutes().size(), 1);
+
+        QTest::keyClicks(field, QStringLiteral("123456789012"));
+        QCOMPARE(field->text(), QStringLiteral("12345678901"));
+        QCOMPARE(inTop<QLabel>(QStringLiteral("DialogCounter"))->text(), QStringLiteral("11/11"));
+        QTest::mouseClick(inTop<QPushButton>(QStringLiteral("ConfirmButton")), Qt::LeftButton);
+        QCOMPARE(confirmed, QStringList{QStringLiteral("12345678901")});
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        // Without a limit: no counter, and spaces are text.
+        DialogUtil::showTextFieldDialog(app, nullptr, [&](const QString &t) { confirmed << t; }, QStringLiteral("t"));
+        QVERIFY(!inTop<QLabel>(QStringLiteral("DialogCounter")));
+        QTest::keyClicks(inTop<QLineEdit>(QStringLiteral("DialogTextField")), QStringLiteral("  "));
+        QTest::mouseClick(inTop<QPushButton>(QStringLiteral("ConfirmButton")), Qt::LeftButton);
+        QCOMPARE(confirmed.last(), QStringLiteral("  "));
+    }
+
+    void imageDialogShowsSpinnerThenPictureOrError_data()
+    {
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("picture") << true << QStringLiteral("image");
+        QTest::newRow("error") << false << QStringLiteral("error");
+    }
+    void imageDialogShowsSpinnerThenPictureOrError()
+    {
+        QFETCH(bool, loads);
+        QFETCH(QString, state);
+        std::function<void(const QImage &)> pending;
+        DialogUtil::setImageLoaderForTesting([&](const QUrl &, QObject *, std::function<void(const QImage &)> done) {
+            pending = std::move(done);
+        });
+        int seconds = 0;
+        DialogUtil::showImageDialog(app, QStringLiteral("https://subimage.kestu.app/n.png"), nullptr,
+                                    [&] { ++seconds; }, QStringLiteral("公告"));
+        auto *box = inTop<QWidget>(QStringLiteral("PictureBox"));
+        QCOMPARE(box->property("state").toString(), QStringLiteral("loading"));
+        QImage red(10, 10, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        pending(loads ? red : QImage());
+        QCOMPARE(box->property("state").toString(), state);
+        clickAt(QPoint(5, 5)); // the notice stays on a click outside
+        QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        QTest::mouseClick(inTop<QPushButton>(QStringLiteral("ConfirmButton")), Qt::LeftButton);
+        QCOMPARE(seconds, 1);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    void imageAddressesMustBeHttpsUnderAPublicBase_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("public base") << QStringLiteral("https://subimage.kestu.app/a/b.png") << true;
+        QTest::newRow("http") << QStringLiteral("http://subimage.kestu.app/a.png") << false;
+        QTest::newRow("other host") << QStringLiteral("https://evil.example/a.png") << false;
+        QTest::newRow("look-alike host") << QStringLiteral("https://subimage.kestu.app.evil.example/a.png") << false;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    }
+    void imageAddressesMustBeHttpsUnderAPublicBase()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(DialogUtil::isAllowedImageUrl(QUrl(url)), allowed);
+    }
+
+    void simpleImageDialogClosesOnAClickOutside()
+    {
+        DialogUtil::showSimpleImageDialog(app, QStringLiteral("assets/icons/missing.png"), nullptr, nullptr,
+                                          QStringLiteral("QQ交流群"));
+        QCOMPARE(inTop<QWidget>(QStringLiteral("PictureBox"))->property("state").toString(), QStringLiteral("error"));
+        clickAt(QPoint(5, 5));
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    void selectionListsCallBackWithTheRow()
+    {
+        int chosen = -1;
+        bool closedFirst = false;
+        auto cb = [&](int i) {
+            chosen = i;
+            closedFirst = DialogRoute::openRoutes().isEmpty();
+        };
+        DialogUtil::showBottomSingleSelectDialog(app, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, cb);
+        QVERIFY(top()->panel()->width() <= 420);
+        QCOMPARE(inTop<QAbstractButton>(QStringLiteral("SelectionRow2"))->height(), 60);
+        QTest::mouseClick(inTop<QAbstractButton>(QStringLiteral("SelectionRow2")), Qt::LeftButton);
+        QCOMPARE(chosen, 2);
+        QVERIFY(closedFirst);
+
+        chosen = -1;
+        DialogUtil::showBottomSingleSelectDialogWithIcon(app, {QStringLiteral("x.png"), QStringLiteral("y.png")},
+                                                         {QStringLiteral("雨"), QStringLiteral("海")}, cb);
+        clickAt(QPoint(5, 5));
+        QCOMPARE(chosen, -1); // dismissed: nothing called
+    }
+
+    void responsiveDialogCompletesWithItsValue()
+    {
+        auto *content = new QLabel(QStringLiteral("x"));
+        content->setFixedSize(600, 100);
+        auto future = DialogUtil::showResponsiveBottomDialog(app, content, 200);
+        QCOMPARE(top()->panel()->width(), 420);
+        QCOMPARE(top()->panel()->height(), 200);
+        top()->close(QStringLiteral("v"));
+        QVERIFY(future.isFinished());
+        QCOMPARE(future.result().toString(), QStringLiteral("v"));
+    }
+
+    void listDialogHasItsSize()
+    {
+        int chosen = -1;
+        DialogUtil::showListDialog(app, {QStringLiteral("今日"), QStringLiteral("本周"), QStringLiteral("本月"),
+                                         QStringLiteral("本季"), QStringLiteral("今年")},
+                                   [&](int i) { chosen = i; });
+        auto *list = inTop<QWidget>(QStringLiteral("ListDialogList"));
+        QCOMPARE(list->size(), QSize(315, 250));
+        QTest::mouseClick(inTop<QAbstractButton>(QStringLiteral("SelectionRow4")), Qt::LeftButton);
+        QCOMPARE(chosen, 4);
+    }
+
+    void themeChooser()
+    {
+        int chosen = -1;
+        auto &themes = ThemeWrapper::of<ThemeStateProvider>();
+        auto &widget = ThemeWrapper::of<SimpleWidgetSettingProvider>();
+        DialogUtil::showThemeSelectDialog(app, false, [&](int i) { chosen = i; });
+        QCOMPARE(inTop<QWidget>(QStringLiteral("ThemeSelectList"))->height(), 9 * 60 + 46);
+        auto *toggle = inTop<QAbstractButton>(QStringLiteral("FollowDarkSwitch"));
+        QVERIFY(toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(themes.followSystemDarkMode, false);
+        QCOMPARE(widget.spSettingSimpleWidgetFollowNight, true); // the widget's flag is its own
+        QCOMPARE(SpUtil::getData<bool>(SpKeys::followSystemDarkMode, true), false);
+        QCOMPARE(DialogRoute::openRoutes().size(), 1); // the switch keeps the sheet open
+        QTest::mouseClick(inTop<QAbstractButton>(QStringLiteral("SelectionRow7")), Qt::LeftButton);
+        QCOMPARE(chosen, 7);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        DialogUtil::showThemeSelectDialog(app, true, [&](int i) { chosen = i; });
+        toggle = inTop<QAbstractButton>(QStringLiteral("FollowDarkSwitch"));
+        QVERIFY(toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(widget.spSettingSimpleWidgetFollowNight, false);
+        QCOMPARE(themes.followSystemDarkMode, false);
+        // Follows the holder when it changes elsewhere.
+        widget.saveFollowNight(true);
+        QVERIFY(toggle->isChecked());
+        QTest::mouseClick(inTop<QAbstractButton>(QStringLiteral("SelectionRow0")), Qt::LeftButton);
+        QCOMPARE(chosen, 0);
+    }
+
+    // ---- page opening
+
+    void openPageIsABoundedDialog()
+    {
+        auto *page = new QLabel(QStringLiteral("设置"));
+        PageUtil::openPage(app, page);
+        DialogRoute *route = top();
+        QCOMPARE(route->panel()->size(), QSize(420, 500));
+        // A small window: kept 40 from the sides and 24 from top and bottom.
+        window->resize(400, 450);
+        app->resize(window->size());
+        QCoreApplication::processEvents();
+        QCOMPARE(route->panel()->geometry(), QRect(40, 24, 320, 402));
+        clickAt(QPoint(10, 200));
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    void startTodoDetailPageSelectsTheTask()
+    {
+        PageUtil::startTodoDetailPageWithId(QStringLiteral("t-1"));
+        QCOMPARE(ThemeWrapper::of<TodoRunningProvider>().todoIndexId, QStringLiteral("t-1"));
+    }
+
+    void openWebPageUsesTheBrowser_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened"); // "" = refused with the toast
+        QTest::newRow("https") << QStringLiteral("https://kestu.app/privacy.html")
+                               << QStringLiteral("https://kestu.app/privacy.html?");
+        QTest::newRow("http opens as https") << QStringLiteral("http://kestu.app/a") << QStringLiteral("https://kestu.app/a?");
+        QTest::newRow("query and fragment kept") << QStringLiteral("https://kestu.app/p?x=1&y=a%20b#top")
+                                                 << QStringLiteral("https://kestu.app/p?x=1&y=a%20b#top");
+        QTest::newRow("space encoded") << QStringLiteral("https://kestu.app/a b") << QStringLiteral("https://kestu.app/a%20b?");
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << QString();
+        QTest::newRow("no host") << QStringLiteral("/local/path") << QString();
+    }
+    void openWebPageUsesTheBrowser()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        PageUtil::openWebPage(app, QStringLiteral("隐私"), address);
+        if (opened.isEmpty()) {
+            QVERIFY(launcher->launched.isEmpty());
+            QCOMPARE(toastText(), QStringLiteral("打开网页失败"));
+        } else {
+            QCOMPARE(launcher->launched.size(), 1);
+            QCOMPARE(QString::fromUtf8(launcher->launched.first().toEncoded()), opened);
+        }
+    }
+
+    void launchUrlOpensOnlyHttps()
+    {
+        QVERIFY(UrlUtil::launchUrl(QStringLiteral("https://kestu.app/x?a=1#b")));
+        QCOMPARE(launcher->launched.last(), QUrl(QStringLiteral("https://kestu.app/x?a=1#b")));
+        QVERIFY(!UrlUtil::launchUrl(QStringLiteral("file:///etc/passwd")));
+        QCOMPARE(toastText(), QStringLiteral("无法打开链接file:///etc/passwd"));
+        launcher->openable = false;
+        QVERIFY(!UrlUtil::launchUrl(QStringLiteral("https://kestu.app/")));
+    }
+
+    void feedbackMail()
+    {
+        QCOMPARE(FeedBackUtil::buildSubject(QStringLiteral("反馈")),
+                 QStringLiteral("[Kestu]反馈（ID：3/2.5.2/linux/linux/SDK：unknown）"));
+        SpUtil::saveData(SpKeys::userId, -1);
+        const QString subject = FeedBackUtil::buildSubject(QStringLiteral("统计相关建议 & more?"));
+        QVERIFY(subject.contains(QStringLiteral("（ID：-1/")));
+        FeedBackUtil::openEmail(QStringLiteral("统计相关建议 & more?"));
+        QCOMPARE(launcher->launched.size(), 1);
+        const QUrl mail = launcher->launched.first();
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(mail.path(), QStringLiteral("feedback@kestu.app"));
+        const QByteArray encoded = mail.toEncoded();
+        const QByteArray query = encoded.mid(encoded.indexOf('?') + 1);
+        QVERIFY(query.startsWith("subject="));
+        const QByteArray value = query.mid(8);
+        // RFC 3986: only unreserved characters and escapes stay; the value decodes back.
+        for (char c : value)
+            QVERIFY2(isalnum(uchar(c)) || QByteArray("-._~%").contains(c), value.constData());
+        QVERIFY(value.contains("%20"));
+        QCOMPARE(QUrl::fromPercentEncoding(value), subject);
+
+        launcher->openable = false;
+        FeedBackUtil::openEmail(QStringLiteral("反馈"));
+        QCOMPARE(toastText(), QStringLiteral("打开邮箱失败，请检查是否已安装邮箱软件"));
+    }
+
+    void encodeQueryParameters()
+    {
+        QCOMPARE(FeedBackUtil::encodeQueryParameters({{QStringLiteral("a b"), QStringLiteral("x=y&z")},
+                                                     {QStringLiteral("k"), QStringLiteral("中")}}),
+                 QStringLiteral("a%20b=x%3Dy%26z&k=%E4%B8%AD"));
+    }
+};
+
+QTEST_MAIN(TstOverlays)
+#include "tst_overlays.moc"
