@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
         else if (command == QLatin1String("expire"))
             done = server.expireTempToken(words.value(1));
         else if (command == QLatin1String("users")) {
-            for (qint64 id = 0; id < 100000; ++id)
+            for (const qint64 id : server.userIds())
                 if (const auto user = server.user(id))
                     out << id << " " << user->phone << " " << user->username << "\n";
             done = true;

@@ -287,6 +287,13 @@ std::optional<StandinServer::User> StandinServer::user(qint64 userId) const
     return m_users.value(userId);
 }
 
+QList<qint64> StandinServer::userIds() const
+{
+    QList<qint64> ids = m_users.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 qint64 StandinServer::userIdForToken(const QString &token) const
 {
     return m_tokens.value(token, -1);

@@ -91,6 +91,7 @@ public:
     // Adds a user with a token that is accepted at once (tests). Returns the user id.
     qint64 seedUser(const QString &token, const QString &phone = QString(), const QString &username = QString());
     std::optional<User> user(qint64 userId) const;
+    QList<qint64> userIds() const;
     qint64 userIdForToken(const QString &token) const;
     // The code that the last "SMS" to this phone carried.
     QString lastSmsCode(const QString &phone) const { return m_smsCodes.value(phone); }
