@@ -1,0 +1,18 @@
+// Readers and writers of the sync answer records.
+#include "network/model/sync_entities.h"
+
+KESTU_JSON_RECORD_IMPL(PullCategoryEntity)
+KESTU_JSON_RECORD_IMPL(UpdateCategoryEntity)
+KESTU_JSON_RECORD_IMPL(PullTagEntity)
+KESTU_JSON_RECORD_IMPL(UpdateTagEntity)
+KESTU_JSON_RECORD_IMPL(PullTodoTagsEntity)
+KESTU_JSON_RECORD_IMPL(UpdateTodoTagsEntity)
+KESTU_JSON_RECORD_IMPL(PullVelkEntity)
+KESTU_JSON_RECORD_IMPL(UpdateVelkEntity)
+KESTU_JSON_RECORD_IMPL(PullTodoEntity)
+KESTU_JSON_RECORD_IMPL(UpdateTodoEntity)
+KESTU_JSON_RECORD_IMPL(AddCategoryEntity)
+KESTU_JSON_RECORD_IMPL(AddTagEntity)
+KESTU_JSON_RECORD_IMPL(AddTodoEntity)
+KESTU_JSON_RECORD_IMPL(AddVelkEntity)
+KESTU_JSON_RECORD_IMPL(AddTodoTagsEntity)

@@ -1,0 +1,98 @@
+// kestu-standin: the stand-in app server on loopback, for `make run`.
+//   kestu-standin --config-out FILE [--port N]
+// Writes the INI file that points the planner at it, prints the SMS codes and the QR
+// sign-in tokens it would have sent, and reads commands on its standard input:
+//   scan TOKEN USERID | confirm TOKEN | expire TOKEN | users
+#include "standin_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestu-standin"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the Kestu app server (loopback only)."));
+    parser.addHelpOption();
+    QCommandLineOption configOut(QStringLiteral("config-out"), QStringLiteral("Write the planner's INI file here."),
+                                 QStringLiteral("FILE"));
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Listen on this port (default: a free one)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(configOut);
+    parser.addOption(portOption);
+    parser.process(app);
+
+    QTextStream out(stdout);
+    if (!parser.isSet(configOut)) {
+        out << "kestu-standin: --config-out FILE is required\n";
+        return 2;
+    }
+    const QString configPath = QFileInfo(parser.value(configOut)).absoluteFilePath();
+    const QString runFolder = QFileInfo(configPath).absolutePath() + QStringLiteral("/standin");
+
+    StandinServer server;
+    if (!server.start(quint16(parser.value(portOption).toUInt()), runFolder)) {
+        out << "kestu-standin: " << server.errorString() << "\n";
+        return 1;
+    }
+    const qint64 demo = server.seedUser(QString(), QStringLiteral("13800000000"), QStringLiteral("演示用户"));
+
+    QObject::connect(&server, &StandinServer::smsCodeSent, [&out](const QString &phone, const QString &code) {
+        out << "SMS code for " << phone << ": " << code << "\n";
+        out.flush();
+    });
+    QObject::connect(&server, &StandinServer::tempTokenIssued, [&out, demo](const QString &token) {
+        out << "QR sign-in token: " << token << "  (type: scan " << token << " " << demo << ", then: confirm "
+            << token << ")\n";
+        out.flush();
+    });
+
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(input, &QSocketNotifier::activated, [&server, &out, input] {
+        char line[512];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            input->setEnabled(false); // standard input closed: keep serving
+            return;
+        }
+        const QStringList words = QString::fromLocal8Bit(line).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString command = words.value(0);
+        bool done = false;
+        if (command == QLatin1String("scan"))
+            done = server.scanTempToken(words.value(1), words.value(2).toLongLong());
+        else if (command == QLatin1String("confirm"))
+            done = server.confirmTempToken(words.value(1));
+        else if (command == QLatin1String("expire"))
+            done = server.expireTempToken(words.value(1));
+        else if (command == QLatin1String("users")) {
+            for (const qint64 id : server.userIds())
+                if (const auto user = server.user(id))
+                    out << id << " " << user->phone << " " << user->username << "\n";
+            done = true;
+        } else if (!command.isEmpty()) {
+            out << "commands: scan TOKEN USERID | confirm TOKEN | expire TOKEN | users\n";
+        }
+        if (!command.isEmpty())
+            out << (done ? "ok\n" : "no such token or state\n");
+        out.flush();
+    });
+
+    // The config file is written last: its presence tells run.sh that the server is up.
+    const QString partial = configPath + QStringLiteral(".part");
+    if (!server.writeConfig(partial) || !QFile::rename(partial, configPath)) {
+        QFile::remove(configPath);
+        if (!QFile::rename(partial, configPath)) {
+            out << "kestu-standin: cannot write " << configPath << "\n";
+            return 1;
+        }
+    }
+    out << "kestu-standin listening on " << server.baseUrl() << " (config: " << configPath << ")\n";
+    out << "demo user " << demo << ", phone 13800000000\n";
+    out.flush();
+    return app.exec();
+}
