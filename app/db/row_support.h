@@ -117,8 +117,8 @@ template <class T> QString companionText(const std::optional<T> &v)
 // Row classes: an aggregate with one member per column, in column order, plus the
 // shared operations. FIELDS(X) lists X(type, name, column) for every column.
 #define KESTU_ROW_MEMBER(type, name, column) type name{};
-#define KESTU_ROW_PATCH_MEMBER(T, name, column) typename ::db::PatchOf<T>::type name;
-#define KESTU_COMPANION_MEMBER(type, name, column) std::optional<type> name;
+#define KESTU_ROW_PATCH_MEMBER(T, name, column) typename ::db::PatchOf<T>::type name{};
+#define KESTU_COMPANION_MEMBER(type, name, column) std::optional<type> name{};
 
 #define KESTU_DECLARE_ROW(Row, FIELDS)                                                                               \
     struct Row {                                                                                                     \
@@ -127,7 +127,8 @@ template <class T> QString companionText(const std::optional<T> &v)
         struct Patch {                                                                                               \
             FIELDS(KESTU_ROW_PATCH_MEMBER)                                                                           \
         };                                                                                                           \
-        Row copyWith(const Patch &patch = {}) const;                                                                 \
+        Row copyWith(const Patch &patch) const;                                                                      \
+        Row copyWith() const { return *this; }                                                                       \
         static Row fromData(const ::db::RowSource &row, const QString &prefix = {});                                 \
         static std::vector<int> columnPositions(const ::db::ColumnIndex &index, const QString &prefix = {});        \
         static Row read(const ::db::Statement &stmt, const std::vector<int> &positions);                            \
