@@ -42,9 +42,9 @@ template <class Row> std::optional<Row> readPart(const Statement &st, const std:
 }
 } // namespace
 
-QList<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &index)
+std::vector<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &index)
 {
-    QList<JoinedTodoRow> rows;
+    std::vector<JoinedTodoRow> rows;
     const auto todoPos = Todo::columnPositions(index, QStringLiteral("todos."));
     const auto catPos = Category::columnPositions(index, QStringLiteral("categories."));
     const auto tagPos = Tag::columnPositions(index, QStringLiteral("tags."));
@@ -55,14 +55,14 @@ QList<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &index)
         r.category = readPart<Category>(st, catPos);
         r.tag = readPart<Tag>(st, tagPos);
         r.velk = readPart<Velk>(st, velkPos);
-        rows.append(std::move(r));
+        rows.push_back(std::move(r));
     }
     return rows;
 }
 
 Stream<TodoWithCategory> watchJoined(AppDatabase &db, const QString &sql, QList<SqlValue> binds,
                                      QSet<QString> tables,
-                                     QList<TodoWithCategory> (*transform)(const QList<JoinedTodoRow> &))
+                                     QList<TodoWithCategory> (*transform)(std::vector<JoinedTodoRow> ))
 {
     return makeStream<TodoWithCategory>(&db, sql, std::move(binds), std::move(tables),
                                         [transform](Statement &st, const ColumnIndex &index) {

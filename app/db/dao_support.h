@@ -57,12 +57,12 @@ struct JoinedColumns {
 };
 
 // Reads every row of a joined task read.
-QList<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &index);
+std::vector<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &index);
 
 // A live joined task read whose rows are turned into items by transform.
 Stream<TodoWithCategory> watchJoined(AppDatabase &db, const QString &sql, QList<SqlValue> binds,
                                      QSet<QString> tables,
-                                     QList<TodoWithCategory> (*transform)(const QList<JoinedTodoRow> &));
+                                     QList<TodoWithCategory> (*transform)(std::vector<JoinedTodoRow> ));
 
 // A live plain read of one table.
 template <class Row> Stream<Row> watchRows(AppDatabase &db, const QString &sql, QList<SqlValue> binds)

@@ -166,11 +166,11 @@ qint64 Statement::columnInt(int index) const
 
 QString Statement::columnText(int index) const
 {
-    const void *p = sqlite3_column_text16(m_stmt, index);
+    // UTF-8 is what the file holds; Qt's decoder is faster than a conversion inside SQLite.
+    const unsigned char *p = sqlite3_column_text(m_stmt, index);
     if (!p)
         return QString();
-    const int bytes = sqlite3_column_bytes16(m_stmt, index);
-    return QString(reinterpret_cast<const QChar *>(p), bytes / 2);
+    return QString::fromUtf8(reinterpret_cast<const char *>(p), sqlite3_column_bytes(m_stmt, index));
 }
 
 SqlValue Statement::columnValue(int index) const

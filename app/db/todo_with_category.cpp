@@ -31,23 +31,25 @@ QString TodoNotice::getTitle(TodoNoticeType kind, qint64 value)
 
 namespace db {
 
-static QList<TodoWithCategory> group(const QList<JoinedTodoRow> &rows, bool velk)
+static QList<TodoWithCategory> group(std::vector<JoinedTodoRow> rows, bool velk)
 {
     QList<TodoWithCategory> items;
+    items.reserve(qsizetype(rows.size()));
     QHash<QString, qsizetype> byKey;
-    for (const auto &row : rows) {
+    for (auto &row : rows) {
         if (!row.todo) {
             if (velk)
                 continue;
             throw DbError(QStringLiteral("a joined row holds no task"));
         }
-        auto it = byKey.constFind(row.todo->todoIndexId);
+        const auto it = byKey.constFind(row.todo->todoIndexId);
         if (it == byKey.cend()) {
             QList<Tag> tags;
             if (row.tag)
                 tags.append(*row.tag);
             byKey.insert(row.todo->todoIndexId, items.size());
-            items.append(TodoWithCategory{*row.todo, row.category, tags, velk ? row.velk : std::nullopt});
+            items.append(TodoWithCategory{std::move(*row.todo), std::move(row.category), std::move(tags),
+                                          velk ? std::move(row.velk) : std::nullopt});
         } else if (row.tag) {
             items[*it].tags->append(*row.tag);
         }
@@ -55,24 +57,24 @@ static QList<TodoWithCategory> group(const QList<JoinedTodoRow> &rows, bool velk
     return items;
 }
 
-QList<TodoWithCategory> groupByTag(const QList<JoinedTodoRow> &rows)
+QList<TodoWithCategory> groupByTag(std::vector<JoinedTodoRow> rows)
 {
-    return group(rows, false);
+    return group(std::move(rows), false);
 }
 
-QList<TodoWithCategory> groupVelkByTag(const QList<JoinedTodoRow> &rows)
+QList<TodoWithCategory> groupVelkByTag(std::vector<JoinedTodoRow> rows)
 {
-    return group(rows, true);
+    return group(std::move(rows), true);
 }
 
-QList<TodoWithCategory> plainItems(const QList<JoinedTodoRow> &rows)
+QList<TodoWithCategory> plainItems(std::vector<JoinedTodoRow> rows)
 {
     QList<TodoWithCategory> items;
-    items.reserve(rows.size());
-    for (const auto &row : rows) {
+    items.reserve(qsizetype(rows.size()));
+    for (auto &row : rows) {
         if (!row.todo)
             throw DbError(QStringLiteral("a joined row holds no task"));
-        items.append(TodoWithCategory{*row.todo, row.category, std::nullopt, std::nullopt});
+        items.append(TodoWithCategory{std::move(*row.todo), std::move(row.category), std::nullopt, std::nullopt});
     }
     return items;
 }

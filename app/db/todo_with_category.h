@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <optional>
+#include <vector>
 
 struct TodoWithCategory {
     Todo todo;
@@ -43,11 +44,11 @@ struct JoinedTodoRow {
 };
 
 // One item per task, in the order of its first row, with the tags of all its rows.
-QList<TodoWithCategory> groupByTag(const QList<JoinedTodoRow> &rows);
+QList<TodoWithCategory> groupByTag(std::vector<JoinedTodoRow> rows);
 // The Velk board's grouping: rows without a task are skipped; an item keeps the Velk row
 // of its first row.
-QList<TodoWithCategory> groupVelkByTag(const QList<JoinedTodoRow> &rows);
+QList<TodoWithCategory> groupVelkByTag(std::vector<JoinedTodoRow> rows);
 // One item per row, the task and its list alone, tags unset.
-QList<TodoWithCategory> plainItems(const QList<JoinedTodoRow> &rows);
+QList<TodoWithCategory> plainItems(std::vector<JoinedTodoRow> rows);
 
 } // namespace db

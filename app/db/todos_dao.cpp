@@ -178,10 +178,10 @@ std::optional<TodoWithCategory> TodosDao::getTodoWithCategoryFromTodoIndexId(con
                          " LEFT OUTER JOIN tags ON todo_tags.tag_index_id = tags.tag_index_id"
                          " LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id"
                          " WHERE todos.todo_index_id = ? AND todos.sync_state > -1;");
-    const auto rows = m_db.readWith<QList<JoinedTodoRow>>(sql, {todoIndexId}, &readJoinedRows);
-    if (rows.isEmpty() || !rows.first().todo)
+    const auto rows = m_db.readWith<std::vector<JoinedTodoRow>>(sql, {todoIndexId}, &readJoinedRows);
+    if (rows.empty() || !rows.front().todo)
         return std::nullopt;
-    const auto &r = rows.first();
+    const auto &r = rows.front();
     QList<Tag> tags;
     if (r.tag)
         tags.append(*r.tag);

@@ -34,13 +34,13 @@ public:
     void deleteTodo(const Todo &row);
     void deleteAllTodo();
 
-    static QList<TodoWithCategory> transformerTodoWithCategoryGroupByTag(const QList<db::JoinedTodoRow> &rows)
+    static QList<TodoWithCategory> transformerTodoWithCategoryGroupByTag(std::vector<db::JoinedTodoRow> rows)
     {
-        return db::groupByTag(rows);
+        return db::groupByTag(std::move(rows));
     }
-    static QList<TodoWithCategory> transformerTodoWithCategory(const QList<db::JoinedTodoRow> &rows)
+    static QList<TodoWithCategory> transformerTodoWithCategory(std::vector<db::JoinedTodoRow> rows)
     {
-        return db::plainItems(rows);
+        return db::plainItems(std::move(rows));
     }
 
     // The SQL of the list view's read (for measurements against the raw API).

@@ -22,9 +22,9 @@ public:
     void deleteVelkWithIndexId(const QString &velkIndexId);
     void deleteAllVelk();
 
-    static QList<TodoWithCategory> transformerVelkTodoWithCategoryGroupByTag(const QList<db::JoinedTodoRow> &rows)
+    static QList<TodoWithCategory> transformerVelkTodoWithCategoryGroupByTag(std::vector<db::JoinedTodoRow> rows)
     {
-        return db::groupVelkByTag(rows);
+        return db::groupVelkByTag(std::move(rows));
     }
 
 private:
