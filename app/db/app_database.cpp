@@ -1,0 +1,271 @@
+#include "app_database.h"
+
+#include "live_query.h"
+#include "utils/app_paths.h"
+#include "utils/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+AppDatabase::ForcedSyncHook &syncHook()
+{
+    static AppDatabase::ForcedSyncHook hook;
+    return hook;
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+} // namespace
+
+void AppDatabase::setForcedSyncHook(ForcedSyncHook hook)
+{
+    syncHook() = std::move(hook);
+}
+
+AppDatabase::AppDatabase(QString path, QObject *parent) : QObject(parent), m_path(std::move(path)) {}
+
+AppDatabase::~AppDatabase() = default;
+
+QString AppDatabase::path() const
+{
+    if (!m_path.isEmpty())
+        return m_path;
+    const QString dir = AppPaths::dataDir();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("db.sqlite"));
+}
+
+Connection &AppDatabase::connection()
+{
+    switch (m_state) {
+    case State::Open:
+    case State::Opening: // statements issued by the forced sync while the rebuild finishes
+        return m_conn;
+    case State::Failed:
+        throw DbError(m_openError);
+    case State::NotOpened:
+        break;
+    }
+    m_state = State::Opening;
+    try {
+        open();
+        m_state = State::Open;
+    } catch (const DbError &e) {
+        m_conn.close();
+        m_state = State::Failed;
+        m_openError = e.message();
+        Log::d(QStringLiteral("database: ") + m_openError);
+        throw;
+    }
+    return m_conn;
+}
+
+void AppDatabase::open()
+{
+    const QString file = path();
+    if (file.isEmpty())
+        throw DbError(QStringLiteral("no data directory for the database"));
+    const QFileInfo info(file);
+    if (!info.dir().exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            throw DbError(QStringLiteral("cannot create the database directory"));
+        QFile::setPermissions(info.absolutePath(), kOwnerOnly | QFile::ExeOwner);
+    }
+    if (!info.exists()) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("cannot create the database file: ") + f.errorString());
+        f.close();
+    }
+    QFile::setPermissions(file, kOwnerOnly);
+    m_conn.open(file);
+
+    int stored = 0;
+    {
+        Statement st(m_conn.handle(), QStringLiteral("PRAGMA user_version;"));
+        if (st.step())
+            stored = int(st.columnInt(0));
+    }
+    if (stored > kSchemaVersion) {
+        // A file of a later version of the planner: leave it exactly as it is.
+        throw DbError(QStringLiteral("The database file %1 has schema version %2, newer than the version %3 "
+                                     "this program supports. It was left unchanged; update the program to use it.")
+                          .arg(file)
+                          .arg(stored)
+                          .arg(kSchemaVersion));
+    }
+    m_conn.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    m_conn.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+    migrate(stored);
+}
+
+void AppDatabase::migrate(int stored)
+{
+    // The migration's statements go straight to the connection: they notice nothing.
+    if (stored == kSchemaVersion)
+        return;
+    if (stored == 0) {
+        Transaction tx(m_conn);
+        for (const TableInfo *t : allTables())
+            m_conn.exec(t->createSql());
+        m_conn.exec(QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
+        tx.commit();
+        return;
+    }
+    backUp(stored);
+    {
+        Transaction tx(m_conn);
+        const auto tables = allTables();
+        for (auto it = tables.crbegin(); it != tables.crend(); ++it)
+            m_conn.exec((*it)->dropSql());
+        for (const TableInfo *t : tables)
+            m_conn.exec(t->createSql());
+        tx.commit();
+    }
+    if (auto &hook = syncHook()) {
+        try {
+            hook();
+        } catch (const std::exception &e) {
+            Log::d(QStringLiteral("database: the forced sync could not be requested: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    m_conn.exec(QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
+}
+
+void AppDatabase::backUp(int stored)
+{
+    // A copy of the whole file (WAL content included) beside it, before anything is dropped.
+    const QString base = path() + QStringLiteral(".v%1.bak").arg(stored);
+    QString target = base;
+    for (int n = 1; QFile::exists(target); ++n)
+        target = base + QLatin1Char('.') + QString::number(n);
+    {
+        QFile f(target);
+        if (!f.open(QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("cannot create the backup ") + target);
+        f.close();
+        QFile::setPermissions(target, kOwnerOnly);
+    }
+    sqlite3 *dest = nullptr;
+    int rc = sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *b = sqlite3_backup_init(dest, "main", m_conn.handle(), "main");
+        if (b) {
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        } else {
+            rc = sqlite3_errcode(dest);
+        }
+    }
+    const QString err = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
+    sqlite3_close_v2(dest);
+    if (rc != SQLITE_OK) {
+        QFile::remove(target);
+        throw DbError(QStringLiteral("cannot back up the database before rebuilding it: ") + err, rc);
+    }
+    Log::d(QStringLiteral("database: version %1 backed up to %2 before the rebuild").arg(stored).arg(target));
+}
+
+qint64 AppDatabase::insert(const TableInfo &table, const ColumnValues &values, bool orIgnore)
+{
+    table.validate(values);
+    Connection &c = connection();
+    Statement &st = c.cached(table.insertSql(values, orIgnore));
+    int i = 1;
+    for (const auto &[col, v] : values)
+        st.bind(i++, v);
+    st.step();
+    st.reset();
+    noticeTable(table.name()); // also when OR IGNORE skipped the row
+    return c.lastInsertRowId();
+}
+
+bool AppDatabase::replace(const TableInfo &table, const ColumnValues &allColumns)
+{
+    table.validate(allColumns);
+    Connection &c = connection();
+    Statement &st = c.cached(table.replaceSql());
+    int i = 1;
+    for (size_t k = 1; k < allColumns.size(); ++k)
+        st.bind(i++, allColumns[k].second);
+    st.bind(i, allColumns[0].second);
+    st.step();
+    st.reset();
+    const bool changed = c.changes() > 0;
+    if (changed)
+        noticeTable(table.name());
+    return changed;
+}
+
+qint64 AppDatabase::write(const TableInfo &table, const QString &sql, const QList<SqlValue> &binds)
+{
+    Connection &c = connection();
+    Statement &st = c.cached(sql);
+    st.bindAll(binds);
+    try {
+        st.step();
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    const qint64 n = c.changes();
+    if (n > 0)
+        noticeTable(table.name());
+    return n;
+}
+
+void AppDatabase::batch(const std::function<void()> &fn)
+{
+    Connection &c = connection();
+    if (m_batchDepth > 0) { // already inside a batch: part of it
+        fn();
+        return;
+    }
+    QSet<QString> noticed;
+    {
+        Transaction tx(c);
+        m_batchDepth = 1;
+        m_pendingNotices.clear();
+        try {
+            fn();
+            tx.commit();
+        } catch (...) {
+            m_batchDepth = 0;
+            m_pendingNotices.clear();
+            throw;
+        }
+        m_batchDepth = 0;
+        noticed = std::exchange(m_pendingNotices, {});
+    }
+    for (const QString &t : noticed)
+        noticeTable(t);
+}
+
+void AppDatabase::registerQuery(LiveQueryBase *q)
+{
+    m_queries.insert(q);
+}
+
+void AppDatabase::unregisterQuery(LiveQueryBase *q)
+{
+    m_queries.remove(q);
+}
+
+void AppDatabase::noticeTable(const QString &table)
+{
+    if (m_batchDepth > 0) {
+        m_pendingNotices.insert(table);
+        return;
+    }
+    for (LiveQueryBase *q : std::as_const(m_queries))
+        if (q->tables().contains(table))
+            q->markDirty();
+}
+
+} // namespace db

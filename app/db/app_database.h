@@ -1,0 +1,105 @@
+#pragma once
+// The one local database: the file db.sqlite in the private data folder, opened at the
+// first statement, created or migrated to schema version 50, and the table-level change
+// notices that make live queries run again.
+#include "sqlite.h"
+#include "table_info.h"
+#include "row_support.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+namespace db {
+
+class LiveQueryBase;
+
+class AppDatabase : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSchemaVersion = 50;
+
+    // The forced full sync that refills the tables after a rebuild (the sync's
+    // doAllWork with force set). Called once, after the tables were created again.
+    using ForcedSyncHook = std::function<void()>;
+    static void setForcedSyncHook(ForcedSyncHook hook);
+
+    // path empty: "db.sqlite" in AppPaths::dataDir(). Nothing touches the file until the
+    // first statement.
+    explicit AppDatabase(QString path = {}, QObject *parent = nullptr);
+    ~AppDatabase() override;
+
+    QString path() const;
+    bool isOpen() const { return m_state == State::Open; }
+    static QList<const TableInfo *> tables() { return allTables(); }
+
+    // The connection, opened (and migrated) on first use. Throws when the open failed.
+    Connection &connection();
+
+    // Runs a read and hands the bound statement to reader.
+    template <class R> R readWith(const QString &sql, const QList<SqlValue> &binds,
+                                  const std::function<R(Statement &, const ColumnIndex &)> &reader)
+    {
+        Statement &st = connection().cached(sql);
+        struct Reset {
+            Statement &s;
+            ~Reset() { s.reset(); }
+        } guard{st};
+        st.bindAll(binds);
+        ColumnIndex index(st);
+        return reader(st, index);
+    }
+
+    // Every row of a plain read of one table.
+    template <class Row> QList<Row> select(const QString &sql, const QList<SqlValue> &binds = {})
+    {
+        return readWith<QList<Row>>(sql, binds, [](Statement &st, const ColumnIndex &index) {
+            QList<Row> out;
+            std::vector<int> pos;
+            bool first = true;
+            while (st.step()) {
+                if (first) {
+                    pos = Row::columnPositions(index);
+                    first = false;
+                }
+                out.append(Row::read(st, pos));
+            }
+            return out;
+        });
+    }
+
+    // Writes. Each checks, runs, and notices the table for the live queries.
+    qint64 insert(const TableInfo &table, const ColumnValues &values, bool orIgnore); // last row id
+    bool replace(const TableInfo &table, const ColumnValues &allColumns);            // a row had that id
+    // UPDATE or DELETE given as SQL; noticed when a row changed. Returns the changed rows.
+    qint64 write(const TableInfo &table, const QString &sql, const QList<SqlValue> &binds = {});
+
+    // Runs fn inside one transaction; the tables it wrote are noticed once, after the commit.
+    // An exception rolls everything back and is passed on.
+    void batch(const std::function<void()> &fn);
+
+    // Live queries register while they have listeners.
+    void registerQuery(LiveQueryBase *q);
+    void unregisterQuery(LiveQueryBase *q);
+    void noticeTable(const QString &table);
+
+    // Why the file could not be opened (empty when it opened or was not tried yet).
+    QString openError() const { return m_openError; }
+
+private:
+    enum class State { NotOpened, Opening, Open, Failed };
+    void open();
+    void migrate(int stored);
+    void backUp(int stored);
+
+    QString m_path;
+    State m_state = State::NotOpened;
+    QString m_openError;
+    Connection m_conn;
+    QSet<LiveQueryBase *> m_queries;
+    int m_batchDepth = 0;
+    QSet<QString> m_pendingNotices;
+};
+
+} // namespace db

@@ -1,0 +1,279 @@
+#include "sqlite.h"
+
+#include <sqlite3.h>
+
+namespace db {
+
+QString sqlValueText(const SqlValue &v)
+{
+    return std::visit(
+        [](const auto &x) -> QString {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return QStringLiteral("null");
+            else if constexpr (std::is_same_v<T, qint64>)
+                return QString::number(x);
+            else if constexpr (std::is_same_v<T, double>)
+                return QString::number(x);
+            else if constexpr (std::is_same_v<T, QString>)
+                return x;
+            else
+                return QString::fromLatin1(x.toHex());
+        },
+        v);
+}
+
+static QString errorText(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(errorText(db, rc) + QStringLiteral(" (while preparing: ") + sql + QLatin1Char(')'), rc);
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
+{
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = other.m_db;
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_sql = std::move(other.m_sql);
+    }
+    return *this;
+}
+
+void Statement::fail(int rc) const
+{
+    throw DbError(errorText(m_db, rc), rc);
+}
+
+void Statement::bindAll(const QList<SqlValue> &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values[i]);
+}
+
+void Statement::bind(int index, const SqlValue &value)
+{
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value))
+        rc = sqlite3_bind_null(m_stmt, index);
+    else if (auto *i = std::get_if<qint64>(&value))
+        rc = sqlite3_bind_int64(m_stmt, index, *i);
+    else if (auto *d = std::get_if<double>(&value))
+        rc = sqlite3_bind_double(m_stmt, index, *d);
+    else if (auto *s = std::get_if<QString>(&value))
+        rc = sqlite3_bind_text16(m_stmt, index, s->utf16(), int(s->size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    else if (auto *b = std::get_if<QByteArray>(&value))
+        rc = sqlite3_bind_blob64(m_stmt, index, b->constData(), sqlite3_uint64(b->size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindNull(int index)
+{
+    if (int rc = sqlite3_bind_null(m_stmt, index); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindInt(int index, qint64 value)
+{
+    if (int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void Statement::bindText(int index, const QString &value)
+{
+    if (int rc = sqlite3_bind_text16(m_stmt, index, value.utf16(), int(value.size() * sizeof(char16_t)),
+                                     SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        fail(rc);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    fail(rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
+}
+
+bool Statement::isNull(int index) const
+{
+    return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+}
+
+bool Statement::isInteger(int index) const
+{
+    return sqlite3_column_type(m_stmt, index) == SQLITE_INTEGER;
+}
+
+qint64 Statement::columnInt(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(m_stmt, index);
+    case SQLITE_NULL:
+        throw DbError(QStringLiteral("column %1 is NULL").arg(columnName(index)));
+    default: {
+        bool ok = false;
+        const qint64 v = columnText(index).toLongLong(&ok, 10);
+        if (!ok)
+            throw DbError(QStringLiteral("column %1 does not hold an integer").arg(columnName(index)));
+        return v;
+    }
+    }
+}
+
+QString Statement::columnText(int index) const
+{
+    // UTF-8 is what the file holds; Qt's decoder is faster than a conversion inside SQLite.
+    const unsigned char *p = sqlite3_column_text(m_stmt, index);
+    if (!p)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char *>(p), sqlite3_column_bytes(m_stmt, index));
+}
+
+SqlValue Statement::columnValue(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_stmt, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, index);
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_column_blob(m_stmt, index);
+        return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, index));
+    }
+    default:
+        return columnText(index);
+    }
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path)
+{
+    close();
+    const QByteArray p = path.toUtf8();
+    const int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = errorText(m_db, rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw DbError(msg, rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void Connection::close()
+{
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::exec(const QString &sql)
+{
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : errorText(m_db, rc);
+        sqlite3_free(err);
+        throw DbError(msg, rc);
+    }
+}
+
+Statement &Connection::cached(const QString &sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        it = m_cache.insert(sql, std::make_shared<Statement>(m_db, sql));
+    else
+        (*it)->reset();
+    return **it;
+}
+
+qint64 Connection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+Transaction::Transaction(Connection &c) : m_c(c)
+{
+    m_c.exec(QStringLiteral("BEGIN TRANSACTION;"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_c.inTransaction()) {
+        try {
+            m_c.exec(QStringLiteral("ROLLBACK TRANSACTION;"));
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_c.exec(QStringLiteral("COMMIT TRANSACTION;"));
+    m_done = true;
+}
+
+} // namespace db

@@ -1,0 +1,236 @@
+#include "todos_dao.h"
+
+#include "utils/clock.h"
+
+using namespace db;
+
+namespace {
+
+const QSet<QString> &joinedTables()
+{
+    static const QSet<QString> t{QStringLiteral("todos"), QStringLiteral("categories"), QStringLiteral("todo_tags"),
+                                 QStringLiteral("tags")};
+    return t;
+}
+
+// J: the task with its alive list, alive links and their alive tags.
+QString joinedFrom(bool aliveCategoryOnly = true)
+{
+    return QStringLiteral("SELECT ") + JoinedColumns{true, true, false}.selectList()
+        + QStringLiteral(" FROM todos LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id")
+        + (aliveCategoryOnly ? QStringLiteral(" AND categories.sync_state > -1") : QString())
+        + QStringLiteral(" LEFT OUTER JOIN todo_tags ON todo_tags.todo_index_id = todos.todo_index_id"
+                         " AND todo_tags.sync_state > -1"
+                         " LEFT OUTER JOIN tags ON tags.tag_index_id = todo_tags.tag_index_id AND tags.sync_state > -1");
+}
+
+QString orderBy(int order, bool top)
+{
+    QString s = QStringLiteral(" ORDER BY todos.complete ASC, todos.complete_time DESC");
+    if (top)
+        s += QStringLiteral(", todos.important_level DESC");
+    if (order == 1)
+        s += QStringLiteral(", todos.date_year ASC, todos.date_month ASC, todos.date_day ASC, todos.time_hour ASC,"
+                            " todos.time_minute ASC");
+    return s + QStringLiteral(", todos.id DESC");
+}
+
+const QString kDated = QStringLiteral("(todos.date_year > 0 AND todos.date_month > 0 AND todos.date_day > 0)");
+
+// The task's date triple compared with (y, m, d): op is "<" or ">".
+QString tripleCompare(const char *op, const QDate &d, QList<SqlValue> &binds)
+{
+    const QString o = QString::fromLatin1(op);
+    binds << qint64(d.year()) << qint64(d.year()) << qint64(d.month()) << qint64(d.year()) << qint64(d.month())
+          << qint64(d.day());
+    return QStringLiteral("(todos.date_year %1 ? OR (todos.date_year = ? AND todos.date_month %1 ?) OR "
+                          "(todos.date_year = ? AND todos.date_month = ? AND todos.date_day %1 ?))")
+        .arg(o);
+}
+
+QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
+{
+    binds << qint64(d.year()) << qint64(d.month()) << qint64(d.day());
+    return QStringLiteral("(todos.date_year = ? AND todos.date_month = ? AND todos.date_day = ?)");
+}
+
+} // namespace
+
+QString TodosDao::categoryReadSql(int order, bool top, bool showCompleted)
+{
+    return joinedFrom()
+        + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ? AND todos.category_index_id = ?")
+        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + orderBy(order, top)
+        + QLatin1Char(';');
+}
+
+Stream<TodoWithCategory> TodosDao::watchTodosByDateMode(int dateMode, int order, bool top, int completion)
+{
+    const QDateTime now = Clock::now();
+    const QDate today = now.date();
+    const QDate later = now.addSecs(604800).date();
+    QList<SqlValue> binds;
+    QStringList conds{QStringLiteral("todos.sync_state > -1")};
+    switch (dateMode) {
+    case 1:
+        conds << kDated << tripleCompare("<", today, binds);
+        break;
+    case 2:
+        conds << tripleEquals(today, binds);
+        break;
+    case 3: {
+        conds << kDated << tripleCompare(">", today, binds);
+        conds << QStringLiteral("NOT ") + tripleCompare(">", later, binds);
+        break;
+    }
+    case 4:
+        conds << kDated << tripleCompare(">", later, binds);
+        break;
+    case 5:
+        conds << QStringLiteral("todos.date_year = 0 AND todos.date_month = 0 AND todos.date_day = 0");
+        break;
+    default:
+        break;
+    }
+    if (completion == 0)
+        conds << QStringLiteral("todos.complete = 0");
+    else if (completion == 1)
+        conds << QStringLiteral("todos.complete = 1");
+    const QString sql = joinedFrom() + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "))
+        + orderBy(order, top) + QLatin1Char(';');
+    return watchJoined(m_db, sql, binds, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+Stream<TodoWithCategory> TodosDao::watchTodosInCategoryOrdered(const std::optional<Category> &category, int order,
+                                                               bool top, bool showCompleted)
+{
+    return watchJoined(m_db, categoryReadSql(order, top, showCompleted),
+                       {QString(), category ? category->categoryIndexId : QString()}, joinedTables(),
+                       &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+Stream<TodoWithCategory> TodosDao::watchTodosInTagOrdered(const std::optional<Tag> &tag, int order, bool top,
+                                                          bool showCompleted)
+{
+    const QString sql = QStringLiteral("SELECT ") + JoinedColumns{}.selectList()
+        + QStringLiteral(" FROM todo_tags"
+                         " LEFT OUTER JOIN todos ON todos.todo_index_id = todo_tags.todo_index_id"
+                         " AND todo_tags.sync_state > -1"
+                         " LEFT OUTER JOIN tags ON tags.tag_index_id = todo_tags.tag_index_id AND tags.sync_state > -1"
+                         " WHERE todos.sync_state > -1 AND todos.parent_index_id = ? AND todo_tags.tag_index_id = ?")
+        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + orderBy(order, top)
+        + QLatin1Char(';');
+    return watchJoined(m_db, sql, {QString(), tag ? tag->tagIndexId : QString()},
+                       {QStringLiteral("todo_tags"), QStringLiteral("todos"), QStringLiteral("tags")},
+                       &TodosDao::transformerTodoWithCategory);
+}
+
+Stream<TodoWithCategory> TodosDao::watchTodosWithParentIndexId(const QString &parentIndexId, int order, bool top)
+{
+    const QString sql = joinedFrom(false) + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ?")
+        + orderBy(order, top) + QLatin1Char(';');
+    return watchJoined(m_db, sql, {parentIndexId}, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+Stream<TodoWithCategory> TodosDao::watchAllTodosWithDateOrdered(int year, int month, int day, int order, bool top,
+                                                                bool showCompleted)
+{
+    QList<SqlValue> binds{qint64(year), qint64(month), qint64(day)};
+    const QString sql = joinedFrom()
+        + QStringLiteral(" WHERE todos.sync_state > -1 AND ((todos.repeat_mode > 0 OR (todos.is_period = 1 AND"
+                         " todos.date_year2 > 0)) OR (todos.date_year = ? AND todos.date_month = ? AND"
+                         " todos.date_day = ?")
+        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + QStringLiteral("))")
+        + orderBy(order, top) + QLatin1Char(';');
+    return watchJoined(m_db, sql, binds, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+Stream<TodoWithCategory> TodosDao::watchAllTodosHasDate(int order, bool top)
+{
+    const QString sql = joinedFrom() + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.date_year > 0")
+        + orderBy(order, top) + QLatin1Char(';');
+    return watchJoined(m_db, sql, {}, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+Stream<TodoWithCategory> TodosDao::watchAllTodosWithSearchText(const QString &text)
+{
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString sql = joinedFrom()
+        + QStringLiteral(" WHERE todos.sync_state > -1 AND (todos.title LIKE ? OR todos.content LIKE ?)"
+                         " ORDER BY todos.complete ASC, todos.complete_time DESC, todos.date_year ASC,"
+                         " todos.date_month ASC, todos.date_day ASC, todos.time_hour ASC, todos.time_minute ASC,"
+                         " todos.id DESC;");
+    return watchJoined(m_db, sql, {pattern, pattern}, joinedTables(),
+                       &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+Stream<TodoWithCategory> TodosDao::getTodoWithCategoryListFromTodoIndexId(const QString &todoIndexId)
+{
+    // The detail page's task, whatever its own sync state.
+    const QString sql = joinedFrom() + QStringLiteral(" WHERE todos.todo_index_id = ?;");
+    return watchJoined(m_db, sql, {todoIndexId}, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+}
+
+std::optional<TodoWithCategory> TodosDao::getTodoWithCategoryFromTodoIndexId(const QString &todoIndexId)
+{
+    const QString sql = QStringLiteral("SELECT ") + JoinedColumns{true, true, false}.selectList()
+        + QStringLiteral(" FROM todos LEFT OUTER JOIN todo_tags ON todo_tags.todo_index_id = todos.todo_index_id"
+                         " LEFT OUTER JOIN tags ON todo_tags.tag_index_id = tags.tag_index_id"
+                         " LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id"
+                         " WHERE todos.todo_index_id = ? AND todos.sync_state > -1;");
+    const auto rows = m_db.readWith<std::vector<JoinedTodoRow>>(sql, {todoIndexId}, &readJoinedRows);
+    if (rows.empty() || !rows.front().todo)
+        return std::nullopt;
+    const auto &r = rows.front();
+    QList<Tag> tags;
+    if (r.tag)
+        tags.append(*r.tag);
+    return TodoWithCategory{*r.todo, r.category, tags, std::nullopt};
+}
+
+QList<Todo> TodosDao::getAllTodosWithTodoIndexId(const QString &todoIndexId)
+{
+    return m_db.select<Todo>(QStringLiteral("SELECT * FROM todos WHERE sync_state > -1 AND todo_index_id = ?;"),
+                             {todoIndexId});
+}
+
+QList<Todo> TodosDao::getAllTodosWithParentIndexId(const QString &parentIndexId)
+{
+    return m_db.select<Todo>(QStringLiteral("SELECT * FROM todos WHERE sync_state > -1 AND parent_index_id = ?;"),
+                             {parentIndexId});
+}
+
+QList<Todo> TodosDao::getAllTodosWithState(int state)
+{
+    return m_db.select<Todo>(QStringLiteral("SELECT * FROM todos WHERE sync_state = ?;"), {qint64(state)});
+}
+
+QList<Todo> TodosDao::getAllTodosWithCategoryIndexId(const QString &categoryIndexId)
+{
+    return m_db.select<Todo>(QStringLiteral("SELECT * FROM todos WHERE category_index_id = ?;"), {categoryIndexId});
+}
+
+void TodosDao::insertTodo(const TodosCompanion &c)
+{
+    insertOrIgnore(m_db, c);
+}
+
+void TodosDao::insertAllTodo(const QList<TodosCompanion> &list)
+{
+    insertAllOrIgnore(m_db, list);
+}
+
+bool TodosDao::updateTodo(const Todo &row)
+{
+    return replaceRow(m_db, row);
+}
+
+void TodosDao::deleteTodo(const Todo &row)
+{
+    deleteRow(m_db, row);
+}
+
+void TodosDao::deleteAllTodo()
+{
+    deleteAll(m_db, todosTable());
+}
