@@ -313,8 +313,8 @@ qint64 StandinServer::nextSyncTime()
 
 QJsonObject StandinServer::putRecord(qint64 userId, const QString &kind, QJsonObject record)
 {
-    const KindSpec *spec = kindSpec(kind);
-    if (!spec)
+    const KindSpec *def = kindSpec(kind);
+    if (!def)
         return {};
     record.insert(QStringLiteral("uuid"), m_nextUuid++);
     if (!record.contains(QStringLiteral("version")))
@@ -322,7 +322,7 @@ QJsonObject StandinServer::putRecord(qint64 userId, const QString &kind, QJsonOb
     if (!record.contains(QStringLiteral("syncState")))
         record.insert(QStringLiteral("syncState"), 100);
     record.insert(QStringLiteral("syncTime"), nextSyncTime());
-    if (spec->hasTrend && !record.contains(QStringLiteral("trend")))
+    if (def->hasTrend && !record.contains(QStringLiteral("trend")))
         record.insert(QStringLiteral("trend"), 1);
     m_store[userId][kind].append(record);
     return record;
@@ -430,8 +430,8 @@ bool StandinServer::signatureValid(const HttpRequest &request, const FieldList &
     }
     // The endpoint's fields that were not sent are signed as "null".
     FieldList all = fields;
-    if (const PathSpec *spec = pathSpec(request.path)) {
-        for (const QString &name : spec->fields)
+    if (const PathSpec *def = pathSpec(request.path)) {
+        for (const QString &name : def->fields)
             if (std::none_of(all.cbegin(), all.cend(), [&](const auto &f) { return f.first == name; }))
                 all.append({name, QStringLiteral("null")});
     }
@@ -511,12 +511,12 @@ void StandinServer::handle(const HttpRequest &request, HttpResponder responder)
 
 void StandinServer::dispatch(const HttpRequest &request, HttpResponder responder)
 {
-    const PathSpec *spec = pathSpec(request.path);
-    if (!spec) {
+    const PathSpec *def = pathSpec(request.path);
+    if (!def) {
         responder.send(404, envelope(404, QStringLiteral("no such path"), QJsonValue::Undefined));
         return;
     }
-    if (QString::fromLatin1(request.method) != spec->method) {
+    if (QString::fromLatin1(request.method) != def->method) {
         responder.send(405, envelope(405, QStringLiteral("method not allowed"), QJsonValue::Undefined));
         return;
     }
@@ -536,7 +536,7 @@ void StandinServer::dispatch(const HttpRequest &request, HttpResponder responder
     if (tokenUser >= 0 && QString::number(tokenUser) == request.header(QStringLiteral("userId"))
         && m_users.contains(tokenUser))
         call.userId = tokenUser;
-    if (spec->needsLogin && call.userId < 0) {
+    if (def->needsLogin && call.userId < 0) {
         respond(Reply{20003, kLoginExpired, QJsonValue::Undefined});
         return;
     }
@@ -602,8 +602,8 @@ void StandinServer::dispatch(const HttpRequest &request, HttpResponder responder
 
 void StandinServer::syncCall(const QString &verb, const QString &kind, const Call &call, const Respond &respond)
 {
-    const KindSpec *spec = kindSpec(kind);
-    if (!spec) {
+    const KindSpec *def = kindSpec(kind);
+    if (!def) {
         respond(Reply{500, QStringLiteral("unknown kind"), QJsonValue::Undefined});
         return;
     }
@@ -638,25 +638,25 @@ void StandinServer::syncCall(const QString &verb, const QString &kind, const Cal
     }
 
     if (verb == QLatin1String("add")) {
-        const QString key = call.field(spec->keyField);
+        const QString key = call.field(def->keyField);
         QJsonObject *record = nullptr;
         for (QJsonObject &r : list)
-            if (r.value(spec->keyField).toString() == key)
+            if (r.value(def->keyField).toString() == key)
                 record = &r;
         if (!record) {
             list.append(QJsonObject{{"uuid", m_nextUuid++}});
             record = &list.last();
-            if (spec->hasTrend)
+            if (def->hasTrend)
                 record->insert(QStringLiteral("trend"), 1);
         }
-        for (const auto &[name, type] : spec->fields)
+        for (const auto &[name, type] : def->fields)
             record->insert(name, typed(call.field(name), type));
         record->insert(QStringLiteral("version"), call.field(QStringLiteral("version")).toLongLong());
         record->insert(QStringLiteral("syncState"), 100);
         record->insert(QStringLiteral("syncTime"), nextSyncTime());
         QJsonObject data{{"uuid", record->value(QStringLiteral("uuid"))},
                          {"syncTime", record->value(QStringLiteral("syncTime"))}};
-        if (spec->hasTrend)
+        if (def->hasTrend)
             data.insert(QStringLiteral("trend"), record->value(QStringLiteral("trend")));
         respond(Reply{200, QStringLiteral("success"), data});
         return;
@@ -671,11 +671,11 @@ void StandinServer::syncCall(const QString &verb, const QString &kind, const Cal
         const qint64 sentVersion = call.field(QStringLiteral("version")).toLongLong();
         const bool serverLeads = record->value(QStringLiteral("version")).toInteger() > sentVersion;
         if (!serverLeads) {
-            for (const auto &[name, type] : spec->fields)
+            for (const auto &[name, type] : def->fields)
                 record->insert(name, typed(call.field(name), type));
             record->insert(QStringLiteral("version"), sentVersion);
             record->insert(QStringLiteral("syncTime"), nextSyncTime());
-            if (spec->hasTrend)
+            if (def->hasTrend)
                 record->insert(QStringLiteral("trend"), record->value(QStringLiteral("trend")).toInteger() + 1);
         }
         QJsonObject data = syncFieldsOf(*record, false);
