@@ -7,21 +7,13 @@
 namespace {
 DeviceUtil *g_device = nullptr;
 
-template <class T> QFuture<T> ready(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
 } // namespace
 
 QFuture<DeviceUtil *> DeviceUtil::getInstance()
 {
     if (!g_device)
         g_device = new DeviceUtil; // only Android and iOS read facts from the platform
-    return ready(g_device);
+    return QtFuture::makeReadyFuture(g_device);
 }
 
 DeviceUtil *DeviceUtil::instance()
@@ -43,11 +35,11 @@ QFuture<bool> DeviceUtil::isQQInstalled(QObject *bridge)
 {
     // There is no QQ bridge on a desktop.
     Q_UNUSED(bridge);
-    return ready(false);
+    return QtFuture::makeReadyFuture(false);
 }
 
 QFuture<bool> DeviceUtil::isWechatInstalled(QObject *bridge)
 {
     Q_UNUSED(bridge);
-    return ready(false);
+    return QtFuture::makeReadyFuture(false);
 }

@@ -2,22 +2,13 @@
 
 #include <QPromise>
 
-namespace {
-QFuture<void> done()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-} // namespace
 
 QFuture<void> HomeWidgetUtil::update()
 {
-    return done();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> HomeWidgetUtil::updateClass()
 {
-    return done();
+    return QtFuture::makeReadyFuture();
 }

@@ -13,11 +13,7 @@ QFuture<PackageUtil *> PackageUtil::getInstance()
     // Nothing is read from the platform on Linux, so the first call completes at once.
     if (!g_package)
         g_package = new PackageUtil;
-    QPromise<PackageUtil *> promise;
-    promise.start();
-    promise.addResult(g_package);
-    promise.finish();
-    return promise.future();
+    return QtFuture::makeReadyFuture(g_package);
 }
 
 PackageUtil *PackageUtil::instance()

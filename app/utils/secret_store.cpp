@@ -21,14 +21,6 @@ std::unique_ptr<SecretStore> &storeSlot()
     return store;
 }
 
-template <class T> QFuture<T> ready(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
 
 QJsonObject readSecretsFile(const QString &path)
 {
@@ -59,7 +51,7 @@ FileSecretStore::FileSecretStore(QString path) : m_path(std::move(path)) {}
 
 QFuture<QString> FileSecretStore::read(const QString &key)
 {
-    return ready(readSecretsFile(m_path).value(key).toString());
+    return QtFuture::makeReadyFuture(readSecretsFile(m_path).value(key).toString());
 }
 
 QFuture<bool> FileSecretStore::write(const QString &key, const QString &value)
@@ -72,13 +64,13 @@ QFuture<bool> FileSecretStore::write(const QString &key, const QString &value)
     QSaveFile file(m_path);
     // The file is created readable by the user alone before anything is written to it.
     if (!file.open(QIODevice::WriteOnly))
-        return ready(false);
+        return QtFuture::makeReadyFuture(false);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
     const bool ok = file.commit();
     if (ok)
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return ready(ok);
+    return QtFuture::makeReadyFuture(ok);
 }
 
 KeychainSecretStore::KeychainSecretStore(std::unique_ptr<SecretStore> fallback)

@@ -14,14 +14,6 @@ namespace {
 SpUtil *g_instance = nullptr;
 std::optional<QFuture<SpUtil *>> g_loading;
 
-template <class T> QFuture<T> ready(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
 
 bool isSecret(const QString &key)
 {
@@ -33,7 +25,7 @@ bool isSecret(const QString &key)
 QFuture<SpUtil *> SpUtil::getInstance()
 {
     if (g_instance)
-        return ready(g_instance);
+        return QtFuture::makeReadyFuture(g_instance);
     if (g_loading)
         return *g_loading;
 
@@ -131,17 +123,17 @@ template <> bool SpUtil::getData<bool>(const QString &key, const bool &defaultVa
 
 QFuture<bool> SpUtil::saveData(const QString &key, const QString &value)
 {
-    return g_instance ? g_instance->store(key, value) : ready(false);
+    return g_instance ? g_instance->store(key, value) : QtFuture::makeReadyFuture(false);
 }
 
 QFuture<bool> SpUtil::saveData(const QString &key, qint64 value)
 {
-    return g_instance ? g_instance->store(key, value) : ready(false);
+    return g_instance ? g_instance->store(key, value) : QtFuture::makeReadyFuture(false);
 }
 
 QFuture<bool> SpUtil::saveData(const QString &key, bool value)
 {
-    return g_instance ? g_instance->store(key, value) : ready(false);
+    return g_instance ? g_instance->store(key, value) : QtFuture::makeReadyFuture(false);
 }
 
 bool SpUtil::contains(const QString &key)
@@ -157,8 +149,8 @@ QFuture<bool> SpUtil::store(const QString &key, const QVariant &value)
 
     auto *prefs = PluginRegistry::get<SharedPreferencesInterface>();
     if (!prefs)
-        return ready(false);
+        return QtFuture::makeReadyFuture(false);
     QVariantMap onDisk = m_values;
     onDisk.remove(SpKeys::token);
-    return ready(prefs->persist(onDisk));
+    return QtFuture::makeReadyFuture(prefs->persist(onDisk));
 }
