@@ -59,13 +59,17 @@ QWidget *WelcomeStyle::text(const QString &text, QWidget *parent)
     // The line height needs markup; the text itself is escaped, line breaks kept.
     QString html = text.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const QFont font = AppStyle::font(15);
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() * 4 / 3);
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("WelcomeText"));
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<div style=\"line-height:180%;\">") + html + QStringLiteral("</div>"));
+    // Each line 1.8 times the font size high.
+    label->setText(QStringLiteral("<div style=\"line-height:%1px;\">").arg(qRound(size * 1.8)) + html +
+                   QStringLiteral("</div>"));
     label->setAccessibleName(text);
     label->setWordWrap(true);
-    label->setFont(AppStyle::font(15));
+    label->setFont(font);
     QColor c = AppStyle::theme().bodyTextColor;
     c.setAlphaF(c.alphaF() * 0.4f);
     setColor(label, c);
