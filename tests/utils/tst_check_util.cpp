@@ -203,6 +203,15 @@ private slots:
         }
     }
 
+    void chainRunsWhenNobodyWaits()
+    {
+        // The root page starts the chain and lets it run on its own.
+        server.setLaunchDialog(notice(6));
+        (void)CheckUtil::checkStart(screen);
+        QTRY_COMPARE(dialogs().size(), 1);
+        QCOMPARE(topTitle(), QStringLiteral("新功能上线"));
+    }
+
     void noticeButtons_data()
     {
         QTest::addColumn<QString>("button");
