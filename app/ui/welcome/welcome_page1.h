@@ -1,11 +1,9 @@
 #pragma once
-#include <QWidget>
+#include "welcome_intro_page.h"
 
-// Onboarding page 1 (its screen is built by the onboarding work; until then it is empty).
-class WelcomePage1 : public QWidget {
+// Onboarding page 1, an introduction page; "Next" finishes it.
+class WelcomePage1 : public WelcomeIntroPage {
+    Q_OBJECT
 public:
-    explicit WelcomePage1(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("WelcomePage1"));
-    }
+    explicit WelcomePage1(QWidget *parent = nullptr);
 };

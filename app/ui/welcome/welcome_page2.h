@@ -1,11 +1,9 @@
 #pragma once
-#include <QWidget>
+#include "welcome_intro_page.h"
 
-// Onboarding page 2 (its screen is built by the onboarding work; until then it is empty).
-class WelcomePage2 : public QWidget {
+// Onboarding page 2, an introduction page; "Next" finishes it.
+class WelcomePage2 : public WelcomeIntroPage {
+    Q_OBJECT
 public:
-    explicit WelcomePage2(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("WelcomePage2"));
-    }
+    explicit WelcomePage2(QWidget *parent = nullptr);
 };

@@ -1,11 +1,9 @@
 #pragma once
-#include <QWidget>
+#include "welcome_intro_page.h"
 
-// Onboarding page 3 (its screen is built by the onboarding work; until then it is empty).
-class WelcomePage3 : public QWidget {
+// Onboarding page 3, an introduction page; "Next" finishes it.
+class WelcomePage3 : public WelcomeIntroPage {
+    Q_OBJECT
 public:
-    explicit WelcomePage3(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("WelcomePage3"));
-    }
+    explicit WelcomePage3(QWidget *parent = nullptr);
 };

@@ -1,0 +1,130 @@
+#include "welcome_intro_page.h"
+
+#include "responsive.h"
+#include "ui/app/app_style.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+namespace {
+
+// An SVG shipped with the planner, drawn to fill its square.
+class Picture : public QWidget {
+public:
+    Picture(const QString &path, QWidget *parent) : QWidget(parent), m_renderer(QStringLiteral(":/") + path, this)
+    {
+        setObjectName(QStringLiteral("WelcomePicture"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_renderer.isValid())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        m_renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        m_renderer.render(&p, QRectF(rect()));
+    }
+
+private:
+    QSvgRenderer m_renderer;
+};
+
+void setColor(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+QWidget *WelcomeStyle::title(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("WelcomeTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(AppStyle::font(26, true));
+    setColor(label, AppStyle::theme().textColor);
+    return label;
+}
+
+QWidget *WelcomeStyle::text(const QString &text, QWidget *parent)
+{
+    // The line height needs markup; the text itself is escaped, line breaks kept.
+    QString html = text.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const QFont font = AppStyle::font(15);
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() * 4 / 3);
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("WelcomeText"));
+    label->setTextFormat(Qt::RichText);
+    // Each line 1.8 times the font size high.
+    label->setText(QStringLiteral("<div style=\"line-height:%1px;\">").arg(qRound(size * 1.8)) + html +
+                   QStringLiteral("</div>"));
+    label->setAccessibleName(text);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QColor c = AppStyle::theme().bodyTextColor;
+    c.setAlphaF(c.alphaF() * 0.4f);
+    setColor(label, c);
+    return label;
+}
+
+QPushButton *WelcomeStyle::filledButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(44);
+    button->setMinimumWidth(160);
+    button->setFont(AppStyle::font(15, true));
+    const QColor fill = AppStyle::theme().secondary;
+    button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:22px;padding:0 32px;"
+                                         "background:%1;color:#FFFFFFFF;}")
+                              .arg(fill.name(QColor::HexArgb)));
+    return button;
+}
+
+WelcomeIntroPage::WelcomeIntroPage(const QString &title, const QString &text, const QString &picturePath,
+                                   std::function<void()> finish, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(32, 48, 32, 0);
+    v->setSpacing(0);
+    v->addWidget(WelcomeStyle::title(title, this));
+    v->addSpacing(12);
+    v->addWidget(WelcomeStyle::text(text, this));
+    v->addStretch(2);
+    m_picture = new Picture(picturePath, this);
+    v->addWidget(m_picture, 0, Qt::AlignHCenter);
+    v->addStretch(8);
+    m_next = WelcomeStyle::filledButton(QStringLiteral("Next"), this);
+    m_next->setObjectName(QStringLiteral("WelcomeNext"));
+    v->addWidget(m_next, 0, Qt::AlignHCenter);
+    v->addStretch(2);
+    connect(m_next, &QPushButton::clicked, this, [finish] {
+        if (finish)
+            finish();
+    });
+    m_picture->setFixedSize(pictureSide(), pictureSide());
+}
+
+int WelcomeIntroPage::pictureSide() const
+{
+    return std::min(256, Responsive::screenWidth(this) * 3 / 4);
+}
+
+void WelcomeIntroPage::resizeEvent(QResizeEvent *event)
+{
+    const int side = pictureSide();
+    if (m_picture->width() != side)
+        m_picture->setFixedSize(side, side);
+    QWidget::resizeEvent(event);
+}
