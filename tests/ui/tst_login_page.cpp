@@ -6,6 +6,7 @@
 #include "../utils/fake_overlay_timer.h"
 
 #include "config/my_config.h"
+#include "network/api/dio_manager.h"
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
 #include "provider/welcome_provider.h"
@@ -28,6 +29,8 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -508,61 +511,82 @@ private slots:
 
     void qrBackOffWhileUnreachable_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("connection dropped") << int(StandinServer::Fault::Kind::Drop);
-        QTest::newRow("bad status") << int(StandinServer::Fault::Kind::Status);
+        QTest::addColumn<bool>("closedPort");
+        QTest::newRow("nothing listens") << true;
+        QTest::newRow("bad status") << false;
     }
     void qrBackOffWhileUnreachable()
     {
-        QFETCH(int, kind);
+        QFETCH(bool, closedPort);
         waitForQr();
         const QString path = QStringLiteral("/account/getScanState");
-        auto fault = StandinServer::Fault::make(StandinServer::Fault::Kind(kind));
-        fault.status = 503;
-        server.setFault(path, fault);
+        auto fault = StandinServer::Fault::httpStatus(503);
+        const QString deadConfig = runDir.filePath(QStringLiteral("dead.conf"));
+        auto cutOff = [&] {
+            if (!closedPort) {
+                server.setFault(path, fault);
+                return;
+            }
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            QFile::remove(deadConfig);
+            QVERIFY(QFile::copy(configPath, deadConfig));
+            QSettings ini(deadConfig, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("server/baseUrl"), QStringLiteral("https://127.0.0.1:%1").arg(port));
+            ini.sync();
+            qputenv("KESTU_CONFIG", deadConfig.toLocal8Bit());
+            MyConfig::reload();
+        };
+        auto restore = [&] {
+            server.clearFaults();
+            qputenv("KESTU_CONFIG", configPath.toLocal8Bit());
+            MyConfig::reload();
+        };
+        cutOff();
         // The first failure.
         QTRY_VERIFY(page()->qrState() == 0 && !page()->isQrStateQuestionOpen() && !toastText().isEmpty());
         const QString outage = toastText();
         QVERIFY(outage.startsWith(QStringLiteral("error code = ")));
 
-        QSet<QWidget *> toastsSeen;
+        // Five minutes without the server, second by second: each question the page asks
+        // is open right after its timer fired and fails soon after.
         QPointer<QWidget> lastToast = ToastUtil::current();
         int toasts = 1;
         QList<int> askedAt; // seconds of fake time
-        qsizetype asked = server.log(path).size();
         for (int second = 1; second <= 300; ++second) {
             clock->advance(1000);
-            if (server.log(path).size() == asked && !page()->isQrStateQuestionOpen())
+            if (!page()->isQrStateQuestionOpen())
                 continue;
-            QTRY_COMPARE(server.log(path).size(), asked + 1);
-            QTRY_VERIFY(!page()->isQrStateQuestionOpen());
-            asked = server.log(path).size();
             askedAt << second;
+            QTRY_VERIFY(!page()->isQrStateQuestionOpen());
             if (ToastUtil::current() && ToastUtil::current() != lastToast.data()) {
                 ++toasts;
                 lastToast = ToastUtil::current();
             }
         }
         QCOMPARE(toasts, 1);
-        QCOMPARE(askedAt.mid(0, 4), QList<int>({2, 6, 14, 30}));
+        QCOMPARE(askedAt.mid(0, 5), QList<int>({2, 6, 14, 30, 60}));
         for (qsizetype i = 1; i < askedAt.size(); ++i)
             if (askedAt.at(i) > 60)
-                QVERIFY2(askedAt.at(i) - askedAt.at(i - 1) >= 30, qPrintable(QString::number(askedAt.at(i))));
-        QVERIFY(askedAt.size() <= 14);
+                QCOMPARE(askedAt.at(i) - askedAt.at(i - 1), 30);
+        QCOMPARE(askedAt.size(), 13);
         QCOMPARE(page()->qrState(), 0); // the code stays on screen
 
         // The server comes back: the poll goes on at the server's pace, and a new outage
         // gets one new toast.
-        server.clearFaults();
+        restore();
+        DioManager::instance().clearConnectionsForTesting();
+        const qsizetype before = server.log(path).size();
         clock->advance(30000);
-        QTRY_VERIFY(server.log(path).size() >= asked + 3);
+        QTRY_VERIFY(server.log(path).size() >= before + 3);
         clock->advance(3000); // the first toast has gone
         QVERIFY(!ToastUtil::current());
-        server.setFault(path, fault);
+        cutOff();
         QTRY_VERIFY(!toastText().isEmpty());
         QCOMPARE(toastText(), outage);
-        QTRY_VERIFY(!page()->isQrStateQuestionOpen());
-        QCOMPARE(page()->qrState(), 0);
+        restore();
     }
 
     void retryDelays()
