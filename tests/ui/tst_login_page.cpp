@@ -232,6 +232,9 @@ private slots:
         QCOMPARE(row->objectName(), QStringLiteral("LoginRow"));
         auto *left = row->findChild<LeftLoginPage *>();
         QVERIFY(left);
+        // The panel's pictures load (light and dark).
+        for (bool dark : {false, true})
+            QVERIFY(!QImage(QStringLiteral(":/") + LeftLoginPage::picturePath(dark)).isNull());
         // 9 : 8 beside the panel.
         QVERIFY(qAbs(double(left->width()) / page()->width() - 9.0 / 8.0) < 0.02);
         QCOMPARE(page()->view(), 0);
