@@ -501,12 +501,29 @@ private slots:
 #endif
     }
 
+    void failedTokenSignInStartsOver()
+    {
+        waitForQr();
+        const QString first = server.lastTempToken();
+        server.setFault(QStringLiteral("/account/tempTokenLogin"),
+                        StandinServer::Fault::refuse(20110, QStringLiteral("二维码已失效，请刷新")));
+        QVERIFY(server.scanTempToken(first, demoUser));
+        QTRY_COMPARE(page()->qrState(), 1);
+        QVERIFY(server.confirmTempToken(first));
+        QTRY_COMPARE(toastText(), QStringLiteral("error code = 20110, massage = 二维码已失效，请刷新"));
+        QVERIFY(!LoadingUtil::isShowing());
+        QTRY_VERIFY(server.lastTempToken() != first);
+        QTRY_COMPARE(page()->qrState(), 0);
+        QCOMPARE(server.log(QStringLiteral("/account/tempTokenLogin")).size(), 1);
+        QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, -1);
+        QCOMPARE(app->home(), MyApp::Home::Login);
+    }
+
     void failedTokenFetchShowsRefreshFailed()
     {
         waitForQr();
         server.setFault(QStringLiteral("/account/pcGetTempToken"), StandinServer::Fault::refuse(500, QStringLiteral("忙")));
-        QTest::mouseClick(pageChild<QWidget>(QStringLiteral("QrRefreshLayer")), Qt::LeftButton); // hidden: nothing
-        page()->qrCard()->refreshRequested();
+        emit page()->qrCard()->refreshRequested(); // the refresh layer is hidden while the code shows
         QTRY_COMPARE(page()->qrState(), 5);
         QCOMPARE(qrRefreshText(), QStringLiteral("刷新失败"));
         QCOMPARE(toastText(), QStringLiteral("error code = 500, massage = 忙"));
