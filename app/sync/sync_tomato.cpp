@@ -1,9 +1,17 @@
 #include "sync/sync_tomato.h"
 
+#include "network/model/sync_entities.h"
 #include "sync/sync_family.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+namespace {
+// The answer's data is read for its presence only. The generic answer type reads an
+// object as nothing, so a record whose every field has a default stands in: any object
+// reads as one.
+using PresenceOnly = AddTodoTagsEntity;
+} // namespace
 
 TaskQueueUtils SyncTomato::syncTomatoQueue(QStringLiteral("SyncTomato"));
 
@@ -47,7 +55,7 @@ QCoro::Task<> SyncTomato::add()
     const QString path = QString::fromUtf8("/sync/syncTomato");
     OrderedMap fields;
     fields.append({QString::fromUtf8("dataList"), QVariant(dataList(records))});
-    auto answer = co_await sync_support::post<Dynamic>(path, std::move(fields));
+    auto answer = co_await sync_support::post<PresenceOnly>(path, std::move(fields));
     ensureSession(session);
     if (!answer)
         throw sync_support::NoAnswerError(path);
