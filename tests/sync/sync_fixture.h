@@ -15,7 +15,9 @@
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
+#include <QDeadlineTimer>
 #include <QSettings>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 
@@ -71,13 +73,22 @@ struct SyncFixture {
         delete connectivity;
     }
 
+    // Runs the event loop until no queue runs or waits (blocking for events, not polling).
     static bool waitIdle(int ms = 15000)
     {
-        // A task appended by another's last step starts through the event loop too.
-        return QTest::qWaitFor([] { return SyncAll::isIdle(); }, ms) && QTest::qWaitFor([] {
-                   QCoreApplication::processEvents();
-                   return SyncAll::isIdle();
-               }, ms);
+        QDeadlineTimer deadline(ms);
+        QTimer wake;
+        wake.start(20);
+        while (!deadline.hasExpired()) {
+            if (SyncAll::isIdle()) {
+                // A task appended by another's last step may still be on its way.
+                QCoreApplication::processEvents();
+                if (SyncAll::isIdle())
+                    return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return false;
     }
 
     static void resetCounts()
