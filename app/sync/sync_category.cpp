@@ -21,7 +21,7 @@ struct CategoryTraits {
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.categoriesDao().getAllCategoriesWithIndexId(k); }
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.categoryIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.categoriesDao().deleteCategoryWithIndexId(r.categoryIndexId()); }
-    static void insertBatch(DatabaseProvider &p, const QList<Companion> &l) { p.categoriesDao().insertAllCategory(l); }
+    static void insertOne(DatabaseProvider &p, const Companion &c) { p.categoriesDao().insertCategory(c); }
     static void update(DatabaseProvider &p, const Row &r) { p.categoriesDao().updateCategory(r); }
     static void remove(DatabaseProvider &p, const Row &r) { p.categoriesDao().deleteCategory(r); }
     static void insertTombstone(DatabaseProvider &p, const Row &row)

@@ -60,7 +60,11 @@ public:
     {
         DatabaseProvider &p = sync_support::provider();
         QList<Companion> batch;
+        batch.reserve(records.size());
         qint64 largest = 0;
+        // One transaction: the look-ups of the records and their writes share it, and
+        // the live queries run once, after it.
+        p.database().batch([&] {
         for (const Pull &record : records) {
             if (record.syncTime.isSet())
                 largest = std::max(largest, record.syncTime());
@@ -71,18 +75,16 @@ public:
                            .arg(K::noun(), QString::fromUtf8(e.what())));
             }
         }
-        QList<Companion> valid;
-        valid.reserve(batch.size());
+        // Insert-or-ignore, one by one inside the transaction: a row that the table's
+        // check refuses is skipped (the check runs before anything is written).
         for (const Companion &c : batch) {
-            const QStringList failures = Companion::table().check(c.toColumns());
-            if (failures.isEmpty())
-                valid.append(c);
-            else
-                Log::d(QString::fromUtf8("sync %1: a pulled record was not stored: %2")
-                           .arg(K::noun(), failures.join(QString::fromUtf8("; "))));
+            try {
+                K::insertOne(p, c);
+            } catch (const db::InvalidDataError &e) {
+                Log::d(QString::fromUtf8("sync %1: a pulled record was not stored: %2").arg(K::noun(), e.message()));
+            }
         }
-        if (!valid.isEmpty())
-            K::insertBatch(p, valid);
+        });
         HomeWidgetUtil::update();
         SpUtil::saveData(K::lastPullKey(), largest);
     }

@@ -22,7 +22,7 @@ struct TagTraits {
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.tagIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.tagsDao().deleteTagsWithIndexId(r.tagIndexId()); }
     // Row by row: a title held here under another key skips the record.
-    static void insertBatch(DatabaseProvider &p, const QList<Companion> &l) { p.tagsDao().insertAllTags(l); }
+    static void insertOne(DatabaseProvider &p, const Companion &c) { p.tagsDao().insertTag(c); }
     static void update(DatabaseProvider &p, const Row &r) { p.tagsDao().updateTag(r); }
     static void remove(DatabaseProvider &p, const Row &r) { p.tagsDao().deleteTag(r); }
     static void insertTombstone(DatabaseProvider &p, const Row &row)

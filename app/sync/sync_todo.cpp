@@ -21,9 +21,17 @@ struct TodoTraits {
 
     static QList<Row> withState(DatabaseProvider &p, int s) { return p.todosDao().getAllTodosWithState(s); }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.todosWithIndexId(k); }
-    static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.todoIndexId()); }
+    // Most records of a large pull are new here: a one-column look-up answers those.
+    static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r)
+    {
+        const QString key = r.todoIndexId();
+        const bool known = p.database().readWith<bool>(
+            QStringLiteral("SELECT 1 FROM todos WHERE todo_index_id = ? LIMIT 1;"), {key},
+            [](db::Statement &st, const db::ColumnIndex &) { return st.step(); });
+        return known ? withKey(p, key) : QList<Row>();
+    }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.deleteTodosWithIndexId(r.todoIndexId()); }
-    static void insertBatch(DatabaseProvider &p, const QList<Companion> &l) { p.todosDao().insertAllTodo(l); }
+    static void insertOne(DatabaseProvider &p, const Companion &c) { p.todosDao().insertTodo(c); }
     static void update(DatabaseProvider &p, const Row &r) { p.todosDao().updateTodo(r); }
     static void remove(DatabaseProvider &p, const Row &r) { p.todosDao().deleteTodo(r); }
     static void insertTombstone(DatabaseProvider &p, const Row &row)
@@ -162,6 +170,11 @@ QCoro::Task<> SyncTodo::update()
 QCoro::Task<> SyncTodo::deleteTask()
 {
     return runPass(QStringLiteral("delete"), &Engine::remove);
+}
+
+void SyncTodo::merge(const QList<PullTodoEntity> &records, qint64 latestSent)
+{
+    Engine::merge(records, latestSent);
 }
 
 OrderedMap SyncTodo::todoToMapAdd(const Todo &t)

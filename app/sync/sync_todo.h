@@ -13,6 +13,9 @@ struct UpdateTodoEntity;
 class SyncTodo {
     KESTU_SYNC_FAMILY_DECL(syncTodoQueue)
 
+    // Merges pulled records into the task table (latestSent: the last pull time sent).
+    static void merge(const QList<PullTodoEntity> &records, qint64 latestSent);
+
     // Row conversions.
     static OrderedMap todoToMapAdd(const Todo &todo);
     static TodosCompanion remoteToTodosComp(const PullTodoEntity &remote);

@@ -26,7 +26,7 @@ struct TodoTagTraits {
     }
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return p.todoTagsDao().getAllTodoTagsWithUuid(r.uuid()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.todoTagsDao().deleteTodoTagsWithUuid(r.uuid()); }
-    static void insertBatch(DatabaseProvider &p, const QList<Companion> &l) { p.todoTagsDao().insertAllTodoTags(l); }
+    static void insertOne(DatabaseProvider &p, const Companion &c) { p.todoTagsDao().insertAllTodoTags({c}); }
     static void update(DatabaseProvider &p, const Row &r) { p.todoTagsDao().updateTodoTags(r); }
     static void remove(DatabaseProvider &p, const Row &r) { p.todoTagsDao().deleteTodoTag(r); }
     static void insertTombstone(DatabaseProvider &p, const Row &row)

@@ -36,7 +36,7 @@ struct VelkTraits {
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.velksDao().getAllVelksWithIndexId(k); }
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.velkIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.velksDao().deleteVelkWithIndexId(r.velkIndexId()); }
-    static void insertBatch(DatabaseProvider &p, const QList<Companion> &l) { p.velksDao().insertAllVelk(l); }
+    static void insertOne(DatabaseProvider &p, const Companion &c) { p.velksDao().insertVelk(c); }
     static void update(DatabaseProvider &p, const Row &r) { p.velksDao().updateVelk(r); }
     static void remove(DatabaseProvider &p, const Row &r) { p.velksDao().deleteVelk(r); }
     static void insertTombstone(DatabaseProvider &p, const Row &row)
