@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the sync modules: the facade they write through, the one POST helper,
+// Helpers shared by the sync modules: the facade they write through, the one POST helper,
 // console lines and the refusal toast.
 #include "network/api/dio_manager.h"
 #include "provider/database_provider.h"
