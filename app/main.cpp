@@ -2,6 +2,7 @@
 
 #include "engine/engine_view.h"
 #include "responsive.h"
+#include "sync/sync_all.h"
 #include "ui/app/my_app.h"
 #include "utils/device_util.h"
 #include "utils/generate_util.h"
@@ -44,6 +45,10 @@ QCoro::Task<> appMain(EngineView *engineView)
         SpUtil::saveData(SpKeys::deviceId, GenerateUtil::generateUuidV4());
 
     // The status bar and the phones' widget handler have no desktop counterpart.
+
+    // Sign-out ends the sync session and empties the synced tables; a rebuilt database
+    // is refilled by a forced full sync.
+    SyncAll::installHooks();
 
     if (!view)
         co_return;

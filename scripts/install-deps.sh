@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev
   qt6-svg-dev qt6-multimedia-dev qt6-charts-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-httpserver-dev
+  # WebP pictures (the sign-in page's promotional panel)
+  qt6-image-formats-plugins
   # libraries
   libsqlite3-dev qtkeychain-qt6-dev librlottie-dev libqrencode-dev qcoro-qt6-dev
   # tests only: decoding QR codes in a test

@@ -1,0 +1,835 @@
+#include "database_provider.h"
+
+#include "global_setting_provider.h"
+#include "responsive.h"
+#include "sync/sync_category.h"
+#include "sync/sync_tag.h"
+#include "sync/sync_todo.h"
+#include "sync/sync_todo_tags.h"
+#include "sync/sync_tomato.h"
+#include "sync/sync_velk.h"
+#include "theme_wrapper.h"
+#include "todo_running_provider.h"
+#include "utils/clock.h"
+#include "utils/dialog_util/dialog_util.h"
+#include "utils/festival_util.h"
+#include "utils/generate_util.h"
+#include "utils/home_widget_util.h"
+#include "utils/log.h"
+#include "utils/page_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+#include "utils/toast_util.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+DatabaseProvider *&currentOverride()
+{
+    static DatabaseProvider *p = nullptr;
+    return p;
+}
+
+qint64 nowMs()
+{
+    return Clock::currentMSecsSinceEpoch();
+}
+
+// The edit bookkeeping of a stored row: state 0 stays 0, 1 and 100 become 1, the version
+// goes up and the sync time is now. False for a row deleted here (state -1).
+template <class Row> bool applyEditBookkeeping(Row &row)
+{
+    if (row.syncState != 0 && row.syncState != 1 && row.syncState != 100)
+        return false;
+    row.syncState = row.syncState == 0 ? 0 : 1;
+    row.version += 1;
+    row.syncTime = nowMs();
+    return true;
+}
+
+// The caller's content with the stored row's id and sync fields.
+template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
+{
+    content.id = stored.id;
+    content.syncState = stored.syncState;
+    content.version = stored.version;
+    content.uuid = stored.uuid;
+    content.trend = stored.trend;
+    content.syncTime = stored.syncTime;
+    return content;
+}
+
+template <class Row> Row markedDeleted(Row row)
+{
+    row.syncState = -1;
+    row.syncTime = nowMs();
+    row.version += 1;
+    return row;
+}
+
+template <class Row> std::optional<Row> single(const QList<Row> &rows)
+{
+    if (rows.size() != 1)
+        return std::nullopt;
+    return rows.first();
+}
+
+} // namespace
+
+DatabaseProvider::DatabaseProvider(QObject *parent) : ChangeNotifier(parent)
+{
+    init(QString());
+}
+
+DatabaseProvider::DatabaseProvider(const QString &path, QObject *parent) : ChangeNotifier(parent)
+{
+    init(path);
+}
+
+DatabaseProvider::~DatabaseProvider()
+{
+    if (currentOverride() == this)
+        currentOverride() = nullptr;
+    delete m_todosDao;
+    delete m_categoriesDao;
+    delete m_tMemberDao;
+    delete m_tSerialDao;
+    delete m_tSemester;
+    delete m_tSubject;
+    delete m_noticesDao;
+    delete m_tagsDao;
+    delete m_todoTagsDao;
+    delete m_velksDao;
+    delete m_tomatoesDao;
+    delete m_database;
+}
+
+void DatabaseProvider::init(const QString &path)
+{
+    completingTodos.clear();
+    // The file is opened, and migrated, by the first query.
+    m_database = new db::AppDatabase(path);
+    m_todosDao = new TodosDao(m_database);
+    m_categoriesDao = new CategoriesDao(m_database);
+    m_tMemberDao = new TMemberDao(m_database);
+    m_tSerialDao = new TSerialDao(m_database);
+    m_tSemester = new TSemesterDao(m_database);
+    m_tSubject = new TSubjectDao(m_database);
+    m_noticesDao = new NoticesDao(m_database);
+    m_tagsDao = new TagsDao(m_database);
+    m_todoTagsDao = new TodoTagsDao(m_database);
+    m_velksDao = new VelksDao(m_database);
+    m_tomatoesDao = new TomatoesDao(m_database);
+
+    m_selectedDateMode = SpUtil::getData<int>(SpKeys::selectedDateMode, 0);
+    // The stored list or tag is looked up after the constructor has returned.
+    QTimer::singleShot(0, this, [this] { restoreSelection(); });
+}
+
+void DatabaseProvider::restoreSelection()
+{
+    const QString tagKey = SpUtil::getData<QString>(SpKeys::selectedTag, QString());
+    const QString categoryKey = SpUtil::getData<QString>(SpKeys::selectedCategory, QString());
+    try {
+        if (!tagKey.isEmpty()) {
+            if (auto tag = single(m_tagsDao->getAllTagsWithIndexId(tagKey))) {
+                selectedTag = *tag;
+                notifyListeners();
+            }
+        } else if (auto category = single(m_categoriesDao->getAllCategoriesWithIndexId(categoryKey))) {
+            selectedCategory = *category;
+            notifyListeners();
+        }
+    } catch (const db::DbError &e) {
+        Log::d(QStringLiteral("the stored selection could not be restored: ") + e.message());
+    }
+}
+
+DatabaseProvider &DatabaseProvider::current()
+{
+    if (DatabaseProvider *p = currentOverride())
+        return *p;
+    return ThemeWrapper::of<DatabaseProvider>();
+}
+
+void DatabaseProvider::setCurrentForTesting(DatabaseProvider *provider)
+{
+    currentOverride() = provider;
+}
+
+// ---- selection ----
+
+void DatabaseProvider::setSelectedDateMode(int mode)
+{
+    m_selectedDateMode = mode;
+    selectedCategory.reset();
+    selectedTag.reset();
+    SpUtil::saveData(SpKeys::selectedCategory, QString());
+    SpUtil::saveData(SpKeys::selectedTag, QString());
+    notifyListeners();
+    SpUtil::saveData(SpKeys::selectedDateMode, mode);
+}
+
+void DatabaseProvider::setSelectedCategory(const std::optional<Category> &category)
+{
+    m_selectedDateMode = -1;
+    selectedCategory = category;
+    selectedTag.reset();
+    SpUtil::saveData(SpKeys::selectedTag, QString());
+    SpUtil::saveData(SpKeys::selectedDateMode, -1);
+    notifyListeners();
+    SpUtil::saveData(SpKeys::selectedCategory, category ? category->categoryIndexId : QString());
+}
+
+void DatabaseProvider::setSelectedTag(const std::optional<Tag> &tag)
+{
+    m_selectedDateMode = -1;
+    selectedCategory.reset();
+    selectedTag = tag;
+    SpUtil::saveData(SpKeys::selectedCategory, QString());
+    SpUtil::saveData(SpKeys::selectedDateMode, -1);
+    notifyListeners();
+    SpUtil::saveData(SpKeys::selectedTag, tag ? tag->tagIndexId : QString());
+}
+
+void DatabaseProvider::setSelectedTodo(const std::optional<Todo> &todo)
+{
+    selectedTodo = todo;
+    notifyListeners();
+}
+
+// ---- reads ----
+
+db::Stream<TodoWithCategory> DatabaseProvider::watchTodos(int order, bool top, bool showCompleted)
+{
+    if (selectedTag)
+        return m_todosDao->watchTodosInTagOrdered(selectedTag, order, top, showCompleted);
+    return m_todosDao->watchTodosInCategoryOrdered(selectedCategory, order, top, showCompleted);
+}
+
+db::Stream<TodoWithCategory> DatabaseProvider::watchTodosByDateMode(int order, bool top, int completion)
+{
+    return m_todosDao->watchTodosByDateMode(0, order, top, completion);
+}
+
+db::Stream<TodoWithCategory> DatabaseProvider::watchTodosWithParentIndexId(const QString &parentIndexId, int order,
+                                                                           bool top)
+{
+    return m_todosDao->watchTodosWithParentIndexId(parentIndexId, order, top);
+}
+
+db::Stream<TodoWithCategory> DatabaseProvider::watchTodosInSearchText(const QString &text)
+{
+    return m_todosDao->watchAllTodosWithSearchText(text);
+}
+
+std::optional<TodoWithCategory> DatabaseProvider::getTodoWithCategoryFromTodoIndexId(const QString &todoIndexId)
+{
+    return m_todosDao->getTodoWithCategoryFromTodoIndexId(todoIndexId);
+}
+
+db::Stream<TodoWithCategory> DatabaseProvider::getTodoWithCategoryListFromTodoIndexId(const QString &todoIndexId)
+{
+    return m_todosDao->getTodoWithCategoryListFromTodoIndexId(todoIndexId);
+}
+
+db::Stream<TodoWithCategory> DatabaseProvider::watchTodosInVelkOrdered(int type, bool earlier)
+{
+    return m_velksDao->watchTodosInVelkOrdered(type, earlier);
+}
+
+QList<Velk> DatabaseProvider::getVelkListFromType(int type)
+{
+    return m_velksDao->getVelkListFromType(type);
+}
+
+db::Stream<Tag> DatabaseProvider::watchTagsInSearchText(const QString &text)
+{
+    return m_tagsDao->watchAllTagsWithSearchText(text);
+}
+
+QList<Tag> DatabaseProvider::getTagsInKeyText(const QString &text)
+{
+    return m_tagsDao->getTagsInKeyText(text);
+}
+
+QList<Todo> DatabaseProvider::todosWithIndexId(const QString &todoIndexId)
+{
+    return m_database->select<Todo>(QStringLiteral("SELECT * FROM todos WHERE todo_index_id = ?;"), {todoIndexId});
+}
+
+void DatabaseProvider::deleteTodosWithIndexId(const QString &todoIndexId)
+{
+    m_database->write(db::todosTable(), QStringLiteral("DELETE FROM todos WHERE todo_index_id = ?;"), {todoIndexId});
+}
+
+// ---- helpers ----
+
+QString DatabaseProvider::selectedTodoIndexId() const
+{
+    return ThemeWrapper::of<TodoRunningProvider>().todoIndexId;
+}
+
+bool DatabaseProvider::isSmallLayout() const
+{
+    return Responsive::isSmall(nullptr);
+}
+
+// ---- task writes ----
+
+QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const InsertOptions &options)
+{
+    const QString key = GenerateUtil::generateIndexId();
+    const std::optional<QString> copySource = companion.todoIndexId;
+    companion.todoIndexId = key;
+    companion.syncTime = nowMs();
+    if (!companion.parentIndexId && !options.hasParentIndexId)
+        throw std::invalid_argument("a new task needs its parentIndexId");
+    if (!options.hasGroupIndexId)
+        companion.groupIndexId = GenerateUtil::generateIndexId();
+    m_todosDao->insertTodo(companion);
+    if (!companion.parentIndexId)
+        throw std::invalid_argument("a new task needs its parentIndexId");
+    if (options.moveFocus)
+        PageUtil::startTodoDetailPageWithId(key);
+    checkHasSubTodosAndUpdate(*companion.parentIndexId);
+    if (copySource) {
+        // The copies wait in state 0 for the next task upload.
+        copySubTodos(*copySource, key);
+    } else {
+        SyncTodo::startAddTask();
+    }
+    insertTags(key, options.tags);
+    HomeWidgetUtil::update();
+    return key;
+}
+
+void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId)
+{
+    if (m_copying.contains(sourceIndexId))
+        return; // a loop in the parent chain
+    m_copying.insert(sourceIndexId);
+    struct Release {
+        QSet<QString> &set;
+        QString key;
+        ~Release() { set.remove(key); }
+    } release{m_copying, sourceIndexId};
+
+    for (const Todo &s : m_todosDao->getAllTodosWithParentIndexId(sourceIndexId)) {
+        QStringList titles;
+        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(s.todoIndexId))
+            for (const Tag &tag : m_tagsDao->getAllTagsWithIndexId(link.tagIndexId))
+                titles << tag.title;
+        TodosCompanion c;
+#define KESTU_COPY_FIELD(type, name, column) c.name = s.name;
+        KESTU_TODO_FIELDS(KESTU_COPY_FIELD)
+#undef KESTU_COPY_FIELD
+        c.id.reset();
+        c.trend.reset();
+        c.syncState.reset();
+        c.syncTime.reset();
+        c.uuid.reset();
+        c.version.reset();
+        c.categoryIndexId.reset();
+        c.todoIndexId = s.todoIndexId;
+        c.parentIndexId = newParentIndexId;
+        c.groupIndexId = s.groupIndexId;
+        c.generateTime = nowMs();
+        c.completeTime = 0;
+        c.complete = false;
+        InsertOptions o;
+        o.hasGroupIndexId = true;
+        o.hasParentIndexId = true;
+        o.tags = titles;
+        insertTodoCompanion(c, o);
+    }
+}
+
+void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList &titles)
+{
+    try {
+        QList<TagsCompanion> tags;
+        for (const QString &title : titles) {
+            TagsCompanion t;
+            t.tagIndexId = GenerateUtil::generateIndexId();
+            t.title = title;
+            t.color = QString();
+            t.syncTime = nowMs();
+            tags << t;
+        }
+        m_tagsDao->insertAllTags(tags);
+        SyncTag::startAddTask();
+
+        QStringList wanted;
+        for (const Tag &t : m_tagsDao->batchSelectedTagIdFromTitles(titles))
+            if (!wanted.contains(t.tagIndexId))
+                wanted << t.tagIndexId;
+        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
+            if (!wanted.contains(link.tagIndexId))
+                deleteTodoTags(link);
+        QSet<QString> present;
+        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
+            present.insert(link.tagIndexId);
+        QList<TodoTagsCompanion> links;
+        for (const QString &tagId : std::as_const(wanted)) {
+            if (present.contains(tagId))
+                continue;
+            TodoTagsCompanion l;
+            l.todoTagsIndexId = GenerateUtil::generateIndexId();
+            l.todoIndexId = todoIndexId;
+            l.tagIndexId = tagId;
+            l.syncState = 0;
+            l.syncTime = 0;
+            l.uuid = 0;
+            l.version = 0;
+            links << l;
+        }
+        m_todoTagsDao->batchInsertTodoTags(links);
+        SyncTodoTags::startAddTask();
+    } catch (const std::exception &e) {
+        Log::d(QStringLiteral("the tags of a task were not all stored: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DatabaseProvider::deleteTodoTags(const TodoTag &link)
+{
+    if (link.syncState != 0) {
+        m_todoTagsDao->updateTodoTags(markedDeleted(link));
+        SyncTodoTags::startDeleteTask();
+    } else {
+        m_todoTagsDao->deleteTodoTag(link);
+    }
+}
+
+void DatabaseProvider::checkHasSubTodosAndUpdate(const QString &parentIndexId)
+{
+    if (parentIndexId.isEmpty())
+        return;
+    const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(parentIndexId));
+    if (!parent)
+        return;
+    const bool has = !m_todosDao->getAllTodosWithParentIndexId(parentIndexId).isEmpty();
+    if (parent->hasSubTodos != has) {
+        Todo changed = *parent;
+        changed.hasSubTodos = has;
+        updateTodo(changed, false, false);
+    }
+}
+
+bool DatabaseProvider::updateTodo(const Todo &todo, bool changeComplete, bool needSync)
+{
+    const auto stored = single(todosWithIndexId(todo.todoIndexId));
+    if (!stored || stored->syncState == -1) {
+        ToastUtil::showError(deletedEventText());
+        return false;
+    }
+    return writeTodo(withStoredBookkeeping(todo, *stored), todo, changeComplete, needSync);
+}
+
+bool DatabaseProvider::updateStoredTodo(const QString &todoIndexId, const std::function<void(Todo &)> &change,
+                                        bool changeComplete, bool needSync)
+{
+    const auto stored = single(todosWithIndexId(todoIndexId));
+    if (!stored || stored->syncState == -1) {
+        ToastUtil::showError(deletedEventText());
+        return false;
+    }
+    Todo changed = *stored;
+    change(changed);
+    return writeTodo(withStoredBookkeeping(changed, *stored), changed, changeComplete, needSync);
+}
+
+bool DatabaseProvider::addFocusLength(const QString &todoIndexId, qint64 seconds)
+{
+    return updateStoredTodo(todoIndexId, [seconds](Todo &t) { t.focusLength += seconds; });
+}
+
+bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync)
+{
+    if (!applyEditBookkeeping(merged)) {
+        ToastUtil::showError(deletedEventText());
+        return false;
+    }
+    if (changeComplete) {
+        if (merged.complete) {
+            if (merged.repeatMode > 0)
+                merged.repeatMode = 0;
+            merged.completeTime = nowMs();
+        } else {
+            merged.completeTime = 0;
+        }
+    }
+    m_todosDao->updateTodo(merged);
+    if (changeComplete) {
+        const bool moveFocus = !isSmallLayout() && selectedTodoIndexId() == content.todoIndexId;
+        if (content.complete && content.repeatMode > 0)
+            copyRepeatTodo(content, moveFocus);
+        checkComplete(content);
+    }
+    if (needSync) {
+        SyncTodo::startUpdateTask();
+        SyncTodoTags::startUpdateTask();
+    }
+    HomeWidgetUtil::update();
+    return true;
+}
+
+void DatabaseProvider::completeTodo(const Todo &todo, bool complete, bool copyRepeat)
+{
+    const QString key = todo.todoIndexId;
+    if (completingTodos.contains(key))
+        return;
+    const auto found = single(m_todosDao->getAllTodosWithTodoIndexId(key));
+    if (!found || found->complete == complete)
+        return;
+    const Todo stored = *found;
+    completingTodos.insert(key, 1);
+    // Released however the change ends, a failed step included.
+    struct Release {
+        QHash<QString, int> &map;
+        QString key;
+        ~Release() { map.remove(key); }
+    } release{completingTodos, key};
+
+    Todo row = stored;
+    applyEditBookkeeping(row);
+    if (complete) {
+        if (row.repeatMode > 0)
+            row.repeatMode = 0;
+        row.completeTime = nowMs();
+        row.expanded = false;
+        row.complete = true;
+    } else {
+        row.completeTime = 0;
+        row.complete = false;
+    }
+    m_todosDao->updateTodo(row);
+    if (complete && stored.repeatMode > 0 && !stored.complete && copyRepeat) {
+        const bool moveFocus = !isSmallLayout() && selectedTodoIndexId() == key;
+        copyRepeatTodo(stored, moveFocus);
+    }
+    checkComplete(row);
+    SyncTodo::startUpdateTask();
+    SyncTodoTags::startUpdateTask();
+    HomeWidgetUtil::update();
+}
+
+void DatabaseProvider::checkComplete(const Todo &todo)
+{
+    if (todo.complete) {
+        for (const Todo &sub : m_todosDao->getAllTodosWithParentIndexId(todo.todoIndexId))
+            if (!sub.complete)
+                completeTodo(sub, true, false);
+        return;
+    }
+    if (todo.parentIndexId.isEmpty())
+        return;
+    const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(todo.parentIndexId));
+    if (parent && parent->complete)
+        completeTodo(*parent, false, false);
+}
+
+void DatabaseProvider::copyRepeatTodo(const Todo &todo, bool moveFocus)
+{
+    const QDate start(int(todo.dateYear), int(todo.dateMonth), int(todo.dateDay));
+    if (!start.isValid())
+        return;
+    const std::optional<QDate> next = FestivalUtil::getNextRepeatDate(todo, start, false);
+    if (!next)
+        return; // the series has ended
+    std::optional<QDate> newEnd;
+    if (todo.dateYear2 != 0) {
+        const QDate end(int(todo.dateYear2), int(todo.dateMonth2), int(todo.dateDay2));
+        if (end.isValid())
+            newEnd = next->addDays(start.daysTo(end));
+    }
+    QStringList tagIds;
+    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todo.todoIndexId))
+        tagIds << link.tagIndexId;
+    QStringList titles;
+    for (const Tag &tag : m_tagsDao->getAllTagsWithTagIndexId(tagIds))
+        titles << tag.title;
+
+    TodosCompanion c;
+#define KESTU_COPY_FIELD(type, name, column) c.name = todo.name;
+    KESTU_TODO_FIELDS(KESTU_COPY_FIELD)
+#undef KESTU_COPY_FIELD
+    c.id.reset();
+    c.trend.reset();
+    c.syncState.reset();
+    c.syncTime.reset();
+    c.uuid.reset();
+    c.version.reset();
+    c.generateTime = nowMs();
+    c.completeTime = 0;
+    c.complete = false;
+    c.dateYear = next->year();
+    c.dateMonth = next->month();
+    c.dateDay = next->day();
+    if (newEnd) {
+        c.dateYear2 = newEnd->year();
+        c.dateMonth2 = newEnd->month();
+        c.dateDay2 = newEnd->day();
+    } else {
+        c.dateYear2.reset();
+        c.dateMonth2.reset();
+        c.dateDay2.reset();
+    }
+    c.number = todo.number + 1;
+    InsertOptions o;
+    o.hasGroupIndexId = true;
+    o.tags = titles;
+    o.moveFocus = moveFocus;
+    insertTodoCompanion(c, o);
+}
+
+void DatabaseProvider::deleteTodoWithDialog(const Todo &todo, bool fromDetailPage)
+{
+    if (!ThemeWrapper::of<GlobalSettingProvider>().confirmDelete) {
+        doDeleteTodo(todo, fromDetailPage);
+        return;
+    }
+    SimpleDialogOptions options;
+    if (todo.repeatMode != 0)
+        options.subContent = QStringLiteral("注意：此任务为重复任务，此操作将会删除所有日期中待完成的该任务。");
+    QPointer<DatabaseProvider> self(this);
+    options.onOKCallback = [self, todo, fromDetailPage] {
+        if (self)
+            self->doDeleteTodo(todo, fromDetailPage);
+    };
+    DialogUtil::showSimpleDialog(nullptr, QStringLiteral("您将要删除待办任务『") + todo.title + QStringLiteral("』，是否继续？"),
+                                 QStringLiteral("警告"), options);
+}
+
+void DatabaseProvider::doDeleteTodo(const Todo &todo, bool fromDetailPage)
+{
+    if (fromDetailPage || selectedTodoIndexId() == todo.todoIndexId)
+        PageUtil::startTodoDetailPageWithId(todo.parentIndexId);
+    deleteTodo(todo);
+}
+
+void DatabaseProvider::deleteTodo(const Todo &todo)
+{
+    const QString key = todo.todoIndexId;
+    const auto stored = single(todosWithIndexId(key));
+    if (!stored)
+        return;
+    if (!isSmallLayout() && selectedTodoIndexId() == key)
+        PageUtil::startTodoDetailPageWithId(QString());
+    bool marked = false;
+    if (stored->syncState == 0) {
+        m_todosDao->deleteTodo(*stored);
+    } else {
+        m_todosDao->updateTodo(markedDeleted(*stored));
+        marked = true;
+    }
+    checkHasSubTodosAndUpdate(stored->parentIndexId);
+    deleteSubTodos(key);
+    deleteVelksByTodo(key);
+    if (marked)
+        SyncTodo::startDeleteTask();
+    HomeWidgetUtil::update();
+    deleteTodoTagsWithTodoIndexId(key);
+}
+
+void DatabaseProvider::deleteSubTodos(const QString &todoIndexId)
+{
+    for (const Todo &sub : m_todosDao->getAllTodosWithParentIndexId(todoIndexId))
+        deleteTodo(sub);
+}
+
+void DatabaseProvider::deleteVelksByTodo(const QString &todoIndexId)
+{
+    for (const Velk &v : m_velksDao->getAllVelksWithTodoIndexId(todoIndexId))
+        deleteVelk(v);
+}
+
+void DatabaseProvider::deleteTodoTagsWithTodoIndexId(const QString &todoIndexId)
+{
+    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId)) {
+        if (link.syncState == 0)
+            m_todoTagsDao->deleteTodoTag(link);
+        else
+            m_todoTagsDao->updateTodoTags(markedDeleted(link));
+    }
+    SyncTodoTags::startDeleteTask();
+}
+
+// ---- lists ----
+
+void DatabaseProvider::insertCategory(const QString &title, const QString &color, const QString &categoryIndexId,
+                                      const QString &parentIndexId)
+{
+    CategoriesCompanion c;
+    c.categoryIndexId = categoryIndexId.isEmpty() ? GenerateUtil::generateIndexId() : categoryIndexId;
+    c.parentIndexId = parentIndexId;
+    c.color = color;
+    c.title = title;
+    c.trend = 0;
+    c.syncState = 0;
+    c.syncTime = 0;
+    c.uuid = 0;
+    c.version = 0;
+    m_categoriesDao->insertCategory(c);
+    SyncCategory::startAddTask();
+}
+
+bool DatabaseProvider::updateCategory(const Category &category)
+{
+    const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId));
+    Category row = stored ? withStoredBookkeeping(category, *stored) : category;
+    if (!stored || !applyEditBookkeeping(row)) {
+        ToastUtil::showError(deletedEventText());
+        return false;
+    }
+    m_categoriesDao->updateCategory(row);
+    SyncCategory::startUpdateTask();
+    return true;
+}
+
+void DatabaseProvider::deleteCategory(const Category &category)
+{
+    if (const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId))) {
+        if (stored->syncState == 0) {
+            m_categoriesDao->deleteCategory(*stored);
+        } else {
+            m_categoriesDao->updateCategory(markedDeleted(*stored));
+            SyncCategory::startDeleteTask();
+        }
+    }
+    deleteTodosWithCategoryIndexId(category.categoryIndexId);
+}
+
+void DatabaseProvider::deleteTodosWithCategoryIndexId(const QString &categoryIndexId)
+{
+    for (const Todo &t : m_todosDao->getAllTodosWithCategoryIndexId(categoryIndexId))
+        deleteTodo(t);
+    SyncTodo::startDeleteTask();
+    HomeWidgetUtil::update();
+}
+
+// ---- tags ----
+
+void DatabaseProvider::insertTag(const QString &title, const QString &color)
+{
+    TagsCompanion c;
+    c.tagIndexId = GenerateUtil::generateIndexId();
+    c.title = title;
+    c.color = color;
+    c.syncState = 0;
+    c.syncTime = 0;
+    c.uuid = 0;
+    c.version = 0;
+    m_tagsDao->insertTag(c);
+    SyncTag::startAddTask();
+}
+
+bool DatabaseProvider::updateTag(const Tag &tag)
+{
+    const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId));
+    Tag row = stored ? withStoredBookkeeping(tag, *stored) : tag;
+    if (!stored || !applyEditBookkeeping(row)) {
+        ToastUtil::showError(deletedTagText());
+        return false;
+    }
+    m_tagsDao->updateTag(row);
+    SyncTag::startUpdateTask();
+    return true;
+}
+
+void DatabaseProvider::deleteTag(const Tag &tag)
+{
+    if (const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId))) {
+        if (stored->syncState == 0) {
+            m_tagsDao->deleteTag(*stored);
+        } else {
+            m_tagsDao->updateTag(markedDeleted(*stored));
+            SyncTag::startDeleteTask();
+        }
+    }
+    deleteTodoTagsWithTagIndexId(tag.tagIndexId);
+}
+
+void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
+{
+    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tagIndexId)) {
+        if (link.syncState == 0)
+            m_todoTagsDao->deleteTodoTag(link);
+        else
+            m_todoTagsDao->updateTodoTags(markedDeleted(link));
+    }
+    SyncTodoTags::startDeleteTask();
+}
+
+// ---- Velk entries ----
+
+void DatabaseProvider::insertVelkCompanion(VelksCompanion companion)
+{
+    companion.id.reset();
+    companion.velkIndexId = GenerateUtil::generateIndexId();
+    companion.syncTime = nowMs();
+    m_velksDao->insertVelk(companion);
+    SyncVelk::startAddTask();
+    HomeWidgetUtil::update();
+}
+
+bool DatabaseProvider::updateVelk(const Velk &velk)
+{
+    const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId));
+    Velk row = stored ? withStoredBookkeeping(velk, *stored) : velk;
+    if (!stored || !applyEditBookkeeping(row)) {
+        ToastUtil::showError(deletedEventText());
+        return false;
+    }
+    m_velksDao->updateVelk(row);
+    SyncVelk::startUpdateTask();
+    HomeWidgetUtil::update();
+    return true;
+}
+
+void DatabaseProvider::deleteVelk(const Velk &velk)
+{
+    if (const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId))) {
+        if (stored->syncState == 0) {
+            m_velksDao->deleteVelk(*stored);
+        } else {
+            m_velksDao->updateVelk(markedDeleted(*stored));
+            SyncVelk::startDeleteTask();
+        }
+    }
+    HomeWidgetUtil::update();
+}
+
+// ---- focus records ----
+
+void DatabaseProvider::insertTomatoesCompanion(TomatoesCompanion companion)
+{
+    companion.id.reset();
+    companion.tomatoIndexId = GenerateUtil::generateIndexId();
+    companion.tomatoType = 1;
+    companion.syncState = 0;
+    m_tomatoesDao->insertTomato(companion);
+    SyncTomato::startAddTask();
+}
+
+// ---- sign-out ----
+
+void DatabaseProvider::deleteAll()
+{
+    m_database->batch([this] {
+        m_todoTagsDao->deleteAllTodoTags();
+        m_tagsDao->deleteAllTag();
+        m_categoriesDao->deleteAllCategory();
+        m_todosDao->deleteAllTodo();
+        m_velksDao->deleteAllVelk();
+        m_noticesDao->deleteAllNotices();
+    });
+    SpUtil::saveData(SpKeys::lastPullTimeTodoTags, 0);
+    SpUtil::saveData(SpKeys::lastPullTimeTag, 0);
+    SpUtil::saveData(SpKeys::lastPullTimeCategory, 0);
+    SpUtil::saveData(SpKeys::lastPullTimeTodo, 0);
+    SpUtil::saveData(SpKeys::lastPullTimeVelk, 0);
+    HomeWidgetUtil::update();
+}

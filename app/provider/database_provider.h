@@ -1,0 +1,161 @@
+#pragma once
+// The one database facade: owns the database and its data-access objects, keeps the
+// selection that the task screens share, offers the screens their reads, and makes every
+// write with its sync bookkeeping, its cascades and the uploads of the affected kinds.
+//
+// Whole-row writes never trust the caller's copy for bookkeeping: the stored row is read
+// again inside the write, a row that is gone or deleted here (state -1) is refused, and
+// syncState, version, uuid and trend come from the stored row.
+#include "change_notifier.h"
+
+#include "db/app_database.h"
+#include "db/focus_notice_daos.h"
+#include "db/list_tag_daos.h"
+#include "db/timetable_daos.h"
+#include "db/todos_dao.h"
+#include "db/velks_dao.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The named arguments of DatabaseProvider::insertTodoCompanion.
+struct InsertTodoOptions {
+    bool hasGroupIndexId = false;
+    bool hasParentIndexId = false;
+    bool moveFocus = false;
+    QStringList tags;
+};
+
+class DatabaseProvider : public ChangeNotifier {
+    Q_OBJECT
+public:
+    // The file db.sqlite in the private data folder.
+    explicit DatabaseProvider(QObject *parent = nullptr);
+    // Another file (a second device in tests, measurements).
+    explicit DatabaseProvider(const QString &path, QObject *parent = nullptr);
+    ~DatabaseProvider() override;
+
+    // The app-wide facade (ThemeWrapper's), or the one a test put in its place.
+    static DatabaseProvider &current();
+    static void setCurrentForTesting(DatabaseProvider *provider);
+
+    // ---- selection ----
+    std::optional<Category> selectedCategory;
+    std::optional<Todo> selectedTodo; // the task the focus timer credits; in memory only
+    std::optional<Tag> selectedTag;
+    std::optional<Todo> lastCompleteTodo; // the task that the undo button reopens
+    QHash<QString, int> completingTodos;  // tasks whose completion change runs
+
+    int selectedDateMode() const { return m_selectedDateMode; }
+    void setSelectedDateMode(int mode);
+    void setSelectedCategory(const std::optional<Category> &category);
+    void setSelectedTag(const std::optional<Tag> &tag);
+    void setSelectedTodo(const std::optional<Todo> &todo);
+
+    // ---- data-access objects ----
+    db::AppDatabase &database() { return *m_database; }
+    TodosDao &todosDao() { return *m_todosDao; }
+    CategoriesDao &categoriesDao() { return *m_categoriesDao; }
+    TagsDao &tagsDao() { return *m_tagsDao; }
+    TodoTagsDao &todoTagsDao() { return *m_todoTagsDao; }
+    VelksDao &velksDao() { return *m_velksDao; }
+    TomatoesDao &tomatoesDao() { return *m_tomatoesDao; }
+    NoticesDao &noticesDao() { return *m_noticesDao; }
+    TSerialDao &tSerialDao() { return *m_tSerialDao; }
+    TSubjectDao &tSubjectDao() { return *m_tSubject; }
+    TMemberDao &tMemberDao() { return *m_tMemberDao; }
+    TSemesterDao &tSemesterDao() { return *m_tSemester; }
+
+    // ---- reads ----
+    db::Stream<TodoWithCategory> watchTodos(int order, bool top, bool showCompleted);
+    db::Stream<TodoWithCategory> watchTodosByDateMode(int order, bool top, int completion);
+    db::Stream<TodoWithCategory> watchTodosWithParentIndexId(const QString &parentIndexId, int order, bool top);
+    db::Stream<TodoWithCategory> watchTodosInSearchText(const QString &text);
+    std::optional<TodoWithCategory> getTodoWithCategoryFromTodoIndexId(const QString &todoIndexId);
+    db::Stream<TodoWithCategory> getTodoWithCategoryListFromTodoIndexId(const QString &todoIndexId);
+    db::Stream<TodoWithCategory> watchTodosInVelkOrdered(int type, bool earlier);
+    QList<Velk> getVelkListFromType(int type);
+    db::Stream<Tag> watchTagsInSearchText(const QString &text);
+    QList<Tag> getTagsInKeyText(const QString &text);
+
+    // ---- task writes ----
+    using InsertOptions = InsertTodoOptions;
+    // Stores a new task (sync state 0) and answers its new index id. A change set that
+    // carries a todoIndexId is a copy (the next occurrence of a repeating task and the
+    // copies of its sub-tasks): it appends no task upload of its own.
+    QString insertTodoCompanion(TodosCompanion companion, const InsertOptions &options = {});
+    // Writes the caller's content over the stored row. False when refused (the task is
+    // gone or deleted here: the toast "无法修改已删除事件").
+    bool updateTodo(const Todo &todo, bool changeComplete = false, bool needSync = true);
+    // Changes only what `change` changes of the stored row (undo's reopen, moving to
+    // today, group actions), with the same bookkeeping as updateTodo.
+    bool updateStoredTodo(const QString &todoIndexId, const std::function<void(Todo &)> &change,
+                          bool changeComplete = false, bool needSync = true);
+    // Adds whole seconds of focus to the stored task's focus length.
+    bool addFocusLength(const QString &todoIndexId, qint64 seconds);
+    void completeTodo(const Todo &todo, bool complete, bool copyRepeat = true);
+    void deleteTodoWithDialog(const Todo &todo, bool fromDetailPage);
+    void doDeleteTodo(const Todo &todo, bool fromDetailPage);
+    void deleteTodo(const Todo &todo);
+    void insertTags(const QString &todoIndexId, const QStringList &titles);
+    void deleteTodoTags(const TodoTag &link);
+    void deleteTodoTagsWithTodoIndexId(const QString &todoIndexId);
+
+    // ---- lists, tags, Velk entries, focus records ----
+    void insertCategory(const QString &title, const QString &color, const QString &categoryIndexId = QString(),
+                        const QString &parentIndexId = QString());
+    bool updateCategory(const Category &category);
+    void deleteCategory(const Category &category);
+    void deleteTodosWithCategoryIndexId(const QString &categoryIndexId);
+    void insertTag(const QString &title, const QString &color);
+    bool updateTag(const Tag &tag);
+    void deleteTag(const Tag &tag);
+    void deleteTodoTagsWithTagIndexId(const QString &tagIndexId);
+    void insertVelkCompanion(VelksCompanion companion);
+    bool updateVelk(const Velk &velk);
+    void deleteVelk(const Velk &velk);
+    void insertTomatoesCompanion(TomatoesCompanion companion);
+
+    // Sign-out: empties the synced tables and the notices in one transaction and sets the
+    // five last pull times back to 0. Focus records and the timetable stay.
+    void deleteAll();
+
+    // The task rows with this key in any sync state (the sync's and the writes' look-up).
+    QList<Todo> todosWithIndexId(const QString &todoIndexId);
+    void deleteTodosWithIndexId(const QString &todoIndexId);
+
+    static QString deletedEventText() { return QStringLiteral("无法修改已删除事件"); }
+    static QString deletedTagText() { return QStringLiteral("无法修改已删除标签"); }
+
+private:
+    void init(const QString &path);
+    void restoreSelection();
+    void checkHasSubTodosAndUpdate(const QString &parentIndexId);
+    void copyRepeatTodo(const Todo &todo, bool moveFocus);
+    void checkComplete(const Todo &todo);
+    void deleteSubTodos(const QString &todoIndexId);
+    void deleteVelksByTodo(const QString &todoIndexId);
+    void copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId);
+    bool writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync);
+    QString selectedTodoIndexId() const;
+    bool isSmallLayout() const;
+
+    TodosDao *m_todosDao = nullptr;
+    TMemberDao *m_tMemberDao = nullptr;
+    TSerialDao *m_tSerialDao = nullptr;
+    TSemesterDao *m_tSemester = nullptr;
+    TSubjectDao *m_tSubject = nullptr;
+    CategoriesDao *m_categoriesDao = nullptr;
+    int m_selectedDateMode = 0;
+    NoticesDao *m_noticesDao = nullptr;
+    TagsDao *m_tagsDao = nullptr;
+    TodoTagsDao *m_todoTagsDao = nullptr;
+    VelksDao *m_velksDao = nullptr;
+    TomatoesDao *m_tomatoesDao = nullptr;
+    db::AppDatabase *m_database = nullptr;
+    QSet<QString> m_copying; // sources of sub-task copies under way (parent chains can loop)
+};

@@ -1,0 +1,40 @@
+#include "sync/sync_all.h"
+
+#include "db/app_database.h"
+#include "provider/database_provider.h"
+#include "provider/user_info_provider.h"
+#include "sync/sync_category.h"
+#include "sync/sync_tag.h"
+#include "sync/sync_todo.h"
+#include "sync/sync_todo_tags.h"
+#include "sync/sync_tomato.h"
+#include "sync/sync_velk.h"
+
+#include <QTimer>
+
+void SyncAll::doAllWork(bool force)
+{
+    SyncCategory::startPullTask(force);
+    SyncTodoTags::startPullTask(force);
+    SyncTag::startPullTask(force);
+    SyncTodo::startPullTask(force);
+    SyncVelk::startPullTask(force);
+    SyncTomato::startAddTask();
+}
+
+void SyncAll::installHooks()
+{
+    LogoutHooks &hooks = LogoutHooks::instance();
+    hooks.endSyncSession = [] { SyncSession::end(); };
+    hooks.deleteAll = [] { DatabaseProvider::current().deleteAll(); };
+    // The rebuild runs inside the first statement: the sync starts after it.
+    db::AppDatabase::setForcedSyncHook([] { QTimer::singleShot(0, [] { doAllWork(true); }); });
+}
+
+bool SyncAll::isIdle()
+{
+    for (const TaskQueueUtils *q : TaskQueueUtils::all())
+        if (!q->isIdle())
+            return false;
+    return true;
+}

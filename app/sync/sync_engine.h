@@ -1,0 +1,249 @@
+#pragma once
+// The pull merge and the three upload passes that every synced kind shares. A kind
+// describes itself with a traits class (its rows, answer records, paths, field lists and
+// data-access calls); the kind's own class decides what runs around them.
+//
+// Rules kept by every pass:
+// - A row is read again right before it is sent: one that is gone, or no longer in the
+//   pass's state, is not sent.
+// - An answer writes into the row as it is stored now. When its version is still the one
+//   sent, only trend, uuid, syncTime and syncState are taken (or the server's copy, when
+//   the server leads); a newer version keeps its content, gets state 1 and an update task.
+// - A row deleted while its first upload was under way comes back as a tombstone (its
+//   key, the answer's uuid, state -1), so that the delete pass tells the server.
+// - An add answer without a uuid is a failed upload: the row stays in state 0.
+// - A pulled record that can't be read or stored is skipped and logged; the others are
+//   merged and the last pull time moves on.
+// - Every wait is followed by a check of the sync session: an answer that belongs to an
+//   ended session writes nothing.
+#include "sync/sync_support.h"
+#include "utils/home_widget_util.h"
+#include "utils/log.h"
+#include "utils/sp_util.h"
+
+#include <algorithm>
+
+template <class K> class SyncEngine {
+public:
+    using Row = typename K::Row;
+    using Companion = typename K::Companion;
+    using Pull = typename K::Pull;
+    using Add = typename K::Add;
+    using Update = typename K::Update;
+
+    enum class PullResult { Merged, Refused, NoData };
+
+    // Sends the pull and merges its records. Throws NoAnswerError without an envelope
+    // and SessionEndedError when the session ended during the wait.
+    static QCoro::Task<PullResult> pullAndMerge(bool force, quint64 session)
+    {
+        const qint64 latest = force ? 0 : SpUtil::getData<qint64>(K::lastPullKey(), 0);
+        const QString path = QString::fromUtf8("/sync/pull") + K::noun();
+        OrderedMap fields;
+        fields.append({QString::fromUtf8("latestTime"), QVariant(latest)});
+        auto answer = co_await sync_support::post<QList<Pull>>(path, std::move(fields));
+        ensureSession(session);
+        if (!answer)
+            throw sync_support::NoAnswerError(path);
+        if (answer->code != 200) {
+            sync_support::showRefusal(answer->message);
+            co_return PullResult::Refused;
+        }
+        if (!answer->data)
+            co_return PullResult::NoData;
+        if (!answer->data->isEmpty())
+            merge(*answer->data, latest);
+        co_return PullResult::Merged;
+    }
+
+    static void merge(const QList<Pull> &records, qint64 latest)
+    {
+        DatabaseProvider &p = sync_support::provider();
+        QList<Companion> batch;
+        batch.reserve(records.size());
+        qint64 largest = 0;
+        // One transaction: the look-ups of the records and their writes share it, and
+        // the live queries run once, after it.
+        p.database().batch([&] {
+        for (const Pull &record : records) {
+            if (record.syncTime.isSet())
+                largest = std::max(largest, record.syncTime());
+            try {
+                mergeOne(p, record, latest, batch);
+            } catch (const std::exception &e) {
+                Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2")
+                           .arg(K::noun(), QString::fromUtf8(e.what())));
+            }
+        }
+        // Insert-or-ignore, one by one inside the transaction: a row that the table's
+        // check refuses is skipped (the check runs before anything is written).
+        for (const Companion &c : batch) {
+            try {
+                K::insertOne(p, c);
+            } catch (const db::InvalidDataError &e) {
+                Log::d(QString::fromUtf8("sync %1: a pulled record was not stored: %2").arg(K::noun(), e.message()));
+            }
+        }
+        });
+        HomeWidgetUtil::update();
+        SpUtil::saveData(K::lastPullKey(), largest);
+    }
+
+    static QCoro::Task<> add(quint64 session)
+    {
+        const QString path = QString::fromUtf8("/sync/add") + K::noun();
+        const QList<Row> rows = K::withState(sync_support::provider(), 0);
+        for (const Row &listed : rows) {
+            DatabaseProvider &p = sync_support::provider();
+            const std::optional<Row> sent = stored(p, K::key(listed));
+            if (!sent || sent->syncState != 0)
+                continue;
+            auto answer = co_await sync_support::post<Add>(path, K::addFields(*sent));
+            ensureSession(session);
+            if (!answer)
+                throw sync_support::NoAnswerError(path);
+            if (answer->code != 200) {
+                sync_support::showRefusal(answer->message);
+                continue;
+            }
+            if (!answer->data)
+                continue;
+            const Add &data = *answer->data;
+            if (data.uuid == 0) {
+                Log::d(QString::fromUtf8("sync %1: an add answer without a uuid; the row stays new").arg(K::noun()));
+                continue;
+            }
+            DatabaseProvider &q = sync_support::provider();
+            std::optional<Row> now = stored(q, K::key(*sent));
+            if (!now) {
+                // Deleted here while the server was storing it: keep what the delete
+                // pass needs to tell the server.
+                Row tomb = *sent;
+                K::takeAdd(tomb, data);
+                tomb.syncState = -1;
+                tomb.version = sent->version + 1;
+                K::insertTombstone(q, tomb);
+                K::startDeleteTask();
+                continue;
+            }
+            Row row = *now;
+            K::takeAdd(row, data);
+            if (row.version == sent->version && row.syncState == 0) {
+                row.syncState = 100;
+                K::update(q, row);
+            } else if (row.syncState == -1) {
+                K::update(q, row);
+                K::startDeleteTask();
+            } else {
+                row.syncState = 1;
+                K::update(q, row);
+                K::startUpdateTask();
+            }
+        }
+    }
+
+    static QCoro::Task<> update(quint64 session)
+    {
+        const QString path = QString::fromUtf8("/sync/update") + K::noun();
+        const QList<Row> rows = K::withState(sync_support::provider(), 1);
+        for (const Row &listed : rows) {
+            DatabaseProvider &p = sync_support::provider();
+            const std::optional<Row> sent = stored(p, K::key(listed));
+            if (!sent || sent->syncState != 1)
+                continue;
+            K::beforeUpdate(*sent);
+            auto answer = co_await sync_support::post<Update>(path, K::updateFields(*sent));
+            ensureSession(session);
+            if (!answer)
+                throw sync_support::NoAnswerError(path);
+            if (answer->code != 200) {
+                sync_support::showRefusal(answer->message);
+                continue;
+            }
+            if (!answer->data)
+                continue;
+            const Update &data = *answer->data;
+            const bool serverLeads = data.isServerLead() == 1; // a missing field ends the pass
+            K::afterUpdate(data, serverLeads);
+            DatabaseProvider &q = sync_support::provider();
+            std::optional<Row> now = stored(q, K::key(*sent));
+            if (!now)
+                continue;
+            if (now->version == sent->version && now->syncState == 1) {
+                if (serverLeads) {
+                    K::update(q, K::serverCopy(*now, data));
+                } else {
+                    Row row = *now;
+                    K::takeUpdate(row, data);
+                    row.syncState = 100;
+                    K::update(q, row);
+                }
+            } else if (now->syncState == 1) {
+                // Edited again during the call: the newer version goes up next.
+                K::startUpdateTask();
+            }
+        }
+    }
+
+    static QCoro::Task<> remove(quint64 session)
+    {
+        const QString path = QString::fromUtf8("/sync/delete") + K::noun();
+        const QList<Row> rows = K::withState(sync_support::provider(), -1);
+        for (const Row &row : rows) {
+            auto answer = co_await sync_support::post<Dynamic>(path, K::deleteFields(row));
+            ensureSession(session);
+            if (!answer)
+                throw sync_support::NoAnswerError(path);
+            if (answer->code != 200) {
+                sync_support::showRefusal(answer->message);
+                continue;
+            }
+            K::remove(sync_support::provider(), row);
+        }
+    }
+
+private:
+    static std::optional<Row> stored(DatabaseProvider &p, const QString &key)
+    {
+        const QList<Row> rows = K::withKey(p, key);
+        if (rows.size() != 1)
+            return std::nullopt;
+        return rows.first();
+    }
+
+    static void mergeOne(DatabaseProvider &p, const Pull &record, qint64 latest, QList<Companion> &batch)
+    {
+        const qint64 state = record.syncState();
+        if (latest == 0) {
+            // A first or forced pull only adds what is missing here.
+            if (state == 100)
+                batch.append(K::fromPulled(record));
+            return;
+        }
+        const QList<Row> rows = K::matchPulled(p, record);
+        if (rows.isEmpty() && state == 100) {
+            batch.append(K::fromPulled(record));
+        } else if (rows.size() == 1) {
+            const Row &row = rows.first();
+            const qint64 version = record.version();
+            bool wins = version > row.version || (version == row.version && record.syncTime() > row.syncTime);
+            // The server refuses every change of a record it holds as deleted, so a
+            // deletion always wins: a local copy could never go up again.
+            if (state == -1)
+                wins = true;
+            if (!wins)
+                return;
+            if (state == 100) {
+                K::update(p, K::mergePulled(row, record));
+                HomeWidgetUtil::update();
+            } else if (state == -1) {
+                K::remove(p, row);
+                HomeWidgetUtil::update();
+            }
+        } else {
+            Companion c = K::fromPulled(record);
+            K::deleteMatched(p, record);
+            batch.append(c);
+        }
+    }
+};

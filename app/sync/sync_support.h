@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the sync modules: the facade they write through, the one POST helper,
+// console lines and the refusal toast.
+#include "network/api/dio_manager.h"
+#include "provider/database_provider.h"
+#include "sync/task_queue_utils.h"
+
+#include <QCoroTask>
+#include <optional>
+
+namespace sync_support {
+
+inline DatabaseProvider &provider()
+{
+    return DatabaseProvider::current();
+}
+
+// POST through the shared client, without callbacks; none when no envelope came back.
+template <class T> QCoro::Task<std::optional<BaseEntity<T>>> post(const QString &path, OrderedMap data)
+{
+    typename DioManager::Options<T> options;
+    options.data = std::move(data);
+    co_return co_await DioManager::instance().request<T>(ApiMethod::POST, path, std::move(options));
+}
+
+// A missing envelope ends the running task with this error.
+class NoAnswerError : public std::runtime_error {
+public:
+    explicit NoAnswerError(const QString &path) : std::runtime_error(("no answer from " + path).toStdString()) {}
+};
+
+// The server's refusal as an error toast ("null" when it has no message).
+void showRefusal(const QString &message);
+
+// A plain console line: the text followed by the current local date and time.
+void consoleLine(const QString &text);
+
+// Whether the stored user may upload a record whose index id is `indexId`: index ids
+// begin with the id of the user who made them ("<userId>_...").
+bool belongsToSignedInUser(const QString &indexId);
+
+} // namespace sync_support

@@ -1,0 +1,104 @@
+#include "sync/sync_todo_tags.h"
+
+#include "network/model/sync_entities.h"
+#include "sync/sync_family.h"
+#include "utils/sp_keys.h"
+
+namespace {
+
+// Links are matched to pulled records by the server's id: a link never uploaded (uuid 0)
+// is never matched.
+struct TodoTagTraits {
+    using Row = TodoTag;
+    using Companion = TodoTagsCompanion;
+    using Pull = PullTodoTagsEntity;
+    using Add = AddTodoTagsEntity;
+    using Update = UpdateTodoTagsEntity;
+
+    static QString noun() { return QStringLiteral("TodoTags"); }
+    static const QString &lastPullKey() { return SpKeys::lastPullTimeTodoTags; }
+    static QString key(const Row &r) { return r.todoTagsIndexId; }
+
+    static QList<Row> withState(DatabaseProvider &p, int s) { return p.todoTagsDao().getAllTodoTagsWithState(s); }
+    static QList<Row> withKey(DatabaseProvider &p, const QString &k)
+    {
+        return p.todoTagsDao().getAllTodoTagsWithTodoTagsIndexId(k);
+    }
+    static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return p.todoTagsDao().getAllTodoTagsWithUuid(r.uuid()); }
+    static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.todoTagsDao().deleteTodoTagsWithUuid(r.uuid()); }
+    static void insertOne(DatabaseProvider &p, const Companion &c) { p.todoTagsDao().insertAllTodoTags({c}); }
+    static void update(DatabaseProvider &p, const Row &r) { p.todoTagsDao().updateTodoTags(r); }
+    static void remove(DatabaseProvider &p, const Row &r) { p.todoTagsDao().deleteTodoTag(r); }
+    static void insertTombstone(DatabaseProvider &p, const Row &row)
+    {
+        Companion c;
+        KESTU_TODO_TAG_FIELDS(KESTU_SYNC_ROW_TO_COMPANION)
+        c.id.reset();
+        p.todoTagsDao().insertAllTodoTags({c});
+    }
+
+    static OrderedMap addFields(const Row &r)
+    {
+        return {{"todoTagsIndexId", r.todoTagsIndexId}, {"tagIndexId", r.tagIndexId}, {"todoIndexId", r.todoIndexId},
+                {"version", r.version}};
+    }
+    static OrderedMap updateFields(const Row &r)
+    {
+        return {{"todoTagsIndexId", r.todoTagsIndexId}, {"todoIndexId", r.todoIndexId}, {"tagIndexId", r.tagIndexId},
+                {"version", r.version}, {"syncTime", r.syncTime}, {"uuid", r.uuid}};
+    }
+    static OrderedMap deleteFields(const Row &r)
+    {
+        return {{"uuid", r.uuid}, {"todoTagsIndexId", r.todoTagsIndexId}, {"version", r.version},
+                {"syncTime", r.syncTime}};
+    }
+
+    static Companion fromPulled(const Pull &r)
+    {
+        Companion c;
+        c.todoTagsIndexId = r.todoTagsIndexId();
+        c.todoIndexId = r.todoIndexId();
+        c.tagIndexId = r.tagIndexId();
+        c.syncState = r.syncState();
+        c.syncTime = r.syncTime();
+        c.uuid = r.uuid();
+        c.version = r.version();
+        return c;
+    }
+    static Row mergePulled(const Row &local, const Pull &r)
+    {
+        Row x = local;
+        x.todoTagsIndexId = r.todoTagsIndexId();
+        x.todoIndexId = r.todoIndexId();
+        x.tagIndexId = r.tagIndexId();
+        x.version = r.version();
+        x.syncTime = r.syncTime();
+        x.syncState = 100;
+        return x;
+    }
+    static Row serverCopy(const Row &local, const Update &u)
+    {
+        Row x = local;
+        x.todoTagsIndexId = u.todoTagsIndexId();
+        x.todoIndexId = u.todoIndexId();
+        x.tagIndexId = u.tagIndexId();
+        x.version = u.version();
+        x.syncTime = u.syncTime();
+        x.syncState = 100;
+        return x;
+    }
+    static void takeAdd(Row &r, const Add &a)
+    {
+        r.uuid = a.uuid;
+        r.syncTime = a.syncTime;
+    }
+    static void takeUpdate(Row &r, const Update &u) { r.syncTime = u.syncTime(); }
+    static void beforeUpdate(const Row &) {}
+    static void afterUpdate(const Update &, bool) {}
+    static void startUpdateTask() { SyncTodoTags::startUpdateTask(); }
+    static void startDeleteTask() { SyncTodoTags::startDeleteTask(); }
+};
+
+} // namespace
+
+KESTU_SYNC_FAMILY_IMPL(SyncTodoTags, TodoTagTraits, syncTodoTagsQueue)

@@ -1,0 +1,73 @@
+#include "sync/sync_tomato.h"
+
+#include "network/model/sync_entities.h"
+#include "sync/sync_family.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+// The answer's data is read for its presence only. The generic answer type reads an
+// object as nothing, so a record whose every field has a default stands in: any object
+// reads as one.
+using PresenceOnly = AddTodoTagsEntity;
+} // namespace
+
+TaskQueueUtils SyncTomato::syncTomatoQueue(QStringLiteral("SyncTomato"));
+
+void SyncTomato::startAddTask()
+{
+    syncTomatoQueue.addTask([] { return sync_support::asQueueTask(add()); }, QStringLiteral("add"));
+}
+
+QString SyncTomato::dataList(const QList<Tomato> &records)
+{
+    // Built by hand: the members keep this order, which a JSON object would not.
+    QStringList items;
+    auto text = [](const QString &s) {
+        // A JSON string with its escapes.
+        const QByteArray doc = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(doc.mid(1, doc.size() - 2));
+    };
+    for (const Tomato &t : records) {
+        items << QStringLiteral("{\"tomatoIndexId\":%1,\"todoIndexId\":%2,\"tomatoType\":%3,\"focusLength\":%4,"
+                                "\"startTime\":%5,\"endTime\":%6,\"completeType\":%7}")
+                     .arg(text(t.tomatoIndexId), text(t.todoIndexId))
+                     .arg(t.tomatoType)
+                     .arg(t.focusLength)
+                     .arg(t.startTime)
+                     .arg(t.endTime)
+                     .arg(t.completeType);
+    }
+    return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QCoro::Task<> SyncTomato::add()
+{
+    const quint64 session = SyncSession::current();
+    // Only the records made under the signed-in account go up with it.
+    QList<Tomato> records;
+    for (const Tomato &t : sync_support::provider().tomatoesDao().getAllTomatoesWithState())
+        if (sync_support::belongsToSignedInUser(t.tomatoIndexId))
+            records.append(t);
+    if (records.isEmpty())
+        co_return;
+    const QString path = QString::fromUtf8("/sync/syncTomato");
+    OrderedMap fields;
+    fields.append({QString::fromUtf8("dataList"), QVariant(dataList(records))});
+    auto answer = co_await sync_support::post<PresenceOnly>(path, std::move(fields));
+    ensureSession(session);
+    if (!answer)
+        throw sync_support::NoAnswerError(path);
+    if (answer->code != 200) {
+        sync_support::showRefusal(answer->message);
+        co_return;
+    }
+    if (!answer->data)
+        co_return;
+    TomatoesDao &dao = sync_support::provider().tomatoesDao();
+    for (Tomato t : records) {
+        t.syncState = 100;
+        dao.updateTomato(t);
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+// A signed-in planner against the stand-in server: private folders, the settings store,
+// a database file of its own, and helpers to wait for the queues and to read the tables.
+#include "config/my_config.h"
+#include "engine/plugin_interfaces.h"
+#include "engine/plugin_registry.h"
+#include "network/api/dio_manager.h"
+#include "provider/database_provider.h"
+#include "provider/theme_wrapper.h"
+#include "standin_server.h"
+#include "sync/sync_all.h"
+#include "sync/task_queue_utils.h"
+#include "test_env.h"
+#include "utils/clock.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QDeadlineTimer>
+#include <QSettings>
+#include <QTimer>
+#include <QTest>
+#include <memory>
+
+// Each test defines FakeConnectivity (a ConnectivityInterface with a public `online`
+// flag) before including this file, so that its moc file carries the class.
+struct SyncFixture {
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<StandinServer> server;
+    std::unique_ptr<DatabaseProvider> db;
+    FakeConnectivity *connectivity = nullptr;
+    qint64 userId = 0;
+    QString token = QStringLiteral("tok-sync");
+
+    // Starts everything; false (with a message) when the stand-in does not start.
+    bool start(int timeoutMs = 3000)
+    {
+        env = std::make_unique<TestEnv>();
+        env->registerBasicPlugins();
+        env->loadSettings();
+        connectivity = new FakeConnectivity;
+        PluginRegistry::instance().publish(QStringLiteral("FakeConnectivity"), connectivity);
+        server = std::make_unique<StandinServer>();
+        if (!server->start())
+            return false;
+        server->setClock([] { return Clock::currentMSecsSinceEpoch(); });
+        const QString config = env->configDir() + QStringLiteral("/standin.conf");
+        if (!server->writeConfig(config))
+            return false;
+        {
+            QSettings ini(config, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("server/connectTimeoutMs"), timeoutMs);
+            ini.setValue(QStringLiteral("server/receiveTimeoutMs"), timeoutMs);
+        }
+        qputenv("KESTU_CONFIG", config.toLocal8Bit());
+        MyConfig::reload();
+        DioManager::instance().clearConnectionsForTesting();
+        userId = server->seedUser(token, QStringLiteral("13900000001"));
+        SpUtil::saveData(SpKeys::userId, userId);
+        SpUtil::saveData(SpKeys::token, token);
+        ThemeWrapper::resetForTesting();
+        db = std::make_unique<DatabaseProvider>(env->dataDir() + QStringLiteral("/db.sqlite"));
+        DatabaseProvider::setCurrentForTesting(db.get());
+        SyncAll::installHooks();
+        resetCounts();
+        return true;
+    }
+
+    ~SyncFixture()
+    {
+        waitIdle(10000);
+        DatabaseProvider::setCurrentForTesting(nullptr);
+        db.reset();
+        delete connectivity;
+    }
+
+    // Runs the event loop until no queue runs or waits (blocking for events, not polling).
+    static bool waitIdle(int ms = 15000)
+    {
+        QDeadlineTimer deadline(ms);
+        QTimer wake;
+        wake.start(20);
+        while (!deadline.hasExpired()) {
+            if (SyncAll::isIdle()) {
+                // A task appended by another's last step may still be on its way.
+                QCoreApplication::processEvents();
+                if (SyncAll::isIdle())
+                    return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return false;
+    }
+
+    static void resetCounts()
+    {
+        for (TaskQueueUtils *q : TaskQueueUtils::all())
+            q->resetCountsForTesting();
+    }
+
+    static int appended(const QString &queue, const QString &label)
+    {
+        for (TaskQueueUtils *q : TaskQueueUtils::all())
+            if (q->name() == queue)
+                return q->appendedCount(label);
+        return -1;
+    }
+
+    QList<Todo> allTodos() { return db->database().select<Todo>(QStringLiteral("SELECT * FROM todos ORDER BY id;")); }
+    std::optional<Todo> todo(const QString &key)
+    {
+        const auto rows = db->todosWithIndexId(key);
+        return rows.isEmpty() ? std::nullopt : std::optional<Todo>(rows.first());
+    }
+    int count(const QString &table)
+    {
+        return int(db->database()
+                       .readWith<qint64>(QStringLiteral("SELECT COUNT(*) FROM ") + table + QLatin1Char(';'), {},
+                                         [](db::Statement &st, const db::ColumnIndex &) {
+                                             st.step();
+                                             return st.columnInt(0);
+                                         }));
+    }
+    QJsonObject serverTodo(const QString &key)
+    {
+        for (const QJsonObject &o : server->records(userId, QStringLiteral("todo")))
+            if (o.value(QStringLiteral("todoIndexId")).toString() == key)
+                return o;
+        return {};
+    }
+
+    static TodosCompanion newTodo(const QString &title, const QString &parent = QString())
+    {
+        TodosCompanion c;
+        c.title = title;
+        c.parentIndexId = parent;
+        c.generateTime = Clock::currentMSecsSinceEpoch();
+        return c;
+    }
+};

@@ -1,0 +1,150 @@
+// A thousand sync requests while the stand-in injects time-outs, server errors, truncated
+// and invalid JSON, dropped connections and refusals: nothing crashes, no row is marked
+// in step with the server without a good answer, and one clean full sync makes both
+// sides agree.
+#include "engine/plugin_interfaces.h"
+
+#include <QObject>
+
+class FakeConnectivity : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return online ? Reachability::Wifi : Reachability::Disconnected; }
+    bool online = true;
+};
+
+#include "sync_fixture.h"
+
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <map>
+
+using Fault = StandinServer::Fault;
+
+class TstSyncFaults : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SyncFixture> f;
+
+    // Every local row in state 100 has a copy on the server with its key and uuid.
+    QString unconfirmed(const QString &kind, const QString &table, const QString &keyColumn, const QString &keyField)
+    {
+        QHash<QString, qint64> server;
+        for (const QJsonObject &o : f->server->records(f->userId, kind))
+            server.insert(o.value(keyField).toString(), o.value(QStringLiteral("uuid")).toInteger());
+        QString out;
+        f->db->database().readWith<int>(
+            QStringLiteral("SELECT %1, uuid FROM %2 WHERE sync_state = 100;").arg(keyColumn, table), {},
+            [&](db::Statement &st, const db::ColumnIndex &) {
+                while (st.step()) {
+                    const QString key = st.columnText(0);
+                    if (st.columnInt(1) == 0 || server.value(key, -1) != st.columnInt(1))
+                        out += QLatin1Char(' ') + table + QLatin1Char(':') + key;
+                }
+                return 0;
+            });
+        return out;
+    }
+
+    QString allUnconfirmed()
+    {
+        return unconfirmed(QStringLiteral("todo"), QStringLiteral("todos"), QStringLiteral("todo_index_id"),
+                           QStringLiteral("todoIndexId"))
+            + unconfirmed(QStringLiteral("tag"), QStringLiteral("tags"), QStringLiteral("tag_index_id"),
+                          QStringLiteral("tagIndexId"))
+            + unconfirmed(QStringLiteral("todoTags"), QStringLiteral("todo_tags"), QStringLiteral("todo_tags_index_id"),
+                          QStringLiteral("todoTagsIndexId"))
+            + unconfirmed(QStringLiteral("category"), QStringLiteral("categories"),
+                          QStringLiteral("category_index_id"), QStringLiteral("categoryIndexId"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f = std::make_unique<SyncFixture>();
+        QVERIFY(f->start(300));
+    }
+    void cleanupTestCase()
+    {
+        f->server->clearFaults();
+        f.reset();
+    }
+
+    void thousandFaultyRequests()
+    {
+        QRandomGenerator random(20220503);
+        const QStringList paths{
+            "/sync/pullTodo", "/sync/addTodo", "/sync/updateTodo", "/sync/deleteTodo", "/sync/pullTag",
+            "/sync/addTag", "/sync/pullTodoTags", "/sync/addTodoTags", "/sync/deleteTodoTags",
+            "/sync/pullCategory", "/sync/addCategory", "/sync/updateCategory", "/sync/syncTomato"};
+        auto randomFault = [&]() {
+            Fault fault;
+            switch (random.bounded(100)) {
+            case 0: case 1: fault = Fault::silent(); break; // a time-out
+            default:
+                switch (random.bounded(6)) {
+                case 0: fault = Fault::httpStatus(500); break;
+                case 1: fault = Fault::truncated(); break;
+                case 2: fault = Fault::malformed(); break;
+                case 3: fault = Fault::refuse(20202, QStringLiteral("拒绝")); break;
+                case 4: fault = Fault::rawBody(R"({"code":200,"msg":"ok","data":"text"})"); break;
+                default: fault = Fault::drop(); break;
+                }
+            }
+            fault.times = 1;
+            return fault;
+        };
+
+        int step = 0;
+        while (f->server->log().size() < 1000) {
+            QVERIFY2(++step < 3000, "the sync stopped sending");
+            for (int k = random.bounded(3); k > 0; --k)
+                f->server->setFault(paths.at(random.bounded(int(paths.size()))), randomFault());
+            const auto rows = f->db->todosDao().getAllTodosWithState(0) + f->db->todosDao().getAllTodosWithState(1)
+                + f->db->todosDao().getAllTodosWithState(100);
+            switch (random.bounded(rows.isEmpty() ? 3 : 7)) {
+            case 0: {
+                InsertTodoOptions o;
+                o.tags = {QStringLiteral("tag%1").arg(random.bounded(5))};
+                f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("task %1").arg(step)), o);
+                break;
+            }
+            case 1: SyncAll::doAllWork(); break;
+            case 2: f->db->insertCategory(QStringLiteral("list %1").arg(step), QString()); break;
+            case 3:
+            case 4: {
+                Todo t = rows.at(random.bounded(int(rows.size())));
+                t.title = QStringLiteral("edit %1").arg(step);
+                f->db->updateTodo(t);
+                break;
+            }
+            case 5: f->db->completeTodo(rows.at(random.bounded(int(rows.size()))), true); break;
+            default: f->db->deleteTodo(rows.at(random.bounded(int(rows.size())))); break;
+            }
+            QVERIFY(SyncFixture::waitIdle(20000));
+            const QString bad = allUnconfirmed();
+            QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("marked 100 without a good answer:") + bad));
+        }
+
+        // One clean full sync.
+        f->server->clearFaults();
+        SyncAll::doAllWork();
+        QVERIFY(SyncFixture::waitIdle(20000));
+        std::map<QString, QString> local, remote;
+        QString pending;
+        for (const Todo &t : f->allTodos()) {
+            if (t.syncState != 100)
+                pending += QLatin1Char(' ') + t.title;
+            local[t.todoIndexId] = t.title;
+        }
+        for (const QJsonObject &o : f->server->records(f->userId, QStringLiteral("todo")))
+            if (o.value(QStringLiteral("syncState")).toInt() == 100)
+                remote[o.value(QStringLiteral("todoIndexId")).toString()] = o.value(QStringLiteral("title")).toString();
+        QVERIFY2(pending.isEmpty(), qPrintable(pending));
+        QVERIFY(local == remote);
+        QCOMPARE(allUnconfirmed(), QString());
+    }
+};
+
+QTEST_MAIN(TstSyncFaults)
+#include "tst_sync_faults.moc"
