@@ -7,6 +7,7 @@
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
 #include "network/api/dio_manager.h"
+#include "provider/database_provider.h"
 #include "provider/global_setting_provider.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
@@ -14,6 +15,7 @@
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
 #include "standin_server.h"
+#include "sync/sync_all.h"
 #include "ui/app/my_app.h"
 #include "ui/index/avatar_image.h"
 #include "ui/index/index_page.h"
@@ -33,6 +35,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <memory>
+
+// Lets the server's answers in without moving the hand-driven clock.
+#define WAIT_REQUESTS(path, n) QTRY_COMPARE(requests(path), (n))
 
 namespace {
 
@@ -136,16 +141,12 @@ private:
             QCoreApplication::processEvents();
     }
     int requests(const QString &path) const { return int(server.log(path).size()); }
-    // Lets the server's answers in without moving the hand-driven clock.
-    void waitForRequests(const QString &path, int n)
-    {
-        QTRY_COMPARE(requests(path), n);
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(server.start(), qPrintable(server.errorString()));
+        SyncAll::installHooks();
     }
 
     void init()
@@ -169,6 +170,8 @@ private slots:
         server.clearFaults();
         server.clearLog();
         clock = std::make_unique<FakeOverlayClock>();
+        // The root page's timers run on the same hand-driven clock.
+        IndexPage::setTimerFactoryForTesting([] { return OverlayTimer::create(); });
         toasts = std::make_unique<ToastRecorder>();
         signIn();
     }
@@ -180,8 +183,11 @@ private slots:
         host.reset();
         app = nullptr;
         settle();
+        server.clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(SyncAll::isIdle(), 15000);
         (void)MediaUtil::releaseAudioPlayer();
         toasts.reset();
+        IndexPage::setTimerFactoryForTesting({});
         clock.reset();
         ThemeWrapper::resetForTesting();
         AvatarImage::setLoaderForTesting({});
@@ -321,6 +327,45 @@ private slots:
 
     // ---- resume and the account ----
 
+    void resumeRunsTheFullSync()
+    {
+        TomatoesCompanion focus;
+        focus.tomatoIndexId = QString::number(userId) + QStringLiteral("_f1");
+        focus.todoIndexId = QString();
+        focus.tomatoType = 1;
+        focus.completeType = 1;
+        focus.focusLength = 1500;
+        focus.startTime = 1715760000000;
+        focus.endTime = 1715761500000;
+        focus.syncState = 0;
+        // Stored without an upload of its own: the full sync's focus upload sends it.
+        DatabaseProvider::current().tomatoesDao().insertTomato(focus);
+        start();
+        clock->advance(500);
+        for (const char *path : {"/account/refreshState", "/sync/pullCategory", "/sync/pullTodoTags",
+                                 "/sync/pullTag", "/sync/pullTodo", "/sync/pullVelk", "/sync/syncTomato"})
+            WAIT_REQUESTS(QString::fromLatin1(path), 1);
+        QTRY_VERIFY(SyncAll::isIdle());
+        // The sync button asks again, for the account and everything.
+        page()->syncButton()->click();
+        for (const char *path : {"/account/refreshState", "/sync/pullCategory", "/sync/pullTodoTags",
+                                 "/sync/pullTag", "/sync/pullTodo", "/sync/pullVelk"})
+            WAIT_REQUESTS(QString::fromLatin1(path), 2);
+    }
+
+    void spinnerWhileTheServerHoldsATaskPull()
+    {
+        server.setFault(QStringLiteral("/sync/pullTodo"), StandinServer::Fault::gate());
+        start();
+        clock->advance(500);
+        WAIT_REQUESTS(QStringLiteral("/sync/pullTodo"), 1);
+        QTRY_VERIFY(page()->syncSpinner()->isVisible());
+        QVERIFY(!page()->syncButton()->isVisible());
+        server.releaseGate(QStringLiteral("/sync/pullTodo"));
+        QTRY_VERIFY(page()->syncButton()->isVisible());
+        QVERIFY(!page()->syncSpinner()->isVisible());
+    }
+
     void firstFrameAndResumeRefreshAfterHalfASecond()
     {
         start();
@@ -328,7 +373,7 @@ private slots:
         settle();
         QCOMPARE(requests(kRefresh), 0);
         clock->advance(1);
-        waitForRequests(kRefresh, 1);
+        WAIT_REQUESTS(kRefresh, 1);
         QCOMPARE(server.log(kRefresh).first().method, QStringLiteral("GET"));
         QVERIFY(server.log(kRefresh).first().fields.isEmpty());
         // The answer's user is stored.
@@ -346,9 +391,9 @@ private slots:
         page()->didChangeAppLifecycleState(Qt::ApplicationHidden);
         page()->didChangeAppLifecycleState(Qt::ApplicationActive);
         clock->advance(300);
-        waitForRequests(kRefresh, 2);
+        WAIT_REQUESTS(kRefresh, 2);
         clock->advance(200);
-        waitForRequests(kRefresh, 3);
+        WAIT_REQUESTS(kRefresh, 3);
     }
 
     void offlineRefreshShowsTheClientMessage()
@@ -442,6 +487,31 @@ private slots:
         QVERIFY(!page()->isUndoCounting());
     }
 
+    void undoReopensTheStoredTask()
+    {
+        start();
+        auto &db = DatabaseProvider::current();
+        TodosCompanion c;
+        c.title = QStringLiteral("写周报");
+        c.parentIndexId = QString();
+        c.generateTime = 1;
+        const QString key = db.insertTodoCompanion(c);
+        const Todo open = db.todosWithIndexId(key).value(0);
+        db.completeTodo(open, true);
+        db.lastCompleteTodo = open;
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QVERIFY(db.todosWithIndexId(key).value(0).complete);
+        // Edited meanwhile: the reopen keeps the edit.
+        QVERIFY(db.updateStoredTodo(key, [](Todo &t) { t.title = QStringLiteral("写月报"); }));
+        page()->undoButton()->click();
+        QVERIFY(!page()->isUndoCounting());
+        const Todo reopened = db.todosWithIndexId(key).value(0);
+        QVERIFY(!reopened.complete);
+        QCOMPARE(reopened.completeTime, 0);
+        QCOMPARE(reopened.title, QStringLiteral("写月报"));
+    }
+
     void noUndoWhenRestoreIsOff()
     {
         SpUtil::saveData(SpKeys::settingShowRestore, false);
@@ -462,7 +532,7 @@ private slots:
         eventBus().fire(ShowCancelButtonEvent{});
         settle();
         clock->advance(500);
-        waitForRequests(kRefresh, 1);
+        WAIT_REQUESTS(kRefresh, 1);
         ThemeWrapper::of<UserInfoProvider>().logout();
         QTRY_COMPARE(app->home(), MyApp::Home::Login);
         QTRY_VERIFY(!first);
@@ -479,7 +549,7 @@ private slots:
         QCOMPARE(audio->created, 2);
         settle();
         clock->advance(500);
-        waitForRequests(kRefresh, 2);
+        WAIT_REQUESTS(kRefresh, 2);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "db/app_database.h"
 #include "db/table_info.h"
+#include "provider/database_provider.h"
 #include "svg_icon.h"
 #include "ui/app/app_style.h"
 
@@ -34,6 +35,9 @@ qint64 ExpandedControlButton::writeExpanded(db::AppDatabase &database, const QSt
 
 void ExpandedControlButton::toggle()
 {
+    if (!m_item.todo.hasSubTodos)
+        return;
+    writeExpanded(DatabaseProvider::current().database(), m_item.todo.todoIndexId, !m_item.todo.expanded);
 }
 
 void ExpandedControlButton::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "generated/l10n.h"
 #include "network/api/dio_manager.h"
 #include "network/model/account_entities.h"
+#include "provider/database_provider.h"
 #include "provider/global_setting_provider.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
@@ -13,6 +14,7 @@
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
 #include "responsive.h"
+#include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
@@ -133,6 +135,35 @@ public:
     }
 };
 
+// A one-shot timer on the event loop.
+class LoopTimer final : public OverlayTimer {
+public:
+    LoopTimer()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto fire = m_fire)
+                fire();
+        });
+    }
+    void start(int ms, std::function<void()> fire) override
+    {
+        m_fire = std::move(fire);
+        m_timer.start(ms);
+    }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fire;
+};
+
+IndexPage::TimerFactory &timerFactory()
+{
+    static IndexPage::TimerFactory factory;
+    return factory;
+}
+
 struct RailEntry {
     int tab;
     const char *icon;
@@ -216,6 +247,7 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
 
     // 5. The application's lifecycle.
     m_appState = QGuiApplication::applicationState();
+    m_seenActive = m_appState == Qt::ApplicationActive;
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &IndexPage::didChangeAppLifecycleState);
 
     // 7. The undo animation and its event.
@@ -418,6 +450,18 @@ void IndexPage::afterFirstFrame()
     // Widget launch links exist on phones only.
 }
 
+void IndexPage::setTimerFactoryForTesting(TimerFactory factory)
+{
+    timerFactory() = std::move(factory);
+}
+
+std::unique_ptr<OverlayTimer> IndexPage::createTimer()
+{
+    if (timerFactory())
+        return timerFactory()();
+    return std::make_unique<LoopTimer>();
+}
+
 // ---- tabs ----
 
 QWidget *IndexPage::tabSlot(int index) const
@@ -495,9 +539,12 @@ void IndexPage::setInputWidgetState()
 
 void IndexPage::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
-    const bool wasActive = m_appState == Qt::ApplicationActive;
+    // The first activation of a window that started inactive is no return.
+    const bool returned = state == Qt::ApplicationActive && m_appState != Qt::ApplicationActive && m_seenActive;
     m_appState = state;
-    if (state == Qt::ApplicationActive && !wasActive)
+    if (state == Qt::ApplicationActive)
+        m_seenActive = true;
+    if (returned)
         realResume();
 }
 
@@ -508,7 +555,7 @@ void IndexPage::realResume()
                   [this](const std::unique_ptr<OverlayTimer> &t) { return m_firedTimers.contains(t.get()); });
     m_firedTimers.clear();
     const auto schedule = [this](int ms, std::function<void()> work) {
-        auto timer = OverlayTimer::create();
+        auto timer = createTimer();
         OverlayTimer *raw = timer.get();
         m_resumeTimers.push_back(std::move(timer));
         raw->start(ms, [this, raw, work = std::move(work)] {
@@ -572,7 +619,7 @@ void IndexPage::onShowCancelButton()
     m_undoAnimation->setStartValue(m_undoButton->scale());
     m_undoAnimation->start();
     if (!m_undoTimer)
-        m_undoTimer = OverlayTimer::create();
+        m_undoTimer = createTimer();
     m_undoTimer->start(kUndoTickMs, [this] { onUndoTick(); });
 }
 
@@ -618,13 +665,21 @@ void IndexPage::stopUndoTimer()
 
 std::optional<Category> IndexPage::selectedCategory() const
 {
-    return std::nullopt;
+    return DatabaseProvider::current().selectedCategory;
 }
 
 void IndexPage::reopenLastCompleted()
 {
+    // Only the completion changes: the stored row is read again, so edits made since the
+    // completion stay.
+    auto &database = DatabaseProvider::current();
+    if (!database.lastCompleteTodo)
+        return;
+    database.updateStoredTodo(
+        database.lastCompleteTodo->todoIndexId, [](Todo &t) { t.complete = false; }, true);
 }
 
 void IndexPage::doAllWork()
 {
+    SyncAll::doAllWork(false);
 }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +72,11 @@ public:
     // The application's lifecycle: acts on becoming active after not being active.
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
+    // The page's timers (resume delays, undo ticks) run on the event loop; tests install a
+    // factory of hand-driven ones. An empty factory restores the event loop's.
+    using TimerFactory = std::function<std::unique_ptr<OverlayTimer>()>;
+    static void setTimerFactoryForTesting(TimerFactory factory);
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,6 +91,7 @@ private:
     void reopenLastCompleted();
     std::optional<Category> selectedCategory() const;
     void placeOverlays();
+    static std::unique_ptr<OverlayTimer> createTimer();
 
     void onShowCancelButton();
     void onUndoTick();
@@ -109,6 +116,7 @@ private:
     bool m_syncing = false;
     bool m_firstFrameDone = false;
     Qt::ApplicationState m_appState = Qt::ApplicationActive;
+    bool m_seenActive = false;
 
     QVariantAnimation *m_undoAnimation = nullptr;
     bool m_undoCounting = false;
