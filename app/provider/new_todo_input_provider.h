@@ -1,6 +1,8 @@
 #pragma once
 #include "change_notifier.h"
 
+#include "db/rows.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -19,6 +21,7 @@ public:
     int dateYear = 0, dateMonth = 0, dateDay = 0; // 0: no date
     int timeHour = -1, timeMinute = -1;           // -1: no time
     QString parentIndexId;                        // "": a top-level task
+    std::optional<Category> category;             // the draft's list; none: the inbox
 
     void setIfShowTodoInput(bool show)
     {

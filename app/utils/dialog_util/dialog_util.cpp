@@ -7,6 +7,9 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "provider/database_provider.h"
+#include "utils/generate_util.h"
+#include "utils/my_time_util.h"
 #include "utils/toast_util.h"
 
 #include <QAbstractButton>
@@ -647,4 +650,47 @@ void DialogUtil::showThemeSelectDialog(const QWidget *context, bool forWidget, I
     o.radius = 10;
     o.roundBottom = false;
     DialogRoute::open(context, sheet, o);
+}
+
+// ---- the Velk board ----
+
+QStringList DialogUtil::velkPeriodTexts()
+{
+    return {QStringLiteral("今日"), QStringLiteral("本周"), QStringLiteral("本月"), QStringLiteral("本季"),
+            QStringLiteral("今年")};
+}
+
+void DialogUtil::setTodoToVelk(const QWidget *context, const Todo &todo, DatabaseProvider &database)
+{
+    const QString todoIndexId = todo.todoIndexId;
+    const QPointer<DatabaseProvider> guard(&database);
+    showListDialog(context, velkPeriodTexts(), [todoIndexId, guard](int position) {
+        if (!guard || position < 0 || position >= velkPeriodTexts().size())
+            return;
+        const int velkType = position + 1;
+        const QList<Velk> entries = guard->getVelkListFromType(velkType);
+        if (entries.size() >= 3) {
+            ToastUtil::showError(QStringLiteral("按照维尔克工作法，") + velkPeriodTexts().at(position) +
+                                     QStringLiteral("最多只能设置三只维尔克，建议遵循该原则"),
+                                 1);
+            return;
+        }
+        for (const Velk &v : entries)
+            if (v.todoIndexId == todoIndexId) {
+                ToastUtil::showError(QStringLiteral("已添加过，请勿重复添加"), 1);
+                return;
+            }
+        VelksCompanion c;
+        c.velkIndexId = GenerateUtil::generateIndexId();
+        c.todoIndexId = todoIndexId;
+        c.velkType = velkType;
+        c.startDate = MyTimeUtil::getStartTime(velkType);
+        c.trend = 0;
+        c.syncState = 0;
+        c.syncTime = 0;
+        c.uuid = 0;
+        c.version = 0;
+        guard->insertVelkCompanion(c);
+        ToastUtil::showSuccess(QStringLiteral("设置成功"));
+    });
 }

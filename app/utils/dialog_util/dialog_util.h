@@ -7,9 +7,11 @@
 #include <QVariant>
 #include <functional>
 
+class DatabaseProvider;
 class QObject;
 class QValidator;
 class QWidget;
+struct Todo;
 
 // Options of DialogUtil::showSimpleDialog.
 struct SimpleDialogOptions {
@@ -69,6 +71,11 @@ public:
     static void showListDialog(const QWidget *context, const QStringList &texts, IndexCallback callback);
     // `forWidget` switches the follow-dark flag of the home-screen widget instead of the app's.
     static void showThemeSelectDialog(const QWidget *context, bool forWidget, IndexCallback callback);
+
+    // Puts the task on the Velk board for the period the user picks ("今日" ... "今年"),
+    // unless that period already holds three entries or this task. Returns at once.
+    static void setTodoToVelk(const QWidget *context, const Todo &todo, DatabaseProvider &database);
+    static QStringList velkPeriodTexts();
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;

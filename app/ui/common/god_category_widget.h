@@ -1,0 +1,29 @@
+#pragma once
+#include "db/todo_with_category.h"
+
+#include <QLabel>
+#include <optional>
+
+class DatabaseProvider;
+
+// The list name in a task row: the list of the task's top-most ancestor, or the inbox
+// name when there is none. Size 12, the theme's secondary colour; a title too long for
+// the room fades out at its end.
+class GodCategoryWidget : public QLabel {
+    Q_OBJECT
+public:
+    explicit GodCategoryWidget(const TodoWithCategory &item, QWidget *parent = nullptr);
+
+    // The list of the top-most ancestor: up the parent keys while the parent is found;
+    // the list of the last item reached. Parent chains come from synced data and can
+    // loop: a walk that comes back to a task it passed answers the task's own list.
+    static std::optional<Category> getGodCategory(DatabaseProvider &database, const TodoWithCategory &item);
+
+    QString shownTitle() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_title;
+};

@@ -1,0 +1,117 @@
+#include "avatar_image.h"
+
+#include "ui/app/app_style.h"
+#include "ui/common/svg_icon.h"
+#include "utils/dialog_util/dialog_util.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+AvatarImage::Loader &loader()
+{
+    static AvatarImage::Loader l;
+    return l;
+}
+
+void networkLoad(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)
+{
+    if (!DialogUtil::isAllowedImageUrl(url)) {
+        QTimer::singleShot(0, owner, [done] { done(QImage()); });
+        return;
+    }
+    static QNetworkAccessManager *nam = new QNetworkAccessManager;
+    QNetworkReply *reply = nam->get(QNetworkRequest(url));
+    QPointer<QObject> guard = owner;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
+        reply->deleteLater();
+        if (!guard)
+            return;
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError)
+            image.loadFromData(reply->readAll());
+        done(image);
+    });
+}
+
+} // namespace
+
+AvatarImage::AvatarImage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Avatar"));
+    setFixedSize(40, 40);
+    setCursor(Qt::PointingHandCursor);
+    auto *spin = new QTimer(this);
+    connect(spin, &QTimer::timeout, this, [this] {
+        if (m_state != State::Loading)
+            return;
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+    spin->start(80);
+}
+
+void AvatarImage::setLoaderForTesting(Loader l)
+{
+    loader() = std::move(l);
+}
+
+void AvatarImage::setUrl(const QString &url)
+{
+    if (url == m_url && m_state != State::Failed)
+        return;
+    m_url = url;
+    m_state = State::Loading;
+    m_image = QImage();
+    const int request = ++m_request;
+    const Loader &load = loader() ? loader() : Loader(networkLoad);
+    load(QUrl(url), this, [this, request](const QImage &image) {
+        if (request != m_request)
+            return; // an answer for an address shown earlier
+        m_image = image;
+        m_state = image.isNull() ? State::Failed : State::Loaded;
+        update();
+    });
+    update();
+}
+
+void AvatarImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    switch (m_state) {
+    case State::Loaded: {
+        QPainterPath clip;
+        clip.addRoundedRect(box, 4, 4);
+        p.setClipPath(clip);
+        // Cropped to fill the square.
+        const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        p.drawImage(target, m_image);
+        break;
+    }
+    case State::Loading: {
+        // A small activity spinner, radius 10.
+        p.translate(box.center());
+        p.rotate(m_angle);
+        for (int i = 0; i < 12; ++i) {
+            QColor c = Qt::white;
+            c.setAlphaF(0.2 + 0.8 * i / 12.0);
+            p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(0, -6), QPointF(0, -10));
+            p.rotate(30);
+        }
+        break;
+    }
+    case State::Failed:
+        p.drawPixmap(8, 8, SvgIcon::material(QStringLiteral("error"), Qt::white, 24, devicePixelRatioF()));
+        break;
+    }
+}

@@ -1,0 +1,685 @@
+#include "index_page.h"
+
+#include "avatar_image.h"
+#include "generated/l10n.h"
+#include "network/api/dio_manager.h"
+#include "network/model/account_entities.h"
+#include "provider/database_provider.h"
+#include "provider/global_setting_provider.h"
+#include "provider/new_todo_input_provider.h"
+#include "provider/page_index_provider.h"
+#include "provider/schedule_running_provider.h"
+#include "provider/schedule_setting_provider.h"
+#include "provider/theme_state_provider.h"
+#include "provider/theme_wrapper.h"
+#include "provider/user_info_provider.h"
+#include "responsive.h"
+#include "sync/sync_all.h"
+#include "tab_placeholder_page.h"
+#include "ui/app/app_style.h"
+#include "ui/common/svg_icon.h"
+#include "ui/common/vertical_line_widget.h"
+#include "utils/check_util.h"
+#include "utils/events.h"
+#include "utils/home_widget_util.h"
+#include "utils/log.h"
+#include "utils/media_util.h"
+#include "utils/overlay_timer.h"
+#include "utils/toast_util.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+// ---- pieces of the page ----
+
+// The small circular spinner that stands in for the sync button while a task pull runs.
+class SyncSpinner : public QWidget {
+public:
+    explicit SyncSpinner(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("SyncSpinner"));
+        setFixedSize(18, 18);
+        m_timer.setInterval(16);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 8) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer.start(); }
+    void hideEvent(QHideEvent *) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppStyle::theme().secondary, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(1, 1, 16, 16), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+// The round undo button, scaled by the undo animation.
+class UndoButton : public QAbstractButton {
+public:
+    explicit UndoButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("UndoButton"));
+        setFixedSize(56, 56);
+        setCursor(Qt::PointingHandCursor);
+    }
+    double scale() const { return m_scale; }
+    void setScale(double scale)
+    {
+        m_scale = scale;
+        setVisible(scale > 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_scale <= 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(m_scale, m_scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppStyle::theme().secondary);
+        p.drawEllipse(QPointF(0, 0), 28, 28);
+        p.drawPixmap(QRectF(-12, -12, 24, 24),
+                     SvgIcon::asset(QStringLiteral("assets/icons/ic_back.svg"), QSize(24, 24), devicePixelRatioF()),
+                     QRectF());
+    }
+
+private:
+    double m_scale = 0;
+};
+
+namespace {
+
+// The side rail's band.
+class RailBand : public QWidget {
+public:
+    explicit RailBand(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("SideRail")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const ThemeData &theme = AppStyle::theme();
+        p.fillRect(rect(), theme.dark ? theme.background : theme.primary);
+    }
+};
+
+// The placeholder of the overlay that hosts the main new-task input (input id 0); the
+// input itself follows the draft's main-input flag.
+class NewTodoInputHost : public QWidget {
+public:
+    explicit NewTodoInputHost(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("NewTodoInputContainer"));
+        setProperty("inputId", 0);
+    }
+};
+
+// A one-shot timer on the event loop.
+class LoopTimer final : public OverlayTimer {
+public:
+    LoopTimer()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto fire = m_fire)
+                fire();
+        });
+    }
+    void start(int ms, std::function<void()> fire) override
+    {
+        m_fire = std::move(fire);
+        m_timer.start(ms);
+    }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fire;
+};
+
+IndexPage::TimerFactory &timerFactory()
+{
+    static IndexPage::TimerFactory factory;
+    return factory;
+}
+
+struct RailEntry {
+    int tab;
+    const char *icon;
+};
+
+constexpr RailEntry kRail[] = {
+    {0, "workspaces_outline"},   {1, "assignment_outlined"},  {2, "calendar_today_sharp"},
+    {3, "filter_center_focus"},  {5, "assessment_outlined"},  {6, "search"},
+};
+
+QColor white(double opacity)
+{
+    QColor c(Qt::white);
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QToolButton *iconButton(QWidget *parent, const QString &icon, const QColor &color, const QString &name)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(40, 40);
+    b->setIcon(SvgIcon::materialIcon(icon, color, 24));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
+    return b;
+}
+
+} // namespace
+
+// ---- the page ----
+
+IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("IndexPage"));
+
+    // 1. The app-wide short-sound player (not awaited).
+    (void)MediaUtil::initAudioPlayer();
+    m_player = MediaUtil::audioPlayer();
+
+    // 3. The task pull's indicator.
+    m_indicatorSub = eventBus().on<ShowIndicatorEvent>(this, [this](const ShowIndicatorEvent &e) {
+        m_syncing = e.running;
+        refresh();
+    });
+
+    // 4. The pages, the rail and the tab area.
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_rail = buildRail();
+    row->addWidget(m_rail);
+
+    m_tabArea = new QWidget(this);
+    m_tabArea->setObjectName(QStringLiteral("TabArea"));
+    auto *areaBox = new QVBoxLayout(m_tabArea);
+    areaBox->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(m_tabArea);
+    areaBox->addWidget(m_stack);
+    row->addWidget(m_tabArea, 1);
+    buildPages();
+
+    // The floating buttons and the input overlay lie over the tab area.
+    m_undoButton = new UndoButton(m_tabArea);
+    m_undoButton->setScale(0);
+    connect(m_undoButton, &QAbstractButton::clicked, this, &IndexPage::onUndoPressed);
+    m_addButton = iconButton(m_tabArea, QStringLiteral("add"), Qt::white, QStringLiteral("AddButton"));
+    m_addButton->setFixedSize(56, 56);
+    m_addButton->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
+                                   .arg(AppStyle::theme().secondary.name()));
+    connect(m_addButton, &QAbstractButton::clicked, this, [] {
+        auto &input = ThemeWrapper::of<NewTodoInputProvider>();
+        input.parentIndexId.clear();
+        input.setIfShowTodoInput(true);
+        eventBus().fire(TodoInputFocusEvent{true, 0});
+    });
+    m_inputHost = new NewTodoInputHost(m_tabArea);
+    m_tabArea->installEventFilter(this);
+
+    // 5. The application's lifecycle.
+    m_appState = QGuiApplication::applicationState();
+    m_seenActive = m_appState == Qt::ApplicationActive;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &IndexPage::didChangeAppLifecycleState);
+
+    // 7. The undo animation and its event.
+    m_undoAnimation = new QVariantAnimation(this);
+    m_undoAnimation->setDuration(200);
+    m_undoAnimation->setStartValue(0.0);
+    m_undoAnimation->setEndValue(1.0);
+    connect(m_undoAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_undoButton->setScale(v.toDouble()); });
+    m_cancelSub = eventBus().on<ShowCancelButtonEvent>(this, [this](const ShowCancelButtonEvent &) {
+        onShowCancelButton();
+    });
+
+    // The holders the page follows.
+    const auto follow = [this](ChangeNotifier &holder) {
+        connect(&holder, &ChangeNotifier::changed, this, &IndexPage::refresh);
+    };
+    follow(ThemeWrapper::of<ThemeStateProvider>());
+    follow(ThemeWrapper::of<NewTodoInputProvider>());
+    follow(ThemeWrapper::of<PageIndexProvider>());
+    follow(ThemeWrapper::of<UserInfoProvider>());
+    follow(ThemeWrapper::of<GlobalSettingProvider>());
+    follow(ThemeWrapper::of<ScheduleSettingProvider>());
+    refresh();
+}
+
+IndexPage::~IndexPage()
+{
+    // The player goes with the page that made it; a newer page's player stays.
+    if (m_player && MediaUtil::audioPlayer() == m_player)
+        (void)MediaUtil::releaseAudioPlayer();
+    disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+    m_indicatorSub.cancel();
+    m_cancelSub.cancel();
+    if (m_undoAnimation)
+        m_undoAnimation->stop();
+    stopUndoTimer();
+    for (auto &t : m_resumeTimers)
+        t->stop();
+}
+
+void IndexPage::buildPages()
+{
+    const S &s = S::of(this);
+    const QString titles[kTabCount] = {QStringLiteral("维尔克"), s.pageIndex1(),          s.pageIndex2(),
+                                       s.pageIndex3(),           s.pageIndex4(),          QStringLiteral("专注统计"),
+                                       QStringLiteral("搜索")};
+    const char *names[kTabCount] = {"VelkPage", "TodoPage",    "SchedulePageNew",   "TomatoPage",
+                                    "MePage",   "StatisticsSettingPage", "TodoSearchPage"};
+    for (int i = 0; i < kTabCount; ++i) {
+        m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), titles[i]);
+        if (i == 0 || i == 1 || i == 6) {
+            // The list and the task detail page beside it, 6 : 5.
+            auto *slot = new QWidget;
+            slot->setObjectName(QStringLiteral("TabRow%1").arg(i));
+            auto *h = new QHBoxLayout(slot);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(0);
+            h->addWidget(m_pages[i], 6);
+            h->addWidget(new VerticalLineWidget(slot));
+            auto *detail = new QWidget(slot);
+            detail->setObjectName(QStringLiteral("TodoDetailPage"));
+            detail->setProperty("inputId", 1);
+            h->addWidget(detail, 5);
+            m_slots[i] = slot;
+        } else {
+            m_slots[i] = m_pages[i];
+        }
+        m_stack->addWidget(m_slots[i]);
+    }
+}
+
+QWidget *IndexPage::buildRail()
+{
+    auto *rail = new RailBand(this);
+    auto *column = new QVBoxLayout(rail);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(0);
+    column->addSpacing(56);
+    auto *buttons = new QWidget(rail);
+    m_railButtons = new QVBoxLayout(buttons);
+    m_railButtons->setContentsMargins(0, 0, 0, 0);
+    m_railButtons->setSpacing(16);
+    column->addWidget(buttons);
+    column->addStretch(1);
+
+    m_spinner = new SyncSpinner(rail);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    m_syncButton = iconButton(rail, QStringLiteral("sync_rounded"), white(0.8), QStringLiteral("SyncButton"));
+    connect(m_syncButton, &QAbstractButton::clicked, this, [this] {
+        refreshState();
+        doAllWork();
+    });
+    column->addWidget(m_syncButton, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    m_avatar = new AvatarImage(rail);
+    m_avatar->installEventFilter(this);
+    column->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    return rail;
+}
+
+void IndexPage::rebuildRail()
+{
+    const auto &global = ThemeWrapper::of<GlobalSettingProvider>();
+    QList<int> wanted;
+    for (const RailEntry &e : kRail) {
+        if (e.tab == 0 && !global.openVelk)
+            continue;
+        if (e.tab == 3 && !global.openTomato)
+            continue;
+        wanted << e.tab;
+    }
+    if (wanted != railTabs()) {
+        for (auto &entry : m_railButtonList)
+            delete entry.second;
+        m_railButtonList.clear();
+        for (int tab : wanted) {
+            auto *b = iconButton(m_railButtons->parentWidget(), QString(), Qt::white,
+                                 QStringLiteral("RailButton%1").arg(tab));
+            b->setProperty("tab", tab);
+            connect(b, &QAbstractButton::clicked, this, [this, tab] { switchTab(tab); });
+            m_railButtons->addWidget(b, 0, Qt::AlignHCenter);
+            m_railButtonList.append({tab, b});
+        }
+    }
+    const int current = currentTab();
+    for (auto &[tab, button] : m_railButtonList) {
+        for (const RailEntry &e : kRail)
+            if (e.tab == tab)
+                button->setIcon(SvgIcon::materialIcon(QString::fromLatin1(e.icon),
+                                                      white(tab == current ? 0.8 : 0.38), 24));
+        button->setProperty("current", tab == current);
+    }
+}
+
+void IndexPage::refresh()
+{
+    const int shown = std::clamp(ThemeWrapper::of<PageIndexProvider>().pageIndex, 0, kTabCount - 1);
+    m_stack->setCurrentIndex(shown);
+    rebuildRail();
+    m_rail->update();
+
+    m_spinner->setVisible(m_syncing);
+    m_syncButton->setVisible(!m_syncing);
+
+    m_avatar->setUrl(ThemeWrapper::of<UserInfoProvider>().avatar);
+
+    // The add button: phones only, while no input is open, on the task list or on the
+    // calendar outside its default mode.
+    const auto &input = ThemeWrapper::of<NewTodoInputProvider>();
+    const int tab = ThemeWrapper::of<PageIndexProvider>().pageIndex;
+    const bool addOffered = !input.ifShowTodoInput && !input.ifShowSubTodoInput &&
+                            (tab == 1 || (tab == 2 && ThemeWrapper::of<ScheduleSettingProvider>().spSettingScheduleMode != 6)) &&
+                            Responsive::isMobile();
+    m_addButton->setVisible(addOffered);
+    m_inputHost->setVisible(input.ifShowTodoInput);
+    placeOverlays();
+}
+
+void IndexPage::placeOverlays()
+{
+    const QRect area = m_tabArea->rect();
+    m_inputHost->setGeometry(area);
+    const int y = area.height() - 16 - 56;
+    m_undoButton->move(32, y);
+    m_addButton->move(area.width() - 16 - 56, y);
+    m_undoButton->raise();
+    m_addButton->raise();
+}
+
+bool IndexPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tabArea && event->type() == QEvent::Resize)
+        placeOverlays();
+    if (watched == m_avatar && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_avatar->rect().contains(mouse->position().toPoint()))
+            switchTab(4);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void IndexPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFrameDone)
+        return;
+    m_firstFrameDone = true;
+    QTimer::singleShot(0, this, &IndexPage::afterFirstFrame);
+}
+
+void IndexPage::afterFirstFrame()
+{
+    realResume();
+    (void)CheckUtil::checkStart(this);
+    setInputWidgetState();
+    // Widget launch links exist on phones only.
+}
+
+void IndexPage::setTimerFactoryForTesting(TimerFactory factory)
+{
+    timerFactory() = std::move(factory);
+}
+
+std::unique_ptr<OverlayTimer> IndexPage::createTimer()
+{
+    if (timerFactory())
+        return timerFactory()();
+    return std::make_unique<LoopTimer>();
+}
+
+// ---- tabs ----
+
+QWidget *IndexPage::tabSlot(int index) const
+{
+    return index >= 0 && index < kTabCount ? m_slots[index] : nullptr;
+}
+
+QWidget *IndexPage::tabPage(int index) const
+{
+    return index >= 0 && index < kTabCount ? m_pages[index] : nullptr;
+}
+
+int IndexPage::currentTab() const
+{
+    return m_stack->currentIndex();
+}
+
+QList<int> IndexPage::railTabs() const
+{
+    QList<int> tabs;
+    for (const auto &entry : m_railButtonList)
+        tabs << entry.first;
+    return tabs;
+}
+
+QAbstractButton *IndexPage::railButton(int tab) const
+{
+    for (const auto &entry : m_railButtonList)
+        if (entry.first == tab)
+            return entry.second;
+    return nullptr;
+}
+
+QAbstractButton *IndexPage::syncButton() const
+{
+    return m_syncButton;
+}
+
+QWidget *IndexPage::syncSpinner() const
+{
+    return m_spinner;
+}
+
+void IndexPage::switchTab(int tab)
+{
+    ThemeWrapper::of<PageIndexProvider>().savePageIndex(tab);
+    setInputWidgetState();
+}
+
+void IndexPage::setInputWidgetState()
+{
+    auto &input = ThemeWrapper::of<NewTodoInputProvider>();
+    if (ThemeWrapper::of<PageIndexProvider>().pageIndex == 2) {
+        const auto &schedule = ThemeWrapper::of<ScheduleRunningProvider>();
+        const QDate day(schedule.selectedYear, schedule.selectedMonth, schedule.selectedDay);
+        input.selectedDate = QDateTime(day, QTime(0, 0));
+        input.dateYear = schedule.selectedYear;
+        input.dateMonth = schedule.selectedMonth;
+        input.dateDay = schedule.selectedDay;
+        input.category.reset();
+    } else {
+        input.selectedDate.reset();
+        input.dateYear = 0;
+        input.dateMonth = 0;
+        input.dateDay = 0;
+        input.timeHour = -1;
+        input.timeMinute = -1;
+        input.setSelectedTime();
+        input.category = selectedCategory();
+    }
+    input.notifyListeners();
+}
+
+// ---- resume and the account ----
+
+void IndexPage::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    // The first activation of a window that started inactive is no return.
+    const bool returned = state == Qt::ApplicationActive && m_appState != Qt::ApplicationActive && m_seenActive;
+    m_appState = state;
+    if (state == Qt::ApplicationActive)
+        m_seenActive = true;
+    if (returned)
+        realResume();
+}
+
+void IndexPage::realResume()
+{
+    // Timers that have fired are dropped here, never inside their own call.
+    std::erase_if(m_resumeTimers,
+                  [this](const std::unique_ptr<OverlayTimer> &t) { return m_firedTimers.contains(t.get()); });
+    m_firedTimers.clear();
+    const auto schedule = [this](int ms, std::function<void()> work) {
+        auto timer = createTimer();
+        OverlayTimer *raw = timer.get();
+        m_resumeTimers.push_back(std::move(timer));
+        raw->start(ms, [this, raw, work = std::move(work)] {
+            m_firedTimers.insert(raw);
+            work();
+        });
+    };
+    schedule(kResumeDelayMs, [this] {
+        refreshState();
+        doAllWork();
+    });
+    // The home-screen widgets exist on phones only; the call does nothing elsewhere.
+    schedule(800, [] { (void)HomeWidgetUtil::update(); });
+}
+
+void IndexPage::refreshState()
+{
+    DioManager::Options<RefreshStateEntity> options;
+    options.context = this;
+    options.success = [](const RefreshStateEntity &answer) {
+        auto &user = ThemeWrapper::of<UserInfoProvider>();
+        user.saveUserInfo(int(answer.userId.valueOr(user.userId)), answer.username.valueOr(user.userName),
+                          answer.avatar.valueOr(user.avatar));
+    };
+    options.error = [](const ErrorEntity &error) {
+        ToastUtil::showError(error.messageOr(QStringLiteral("")));
+        Log::d(QStringLiteral("error code = %1, massage = %2")
+                   .arg(error.code ? QString::number(*error.code) : QStringLiteral("null"),
+                        error.messageOr(QStringLiteral("null"))));
+        if (error.codeOr(0) == 20003)
+            ThemeWrapper::of<UserInfoProvider>().logout();
+    };
+    (void)DioManager::instance().request<RefreshStateEntity>(ApiMethod::GET, QStringLiteral("/account/refreshState"),
+                                                             std::move(options));
+}
+
+// ---- undo ----
+
+QAbstractButton *IndexPage::undoButton() const
+{
+    return m_undoButton;
+}
+
+double IndexPage::undoScale() const
+{
+    return m_undoButton->scale();
+}
+
+void IndexPage::onShowCancelButton()
+{
+    if (!ThemeWrapper::of<GlobalSettingProvider>().showRestore)
+        return;
+    if (m_undoCounting) {
+        m_undoTick = 0;
+        return;
+    }
+    m_undoCounting = true;
+    m_undoTick = 0;
+    m_undoAnimation->stop();
+    m_undoAnimation->setDirection(QAbstractAnimation::Forward);
+    m_undoAnimation->setStartValue(m_undoButton->scale());
+    m_undoAnimation->start();
+    if (!m_undoTimer)
+        m_undoTimer = createTimer();
+    m_undoTimer->start(kUndoTickMs, [this] { onUndoTick(); });
+}
+
+void IndexPage::onUndoTick()
+{
+    if (!m_undoCounting)
+        return;
+    ++m_undoTick;
+    if (m_undoTick >= kUndoTicks) {
+        stopUndoTimer();
+        m_undoTick = 0;
+        m_undoCounting = false;
+        m_undoAnimation->stop();
+        m_undoAnimation->setStartValue(0.0);
+        m_undoAnimation->setDirection(QAbstractAnimation::Backward);
+        m_undoAnimation->start();
+        return;
+    }
+    m_undoTimer->start(kUndoTickMs, [this] { onUndoTick(); });
+}
+
+void IndexPage::onUndoPressed()
+{
+    if (!m_undoCounting)
+        return;
+    stopUndoTimer();
+    m_undoTick = 0;
+    m_undoCounting = false;
+    reopenLastCompleted();
+    m_undoAnimation->stop();
+    m_undoAnimation->setStartValue(0.0);
+    m_undoAnimation->setDirection(QAbstractAnimation::Backward);
+    m_undoAnimation->start();
+}
+
+void IndexPage::stopUndoTimer()
+{
+    if (m_undoTimer)
+        m_undoTimer->stop();
+}
+
+// ---- what goes through the database facade and the sync ----
+
+std::optional<Category> IndexPage::selectedCategory() const
+{
+    return DatabaseProvider::current().selectedCategory;
+}
+
+void IndexPage::reopenLastCompleted()
+{
+    // Only the completion changes: the stored row is read again, so edits made since the
+    // completion stay.
+    auto &database = DatabaseProvider::current();
+    if (!database.lastCompleteTodo)
+        return;
+    database.updateStoredTodo(
+        database.lastCompleteTodo->todoIndexId, [](Todo &t) { t.complete = false; }, true);
+}
+
+void IndexPage::doAllWork()
+{
+    SyncAll::doAllWork(false);
+}

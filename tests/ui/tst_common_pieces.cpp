@@ -1,0 +1,146 @@
+// The shared screen pieces: group bars, the empty state and the layout shorthands.
+#include "test_env.h"
+
+#include "provider/theme_wrapper.h"
+#include "ui/common/empty_widget.h"
+#include "ui/common/extension_widget.h"
+#include "ui/common/group_title_bar_widget.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+class TstCommonPieces : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QWidget> window;
+
+    void showInWindow(QWidget *piece, QSize size = QSize(800, 600))
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *box = new QVBoxLayout(window.get());
+        box->addWidget(piece);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->registerBasicPlugins();
+        env->loadSettings();
+    }
+    void cleanup()
+    {
+        window.reset();
+        ThemeWrapper::resetForTesting();
+        env.reset();
+    }
+
+    void groupBar_data()
+    {
+        QTest::addColumn<bool>("withLabelAction");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("label, open") << true << true;
+        QTest::newRow("label text without action, closed") << false << false;
+    }
+    void groupBar()
+    {
+        QFETCH(bool, withLabelAction);
+        QFETCH(bool, open);
+        int taps = 0, labelTaps = 0;
+        GroupTitleBarWidget::Options o;
+        o.title = QStringLiteral("<b>已过期</b>");
+        o.count = 12;
+        o.isExpanded = open;
+        o.labelText = QStringLiteral("移到今天");
+        if (withLabelAction)
+            o.labelAction = [&] { ++labelTaps; };
+        o.onTap = [&] { ++taps; };
+        auto *bar = new GroupTitleBarWidget(o);
+        showInWindow(bar);
+        // Titles are plain text.
+        QCOMPARE(bar->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("12"));
+        QCOMPARE(bar->arrowName(), open ? QStringLiteral("keyboard_arrow_down") : QStringLiteral("keyboard_arrow_left"));
+        QCOMPARE(bar->labelWidget() != nullptr, withLabelAction);
+        bool labelTextShown = false;
+        for (auto *l : bar->findChildren<QLabel *>())
+            labelTextShown |= l->text() == QStringLiteral("移到今天");
+        QCOMPARE(labelTextShown, withLabelAction);
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+        QCOMPARE(taps, 1);
+        if (withLabelAction) {
+            QWidget *label = bar->labelWidget();
+            QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+            QCOMPARE(labelTaps, 1);
+            QCOMPARE(taps, 1); // the label's tap is not the bar's
+        }
+    }
+
+    void emptyState_data()
+    {
+        QTest::addColumn<int>("sex");
+        QTest::addColumn<bool>("inDialog");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<int>("space");
+        QTest::newRow("neutral, wide window") << 0 << false << QSize(1200, 900) << "assets/icons/ic_empty.svg"
+                                              << QSize(256, 256) << 150;
+        QTest::newRow("male, narrow") << 1 << false << QSize(400, 600) << "assets/icons/ic_empty_male.svg"
+                                      << QSize(240, 160) << 100;
+        QTest::newRow("female, in a dialog") << 2 << true << QSize(500, 600) << "assets/icons/ic_empty_female.svg"
+                                             << QSize(256, 200) << 100;
+        QTest::newRow("unknown value") << 7 << false << QSize(800, 600) << "assets/icons/ic_empty.svg"
+                                       << QSize(256, 256) << 100;
+    }
+    void emptyState()
+    {
+        QFETCH(int, sex);
+        QFETCH(bool, inDialog);
+        QFETCH(QSize, window);
+        QFETCH(QString, picture);
+        QFETCH(QSize, pictureSize);
+        QFETCH(int, space);
+        SpUtil::saveData(SpKeys::welcomeSelectedSex, sex);
+        auto *empty = new EmptyWidget(QStringLiteral("暂无待办事件"), inDialog);
+        showInWindow(empty, window);
+        QCOMPARE(empty->picturePath(), picture);
+        QCOMPARE(empty->pictureSize(), pictureSize);
+        QCOMPARE(empty->topSpace(), space);
+        QCOMPARE(empty->textLabel()->text(), QStringLiteral("暂无待办事件"));
+        QVERIFY(!empty->pictureLabel()->pixmap().isNull());
+    }
+
+    void shorthands()
+    {
+        auto *piece = new QLabel(QStringLiteral("x"));
+        int taps = 0;
+        QWidget *tappable = ExtensionWidget::onTap(ExtensionWidget::paddingExtension(piece, QMargins(4, 5, 6, 7)),
+                                                   [&] { ++taps; });
+        auto *host = new QWidget;
+        auto *row = new QHBoxLayout(host);
+        auto *fixed = new QLabel(QStringLiteral("fixed"));
+        ExtensionWidget::flexConditionExtension(row, fixed, false);
+        ExtensionWidget::flexExtension(row, tappable);
+        showInWindow(host);
+        QCOMPARE(piece->parentWidget()->layout()->contentsMargins(), QMargins(4, 5, 6, 7));
+        QCOMPARE(row->stretch(0), 0);
+        QCOMPARE(row->stretch(1), 1);
+        QVERIFY(tappable->width() > fixed->width());
+        QTest::mouseClick(tappable, Qt::LeftButton, {}, tappable->rect().center());
+        QCOMPARE(taps, 1);
+    }
+};
+
+QTEST_MAIN(TstCommonPieces)
+#include "tst_common_pieces.moc"

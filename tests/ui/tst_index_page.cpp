@@ -1,0 +1,557 @@
+// The root page: tabs and rail, the sync indicator, resume and the account refresh
+// against the stand-in server, the undo countdown on a hand-driven clock, and sign-out.
+#include "test_env.h"
+
+#include "../utils/fake_overlay_timer.h"
+#include "config/my_config.h"
+#include "engine/plugin_interfaces.h"
+#include "engine/plugin_registry.h"
+#include "network/api/dio_manager.h"
+#include "provider/database_provider.h"
+#include "provider/global_setting_provider.h"
+#include "provider/new_todo_input_provider.h"
+#include "provider/page_index_provider.h"
+#include "provider/schedule_running_provider.h"
+#include "provider/theme_wrapper.h"
+#include "provider/user_info_provider.h"
+#include "standin_server.h"
+#include "sync/sync_all.h"
+#include "ui/app/my_app.h"
+#include "ui/index/avatar_image.h"
+#include "ui/index/index_page.h"
+#include "ui/index/tab_placeholder_page.h"
+#include "utils/check_util.h"
+#include "utils/dialog_util/dialog_route.h"
+#include "utils/event_bus.h"
+#include "utils/events.h"
+#include "utils/media_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QAbstractButton>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTest>
+#include <memory>
+
+// Lets the server's answers in without moving the hand-driven clock.
+#define WAIT_REQUESTS(path, n) QTRY_COMPARE(requests(path), (n))
+
+namespace {
+
+class FakeConnectivity : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return Reachability::Disconnected; }
+};
+
+class FakePlayer : public AudioPlayer {
+public:
+    explicit FakePlayer(QList<QString> *log) : m_log(log) {}
+    ~FakePlayer() override { m_log->append(QStringLiteral("dispose")); }
+    void setSource(const QUrl &source) override { m_log->append(QStringLiteral("source ") + source.toString()); }
+    void play() override { m_log->append(QStringLiteral("play")); }
+    void pause() override {}
+    void stop() override { m_log->append(QStringLiteral("stop")); }
+    void seek(qint64) override {}
+    void setLooping(bool) override {}
+    bool isPlaying() const override { return false; }
+
+private:
+    QList<QString> *m_log;
+};
+
+class FakeAudio : public QObject, public AudioPlayerInterface {
+    Q_OBJECT
+    Q_INTERFACES(AudioPlayerInterface)
+public:
+    AudioPlayer *createPlayer() override
+    {
+        ++created;
+        return new FakePlayer(&log);
+    }
+    int created = 0;
+    QList<QString> log;
+};
+
+// Every toast shown, in order.
+class ToastRecorder : public QObject {
+public:
+    ToastRecorder() { qApp->installEventFilter(this); }
+    ~ToastRecorder() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Toast"))
+            if (auto *label = watched->findChild<QLabel *>(QStringLiteral("ToastText")))
+                texts << label->text();
+        return false;
+    }
+};
+
+const QString kRefresh = QStringLiteral("/account/refreshState");
+
+} // namespace
+
+class TstIndexPage : public QObject {
+    Q_OBJECT
+
+private:
+    StandinServer server;
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<FakeOverlayClock> clock;
+    std::unique_ptr<ToastRecorder> toasts;
+    std::unique_ptr<QWidget> host;
+    FakeAudio *audio = nullptr;
+    MyApp *app = nullptr;
+    qint64 userId = 0;
+
+    IndexPage *page() const { return app ? qobject_cast<IndexPage *>(app->homeWidget()) : nullptr; }
+
+    void signIn()
+    {
+        for (const QString &key : {SpKeys::welcomePage14, SpKeys::welcomePage24, SpKeys::welcomePage34,
+                                   SpKeys::welcomePage44, SpKeys::welcomePage74, SpKeys::welcomePage84})
+            SpUtil::saveData(key, true);
+        SpUtil::saveData(SpKeys::userId, userId);
+        SpUtil::saveData(SpKeys::userName, QStringLiteral("旧名字"));
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
+    }
+    // Builds the frame and lets the root page reach its first frame.
+    void start()
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(1200, 800);
+        app = new MyApp(host.get());
+        app->resize(host->size());
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(page());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    int requests(const QString &path) const { return int(server.log(path).size()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        SyncAll::installHooks();
+    }
+
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->registerBasicPlugins();
+        env->loadSettings();
+        const QString configPath = env->configDir() + QStringLiteral("/standin.conf");
+        QVERIFY(server.writeConfig(configPath));
+        qputenv("KESTU_CONFIG", configPath.toLocal8Bit());
+        MyConfig::reload();
+        audio = new FakeAudio;
+        PluginRegistry::instance().publish(QStringLiteral("AudioPlayerPlugin"), audio);
+        AvatarImage::setLoaderForTesting([](const QUrl &, QObject *, std::function<void(const QImage &)>) {});
+        ThemeWrapper::resetForTesting();
+        userId = server.seedUser(QStringLiteral("tok-index"), QStringLiteral("13900000001"), QStringLiteral("新名字"));
+        // A plain start: no notice, no update.
+        server.setLaunchDialog(QJsonObject{{"id", -1}, {"type", 0}, {"title", ""}, {"image", ""}, {"param1", ""},
+                                           {"param2", ""}, {"param3", ""}, {"param4", ""}});
+        server.setAppUpdate(QJsonObject{{"lastestVersionCode", CheckUtil::buildNumber()}});
+        server.clearFaults();
+        server.clearLog();
+        clock = std::make_unique<FakeOverlayClock>();
+        // The root page's timers run on the same hand-driven clock.
+        IndexPage::setTimerFactoryForTesting([] { return OverlayTimer::create(); });
+        toasts = std::make_unique<ToastRecorder>();
+        signIn();
+    }
+
+    void cleanup()
+    {
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+        host.reset();
+        app = nullptr;
+        settle();
+        server.clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(SyncAll::isIdle(), 15000);
+        (void)MediaUtil::releaseAudioPlayer();
+        toasts.reset();
+        IndexPage::setTimerFactoryForTesting({});
+        clock.reset();
+        ThemeWrapper::resetForTesting();
+        AvatarImage::setLoaderForTesting({});
+        delete audio;
+        env.reset();
+    }
+
+    // ---- tabs and rail ----
+
+    void opensOnTheStoredTab_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("default") << -1;
+        QTest::newRow("calendar") << 2;
+        QTest::newRow("search") << 6;
+    }
+    void opensOnTheStoredTab()
+    {
+        QFETCH(int, stored);
+        if (stored >= 0)
+            SpUtil::saveData(SpKeys::stateLastPageIndex, stored);
+        start();
+        QCOMPARE(app->home(), MyApp::Home::Index);
+        QCOMPARE(page()->currentTab(), stored >= 0 ? stored : 1);
+        QVERIFY(page()->findChild<QWidget *>(QStringLiteral("SideRail"))->isVisible());
+        QCOMPARE(page()->railTabs(), QList<int>({0, 1, 2, 3, 5, 6}));
+        // The rows of tabs 0, 1 and 6 hold the detail page beside the list, 6 : 5.
+        for (int tab : {0, 1, 6}) {
+            QWidget *slot = page()->tabSlot(tab);
+            QVERIFY(slot != page()->tabPage(tab));
+            QVERIFY(slot->findChild<QWidget *>(QStringLiteral("TodoDetailPage")));
+        }
+        QCOMPARE(page()->tabSlot(2), page()->tabPage(2));
+        QCOMPARE(qobject_cast<TabPlaceholderPage *>(page()->tabPage(0))->title(), QStringLiteral("维尔克"));
+        // The player was made and the silent sound played.
+        QCOMPARE(audio->created, 1);
+        QCOMPARE(audio->log, QList<QString>({QStringLiteral("source qrc:/assets/audios/empty.mp3"),
+                                             QStringLiteral("play")}));
+    }
+
+    void switchingTabsKeepsThePages()
+    {
+        start();
+        auto *stack = page()->findChild<QStackedWidget *>();
+        QCOMPARE(stack->count(), IndexPage::kTabCount);
+        QPointer<QWidget> list = page()->tabPage(1);
+        list->setProperty("scrolled", 42);
+        page()->railButton(3)->click();
+        settle();
+        QCOMPARE(page()->currentTab(), 3);
+        QCOMPARE(SpUtil::getData<int>(SpKeys::stateLastPageIndex, 1), 3);
+        QVERIFY(page()->railButton(3)->property("current").toBool());
+        QVERIFY(!page()->railButton(1)->property("current").toBool());
+        page()->railButton(1)->click();
+        settle();
+        QVERIFY(list);
+        QCOMPARE(page()->tabPage(1), list.data());
+        QCOMPARE(list->property("scrolled").toInt(), 42);
+        QCOMPARE(stack->count(), IndexPage::kTabCount);
+        // The avatar leads to Me.
+        QTest::mouseClick(page()->avatar(), Qt::LeftButton);
+        settle();
+        QCOMPARE(page()->currentTab(), 4);
+    }
+
+    void tabSettingsDecideTheRail()
+    {
+        start();
+        auto &global = ThemeWrapper::of<GlobalSettingProvider>();
+        global.saveOpenVelk(false);
+        settle();
+        QCOMPARE(page()->railTabs(), QList<int>({1, 2, 3, 5, 6}));
+        QVERIFY(!page()->railButton(0));
+        global.saveOpenTomato(false);
+        settle();
+        QCOMPARE(page()->railTabs(), QList<int>({1, 2, 5, 6}));
+        global.saveOpenVelk(true);
+        settle();
+        QCOMPARE(page()->railTabs(), QList<int>({0, 1, 2, 5, 6}));
+        // A stored index is shown whatever the settings say.
+        ThemeWrapper::of<PageIndexProvider>().savePageIndex(3);
+        settle();
+        QCOMPARE(page()->currentTab(), 3);
+    }
+
+    void draftFollowsTheTab()
+    {
+        start();
+        auto &input = ThemeWrapper::of<NewTodoInputProvider>();
+        ThemeWrapper::of<ScheduleRunningProvider>().saveSelectedDate(2024, 2, 29);
+        input.timeHour = 9;
+        input.timeMinute = 30;
+        page()->railButton(2)->click();
+        QCOMPARE(input.dateYear, 2024);
+        QCOMPARE(input.dateMonth, 2);
+        QCOMPARE(input.dateDay, 29);
+        QCOMPARE(input.selectedDate, std::optional<QDateTime>(QDateTime(QDate(2024, 2, 29), QTime(0, 0))));
+        QCOMPARE(input.timeHour, 9); // the calendar keeps the time
+        QVERIFY(!input.category);
+        page()->railButton(6)->click();
+        QCOMPARE(input.dateYear, 0);
+        QCOMPARE(input.dateDay, 0);
+        QVERIFY(!input.selectedDate);
+        QCOMPARE(input.timeHour, -1);
+        QCOMPARE(input.timeMinute, -1);
+    }
+
+    void noAddButtonOnTheDesktop()
+    {
+        start();
+        auto *add = page()->findChild<QAbstractButton *>(QStringLiteral("AddButton"));
+        QVERIFY(add);
+        QVERIFY(!add->isVisible());
+        auto *inputHost = page()->findChild<QWidget *>(QStringLiteral("NewTodoInputContainer"));
+        QVERIFY(!inputHost->isVisible());
+        ThemeWrapper::of<NewTodoInputProvider>().setIfShowTodoInput(true);
+        QVERIFY(inputHost->isVisible());
+        QVERIFY(!add->isVisible());
+    }
+
+    // ---- sync indicator ----
+
+    void spinnerReplacesTheSyncButton()
+    {
+        start();
+        QVERIFY(page()->syncButton()->isVisible());
+        QVERIFY(!page()->syncSpinner()->isVisible());
+        eventBus().fire(ShowIndicatorEvent{true});
+        settle();
+        QVERIFY(!page()->syncButton()->isVisible());
+        QVERIFY(page()->syncSpinner()->isVisible());
+        eventBus().fire(ShowIndicatorEvent{false});
+        settle();
+        QVERIFY(page()->syncButton()->isVisible());
+        QVERIFY(!page()->syncSpinner()->isVisible());
+    }
+
+    // ---- resume and the account ----
+
+    void resumeRunsTheFullSync()
+    {
+        TomatoesCompanion focus;
+        focus.tomatoIndexId = QString::number(userId) + QStringLiteral("_f1");
+        focus.todoIndexId = QString();
+        focus.tomatoType = 1;
+        focus.completeType = 1;
+        focus.focusLength = 1500;
+        focus.startTime = 1715760000000;
+        focus.endTime = 1715761500000;
+        focus.syncState = 0;
+        // Stored without an upload of its own: the full sync's focus upload sends it.
+        DatabaseProvider::current().tomatoesDao().insertTomato(focus);
+        start();
+        clock->advance(500);
+        for (const char *path : {"/account/refreshState", "/sync/pullCategory", "/sync/pullTodoTags",
+                                 "/sync/pullTag", "/sync/pullTodo", "/sync/pullVelk", "/sync/syncTomato"})
+            WAIT_REQUESTS(QString::fromLatin1(path), 1);
+        QTRY_VERIFY(SyncAll::isIdle());
+        // The sync button asks again, for the account and everything.
+        page()->syncButton()->click();
+        for (const char *path : {"/account/refreshState", "/sync/pullCategory", "/sync/pullTodoTags",
+                                 "/sync/pullTag", "/sync/pullTodo", "/sync/pullVelk"})
+            WAIT_REQUESTS(QString::fromLatin1(path), 2);
+    }
+
+    void spinnerWhileTheServerHoldsATaskPull()
+    {
+        server.setFault(QStringLiteral("/sync/pullTodo"), StandinServer::Fault::gate());
+        start();
+        clock->advance(500);
+        WAIT_REQUESTS(QStringLiteral("/sync/pullTodo"), 1);
+        QTRY_VERIFY(page()->syncSpinner()->isVisible());
+        QVERIFY(!page()->syncButton()->isVisible());
+        server.releaseGate(QStringLiteral("/sync/pullTodo"));
+        QTRY_VERIFY(page()->syncButton()->isVisible());
+        QVERIFY(!page()->syncSpinner()->isVisible());
+    }
+
+    void firstFrameAndResumeRefreshAfterHalfASecond()
+    {
+        start();
+        clock->advance(499);
+        settle();
+        QCOMPARE(requests(kRefresh), 0);
+        clock->advance(1);
+        WAIT_REQUESTS(kRefresh, 1);
+        QCOMPARE(server.log(kRefresh).first().method, QStringLiteral("GET"));
+        QVERIFY(server.log(kRefresh).first().fields.isEmpty());
+        // The answer's user is stored.
+        QTRY_COMPARE(ThemeWrapper::of<UserInfoProvider>().userName, QStringLiteral("新名字"));
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::userName, QString()), QStringLiteral("新名字"));
+
+        // Only a return to the foreground counts, and every one schedules its own refresh.
+        page()->didChangeAppLifecycleState(Qt::ApplicationActive);
+        clock->advance(1000);
+        settle();
+        QCOMPARE(requests(kRefresh), 1);
+        page()->didChangeAppLifecycleState(Qt::ApplicationInactive);
+        page()->didChangeAppLifecycleState(Qt::ApplicationActive);
+        clock->advance(200);
+        page()->didChangeAppLifecycleState(Qt::ApplicationHidden);
+        page()->didChangeAppLifecycleState(Qt::ApplicationActive);
+        clock->advance(300);
+        WAIT_REQUESTS(kRefresh, 2);
+        clock->advance(200);
+        WAIT_REQUESTS(kRefresh, 3);
+    }
+
+    void offlineRefreshShowsTheClientMessage()
+    {
+        start();
+        PluginRegistry::instance().publish(QStringLiteral("ConnectivityPlugin"), new FakeConnectivity);
+        clock->advance(500);
+        settle();
+        QCOMPARE(requests(kRefresh), 0);
+        QVERIFY(toasts->texts.contains(QStringLiteral("未连接到网络，请先连接网络")));
+        QCOMPARE(app->home(), MyApp::Home::Index);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("login expired") << 20003 << true;
+        QTest::newRow("other refusal") << 20004 << false;
+    }
+    void refusals()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, signsOut);
+        server.setFault(kRefresh, StandinServer::Fault::refuse(code, QStringLiteral("登录已过期，请重新登录")));
+        start();
+        QPointer<IndexPage> root = page();
+        clock->advance(500);
+        QTRY_VERIFY(toasts->texts.contains(QStringLiteral("登录已过期，请重新登录")));
+        settle();
+        if (signsOut) {
+            QTRY_COMPARE(app->home(), MyApp::Home::Login);
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, -1);
+            QTRY_VERIFY(!root);
+        } else {
+            QCOMPARE(app->home(), MyApp::Home::Index);
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(userId));
+        }
+    }
+
+    // ---- undo ----
+
+    void undoCountdown()
+    {
+        start();
+        QVERIFY(!page()->isUndoCounting());
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QVERIFY(page()->isUndoCounting());
+        QTRY_COMPARE(page()->undoScale(), 1.0);
+        QVERIFY(page()->undoButton()->isVisible());
+        // A second completion 3 s later restarts the 8 s.
+        clock->advance(3000);
+        QVERIFY(page()->isUndoCounting());
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QCOMPARE(page()->undoTick(), 0);
+        clock->advance(7900);
+        QVERIFY(page()->isUndoCounting());
+        QCOMPARE(page()->undoTick(), 79);
+        clock->advance(100);
+        QVERIFY(!page()->isUndoCounting());
+        QCOMPARE(page()->undoTick(), 0);
+        QTRY_COMPARE(page()->undoScale(), 0.0);
+        QVERIFY(!page()->undoButton()->isVisible());
+        // Nothing more ticks.
+        clock->advance(10000);
+        QCOMPARE(page()->undoTick(), 0);
+    }
+
+    void undoPressHidesAtOnce()
+    {
+        start();
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QTRY_COMPARE(page()->undoScale(), 1.0);
+        clock->advance(1000);
+        page()->undoButton()->click();
+        QVERIFY(!page()->isUndoCounting());
+        QCOMPARE(page()->undoTick(), 0);
+        QTRY_COMPARE(page()->undoScale(), 0.0);
+        clock->advance(10000);
+        QVERIFY(!page()->isUndoCounting());
+        // A completion right after the press counts afresh.
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QVERIFY(page()->isUndoCounting());
+        clock->advance(7900);
+        QVERIFY(page()->isUndoCounting());
+        clock->advance(100);
+        QVERIFY(!page()->isUndoCounting());
+    }
+
+    void undoReopensTheStoredTask()
+    {
+        start();
+        auto &db = DatabaseProvider::current();
+        TodosCompanion c;
+        c.title = QStringLiteral("写周报");
+        c.parentIndexId = QString();
+        c.generateTime = 1;
+        const QString key = db.insertTodoCompanion(c);
+        const Todo open = db.todosWithIndexId(key).value(0);
+        db.completeTodo(open, true);
+        db.lastCompleteTodo = open;
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QVERIFY(db.todosWithIndexId(key).value(0).complete);
+        // Edited meanwhile: the reopen keeps the edit.
+        QVERIFY(db.updateStoredTodo(key, [](Todo &t) { t.title = QStringLiteral("写月报"); }));
+        page()->undoButton()->click();
+        QVERIFY(!page()->isUndoCounting());
+        const Todo reopened = db.todosWithIndexId(key).value(0);
+        QVERIFY(!reopened.complete);
+        QCOMPARE(reopened.completeTime, 0);
+        QCOMPARE(reopened.title, QStringLiteral("写月报"));
+    }
+
+    void noUndoWhenRestoreIsOff()
+    {
+        SpUtil::saveData(SpKeys::settingShowRestore, false);
+        start();
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        QVERIFY(!page()->isUndoCounting());
+        QCOMPARE(page()->undoScale(), 0.0);
+        QVERIFY(!page()->undoButton()->isVisible());
+    }
+
+    // ---- sign-out ----
+
+    void signOutEndsThePageAndTheNextSignInStartsAgain()
+    {
+        start();
+        QPointer<IndexPage> first = page();
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        clock->advance(500);
+        WAIT_REQUESTS(kRefresh, 1);
+        ThemeWrapper::of<UserInfoProvider>().logout();
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        QTRY_VERIFY(!first);
+        QVERIFY(audio->log.endsWith(QStringLiteral("dispose")));
+        QVERIFY(!MediaUtil::audioPlayer());
+        // A late completion event reaches nobody; the next sign-in builds a new page.
+        eventBus().fire(ShowCancelButtonEvent{});
+        settle();
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString());
+        QTRY_COMPARE(app->home(), MyApp::Home::Index);
+        QVERIFY(page() && page() != first.data());
+        QVERIFY(!page()->isUndoCounting());
+        QCOMPARE(audio->created, 2);
+        settle();
+        clock->advance(500);
+        WAIT_REQUESTS(kRefresh, 2);
+    }
+};
+
+QTEST_MAIN(TstIndexPage)
+#include "tst_index_page.moc"
