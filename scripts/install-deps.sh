@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-webengine-dev qt6-webchannel-dev qt6-httpserver-dev
   # WebP pictures (the sign-in page's promotional panel)
   qt6-image-formats-plugins
+  # media back end: Qt Multimedia needs these GStreamer elements to build a player
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # libraries
   libsqlite3-dev qtkeychain-qt6-dev librlottie-dev libqrencode-dev qcoro-qt6-dev
   # tests only: decoding QR codes in a test

@@ -11,10 +11,15 @@ trap cleanup EXIT
 if [ -x "$BIN/kestu-standin" ]; then
   RUN_DIR="$BUILD_DIR/run"
   mkdir -p "$RUN_DIR"
+  rm -f "$RUN_DIR/kestu.conf"
   "$BIN/kestu-standin" --config-out "$RUN_DIR/kestu.conf" &
   STANDIN_PID=$!
   for _ in $(seq 50); do [ -s "$RUN_DIR/kestu.conf" ] && break; sleep 0.1; done
-  export KESTU_CONFIG="$PWD/$RUN_DIR/kestu.conf"
+  if [ ! -s "$RUN_DIR/kestu.conf" ]; then
+    echo "The local stand-in server did not start; see its messages above." >&2
+    exit 1
+  fi
+  export KESTU_CONFIG="$(cd "$RUN_DIR" && pwd)/kestu.conf"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -4,6 +4,7 @@
 #include "engine/plugin_registry.h"
 #include "main.h"
 #include "main_window.h"
+#include "linux_plugins.h"
 #include "register_platform_plugins.h"
 #include "utils/secret_store.h"
 #include "utils/sp_keys.h"
@@ -56,6 +57,7 @@ private slots:
     void firstAndSecondStart();
     void missingLibraryStopsWithAMessage();
     void lastWindowClosedQuits();
+    void realAudioPlayerCanBeMade();
 
 private:
     QTemporaryDir m_home;
@@ -164,6 +166,17 @@ void TestHost::lastWindowClosedQuits()
     app->setQuitOnLastWindowClosed(false);
     new AppDelegate(app); // owned by the application, as in kestu
     QVERIFY(app->quitOnLastWindowClosed());
+}
+
+void TestHost::realAudioPlayerCanBeMade()
+{
+    // Qt Multimedia's GStreamer back end crashes while making a player when the base
+    // GStreamer elements are missing; the root page makes one at every sign-in.
+    AudioPlayerPlugin plugin;
+    std::unique_ptr<AudioPlayer> player(plugin.createPlayer());
+    QVERIFY(player);
+    player->setSource(QUrl(QStringLiteral("qrc:/assets/audios/empty.mp3")));
+    player->setLooping(false);
 }
 
 QTEST_MAIN(TestHost)
