@@ -143,4 +143,4 @@ private slots:
 };
 
 QTEST_MAIN(TstCommonPieces)
-#include "tst_common_pieces.moc"
+#include "tst_common_widgets.moc"

@@ -371,4 +371,4 @@ private slots:
 };
 
 QTEST_MAIN(TstTaskPieces)
-#include "tst_task_pieces.moc"
+#include "tst_task_widgets.moc"
