@@ -11,8 +11,8 @@ trap cleanup EXIT
 if [ -x "$BIN/kestu-standin" ]; then
   RUN_DIR="$BUILD_DIR/run"
   mkdir -p "$RUN_DIR"
-  rm -f "$RUN_DIR/kestu.conf"
-  "$BIN/kestu-standin" --config-out "$RUN_DIR/kestu.conf" &
+  rm -f "$RUN_DIR/kestu.conf" # a file left by the last run would point at a port that is gone
+  "$BIN/kestu-standin" --config-out "$RUN_DIR/kestu.conf" --state "$RUN_DIR/standin-state.json" &
   STANDIN_PID=$!
   for _ in $(seq 50); do [ -s "$RUN_DIR/kestu.conf" ] && break; sleep 0.1; done
   if [ ! -s "$RUN_DIR/kestu.conf" ]; then

@@ -1,8 +1,9 @@
 // kestu-standin: the stand-in app server on loopback, for `make run`.
-//   kestu-standin --config-out FILE [--port N]
+//   kestu-standin --config-out FILE [--port N] [--state FILE]
 // Writes the INI file that points the planner at it, prints the SMS codes and the QR
 // sign-in tokens it would have sent, and reads commands on its standard input:
 //   scan TOKEN USERID | confirm TOKEN | expire TOKEN | users
+// With --state its accounts, tokens and stores outlive the process.
 #include "standin_server.h"
 
 #include <QCommandLineParser>
@@ -10,8 +11,37 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that the process never stops half-way
+// through writing its state file.
+void quitOnSignals(QCoreApplication *app)
+{
+    if (::pipe(signalPipe) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,8 +54,12 @@ int main(int argc, char *argv[])
                                  QStringLiteral("FILE"));
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Listen on this port (default: a free one)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption stateOption(QStringLiteral("state"),
+                                   QStringLiteral("Keep users, tokens and records in this file between runs."),
+                                   QStringLiteral("FILE"));
     parser.addOption(configOut);
     parser.addOption(portOption);
+    parser.addOption(stateOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -37,11 +71,26 @@ int main(int argc, char *argv[])
     const QString runFolder = QFileInfo(configPath).absolutePath() + QStringLiteral("/standin");
 
     StandinServer server;
+    if (parser.isSet(stateOption)) {
+        if (!server.setStateFile(QFileInfo(parser.value(stateOption)).absoluteFilePath())) {
+            out << "kestu-standin: " << server.errorString() << "\n";
+            return 1;
+        }
+        if (!server.stateWarning().isEmpty())
+            out << "kestu-standin: warning: " << server.stateWarning() << "\n";
+    }
     if (!server.start(quint16(parser.value(portOption).toUInt()), runFolder)) {
         out << "kestu-standin: " << server.errorString() << "\n";
         return 1;
     }
-    const qint64 demo = server.seedUser(QString(), QStringLiteral("13800000000"), QStringLiteral("演示用户"));
+    const QString demoPhone = QStringLiteral("13800000000");
+    if (server.userIds().isEmpty())
+        server.seedUser(QString(), demoPhone, QStringLiteral("演示用户"));
+    qint64 demo = server.userIds().value(0);
+    for (const qint64 id : server.userIds())
+        if (server.user(id)->phone == demoPhone)
+            demo = id;
+    quitOnSignals(&app);
 
     QObject::connect(&server, &StandinServer::smsCodeSent, [&out](const QString &phone, const QString &code) {
         out << "SMS code for " << phone << ": " << code << "\n";
@@ -92,7 +141,11 @@ int main(int argc, char *argv[])
         }
     }
     out << "kestu-standin listening on " << server.baseUrl() << " (config: " << configPath << ")\n";
-    out << "demo user " << demo << ", phone 13800000000\n";
+    if (!server.stateFile().isEmpty())
+        out << "state kept in " << server.stateFile() << ", accounts: " << server.userIds().size() << "\n";
+    if (const auto user = server.user(demo))
+        out << "demo user " << demo << ", phone " << user->phone << "\n";
     out.flush();
-    return app.exec();
+    const int result = app.exec();
+    return server.saveState() ? result : 1;
 }

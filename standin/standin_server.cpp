@@ -2,8 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +14,7 @@
 namespace {
 
 const QString kLoginExpired = QStringLiteral("登录已过期，请重新登录");
+const int kStateFormat = 1;
 
 // ---- what each synced kind stores ----
 struct KindSpec {
@@ -227,7 +231,10 @@ StandinServer::StandinServer(QObject *parent)
                             {"requestId", "standin"}, {"startTime", 0}};
 }
 
-StandinServer::~StandinServer() = default;
+StandinServer::~StandinServer()
+{
+    saveState();
+}
 
 bool StandinServer::start(quint16 port, const QString &runFolder)
 {
@@ -277,6 +284,8 @@ qint64 StandinServer::seedUser(const QString &token, const QString &phone, const
     m_users.insert(user.userId, user);
     if (!token.isEmpty())
         m_tokens.insert(token, user.userId);
+    changed();
+    saveState();
     return user.userId;
 }
 
@@ -308,6 +317,7 @@ qint64 StandinServer::nextSyncTime()
 {
     // Strictly increasing, so that a pull "after" a time never misses a later change.
     m_lastSyncTime = std::max(m_clock(), m_lastSyncTime + 1);
+    changed();
     return m_lastSyncTime;
 }
 
@@ -325,6 +335,7 @@ QJsonObject StandinServer::putRecord(qint64 userId, const QString &kind, QJsonOb
     if (def->hasTrend && !record.contains(QStringLiteral("trend")))
         record.insert(QStringLiteral("trend"), 1);
     m_store[userId][kind].append(record);
+    saveState();
     return record;
 }
 
@@ -449,6 +460,8 @@ void StandinServer::answer(HttpResponder responder, const Reply &reply, bool tru
     QByteArray body = envelope(reply.code, reply.message, reply.data);
     if (truncate)
         body = body.left(body.size() / 2);
+    // What this answer confirms is on disk before the client hears of it.
+    saveState();
     responder.send(200, body);
 }
 
@@ -557,8 +570,10 @@ void StandinServer::dispatch(const HttpRequest &request, HttpResponder responder
                 const bool known = std::any_of(stored.cbegin(), stored.cend(), [&](const QJsonValue &s) {
                     return s.toObject().value(QStringLiteral("tomatoIndexId")).toString() == key;
                 });
-                if (!known)
+                if (!known) {
                     stored.append(value);
+                    changed();
+                }
             }
             respond(Reply{});
             return;
@@ -701,6 +716,7 @@ QJsonObject StandinServer::loginResult(qint64 userId, int type)
         token = randomText(32, "0123456789abcdef");
     } while (m_tokens.contains(token));
     m_tokens.insert(token, userId);
+    changed();
     const User &u = m_users[userId];
     return QJsonObject{{"type", type}, {"userId", userId}, {"token", token}, {"username", u.username},
                        {"avatar", u.avatar}, {"isSeedUser", u.isSeedUser}};
@@ -720,6 +736,7 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
         }
         const QString code = randomText(6, "0123456789");
         m_smsCodes.insert(phone, code);
+        changed();
         emit smsCodeSent(phone, code);
         respond(ok);
         return;
@@ -877,6 +894,7 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
             return;
         }
         me->username = username;
+        changed();
         respond(ok);
         return;
     }
@@ -887,6 +905,7 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
             return;
         }
         me->gender = gender;
+        changed();
         respond(ok);
         return;
     }
@@ -904,11 +923,13 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
             }
         m_smsCodes.remove(mobile);
         me->phone = mobile;
+        changed();
         respond(ok);
         return;
     }
     if (name == QLatin1String("updateAvatar")) {
         me->avatar = call.field(QStringLiteral("avatar"));
+        changed();
         respond(ok);
         return;
     }
@@ -929,11 +950,13 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
                 return;
             }
             me->*(b.id) = id;
+            changed();
             respond(ok);
             return;
         }
         if (name == QLatin1String(b.unbind)) {
             (me->*(b.id)).clear();
+            changed();
             respond(ok);
             return;
         }
@@ -945,6 +968,7 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
         m_tomatoes.remove(userId);
         for (auto it = m_tokens.begin(); it != m_tokens.end();)
             it = it.value() == userId ? m_tokens.erase(it) : std::next(it);
+        changed();
         respond(ok);
         return;
     }
@@ -1020,4 +1044,194 @@ void StandinServer::statisticsCall(const Call &call, const Respond &respond)
                               {"focusAverageList", array(hours)},
                               {"monthLengthList", array(monthDays)},
                               {"yearLengthList", array(yearMonths)}}});
+}
+
+// ---- the state file ----
+
+QJsonObject StandinServer::stateToJson() const
+{
+    QJsonArray users;
+    for (const qint64 id : userIds()) {
+        const User u = m_users.value(id);
+        users.append(QJsonObject{{"userId", u.userId}, {"phone", u.phone}, {"username", u.username},
+                                 {"avatar", u.avatar}, {"gender", u.gender}, {"isSeedUser", u.isSeedUser},
+                                 {"qqId", u.qqId}, {"wxId", u.wxId}, {"appleId", u.appleId}});
+    }
+    QJsonObject tokens;
+    for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it)
+        tokens.insert(it.key(), it.value());
+    QJsonObject smsCodes;
+    for (auto it = m_smsCodes.cbegin(); it != m_smsCodes.cend(); ++it)
+        smsCodes.insert(it.key(), it.value());
+    QJsonObject stores;
+    for (auto user = m_store.cbegin(); user != m_store.cend(); ++user) {
+        QJsonObject byKind;
+        for (auto kind = user->cbegin(); kind != user->cend(); ++kind) {
+            QJsonArray list;
+            for (const QJsonObject &record : kind.value())
+                list.append(record);
+            byKind.insert(kind.key(), list);
+        }
+        stores.insert(QString::number(user.key()), byKind);
+    }
+    QJsonObject tomatoes;
+    for (auto it = m_tomatoes.cbegin(); it != m_tomatoes.cend(); ++it)
+        tomatoes.insert(QString::number(it.key()), it.value());
+    return QJsonObject{{"format", kStateFormat}, {"lastSyncTime", m_lastSyncTime}, {"nextUuid", m_nextUuid},
+                       {"nextUserId", m_nextUserId}, {"users", users}, {"tokens", tokens},
+                       {"smsCodes", smsCodes}, {"stores", stores}, {"tomatoes", tomatoes}};
+}
+
+bool StandinServer::stateFromJson(const QJsonObject &state)
+{
+    if (state.value(QStringLiteral("format")).toInt() != kStateFormat)
+        return false;
+    for (const char *name : {"users", "tokens", "smsCodes", "stores", "tomatoes"}) {
+        const QJsonValue value = state.value(QLatin1String(name));
+        if (qstrcmp(name, "users") == 0 ? !value.isArray() : !value.isObject())
+            return false;
+    }
+    auto userKey = [](const QString &text, qint64 *id) {
+        bool ok = false;
+        *id = text.toLongLong(&ok);
+        return ok;
+    };
+
+    QHash<qint64, User> users;
+    qint64 nextUserId = state.value(QStringLiteral("nextUserId")).toInteger();
+    for (const QJsonValue &value : state.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject o = value.toObject();
+        User u;
+        u.userId = o.value(QStringLiteral("userId")).toInteger(-1);
+        if (u.userId < 0 || users.contains(u.userId))
+            return false;
+        u.phone = o.value(QStringLiteral("phone")).toString();
+        u.username = o.value(QStringLiteral("username")).toString();
+        u.avatar = o.value(QStringLiteral("avatar")).toString();
+        u.gender = o.value(QStringLiteral("gender")).toInt();
+        u.isSeedUser = o.value(QStringLiteral("isSeedUser")).toBool();
+        u.qqId = o.value(QStringLiteral("qqId")).toString();
+        u.wxId = o.value(QStringLiteral("wxId")).toString();
+        u.appleId = o.value(QStringLiteral("appleId")).toString();
+        users.insert(u.userId, u);
+        nextUserId = std::max(nextUserId, u.userId + 1);
+    }
+    QHash<QString, qint64> tokens;
+    const QJsonObject tokenObject = state.value(QStringLiteral("tokens")).toObject();
+    for (auto it = tokenObject.begin(); it != tokenObject.end(); ++it) {
+        const qint64 userId = it.value().toInteger(-1);
+        if (!users.contains(userId))
+            return false;
+        tokens.insert(it.key(), userId);
+    }
+    QHash<QString, QString> smsCodes;
+    const QJsonObject smsObject = state.value(QStringLiteral("smsCodes")).toObject();
+    for (auto it = smsObject.begin(); it != smsObject.end(); ++it)
+        smsCodes.insert(it.key(), it.value().toString());
+
+    // The counters never fall behind what was handed out, whatever the file says.
+    qint64 nextUuid = state.value(QStringLiteral("nextUuid")).toInteger();
+    qint64 lastSyncTime = state.value(QStringLiteral("lastSyncTime")).toInteger();
+    QHash<qint64, QHash<QString, QList<QJsonObject>>> store;
+    const QJsonObject storeObject = state.value(QStringLiteral("stores")).toObject();
+    for (auto user = storeObject.begin(); user != storeObject.end(); ++user) {
+        qint64 userId = -1;
+        if (!userKey(user.key(), &userId) || !user.value().isObject())
+            return false;
+        const QJsonObject byKind = user.value().toObject();
+        for (auto kind = byKind.begin(); kind != byKind.end(); ++kind) {
+            if (!kindSpec(kind.key()) || !kind.value().isArray())
+                return false;
+            QList<QJsonObject> &list = store[userId][kind.key()];
+            for (const QJsonValue &value : kind.value().toArray()) {
+                const QJsonObject record = value.toObject();
+                if (!record.value(QStringLiteral("uuid")).isDouble())
+                    return false;
+                nextUuid = std::max(nextUuid, record.value(QStringLiteral("uuid")).toInteger() + 1);
+                lastSyncTime = std::max(lastSyncTime, record.value(QStringLiteral("syncTime")).toInteger());
+                list.append(record);
+            }
+        }
+    }
+    QHash<qint64, QJsonArray> tomatoes;
+    const QJsonObject tomatoObject = state.value(QStringLiteral("tomatoes")).toObject();
+    for (auto it = tomatoObject.begin(); it != tomatoObject.end(); ++it) {
+        qint64 userId = -1;
+        if (!userKey(it.key(), &userId) || !it.value().isArray())
+            return false;
+        tomatoes.insert(userId, it.value().toArray());
+    }
+
+    m_users = users;
+    m_tokens = tokens;
+    m_smsCodes = smsCodes;
+    m_store = store;
+    m_tomatoes = tomatoes;
+    m_nextUserId = std::max(nextUserId, m_nextUserId);
+    m_nextUuid = std::max(nextUuid, m_nextUuid);
+    m_lastSyncTime = std::max(lastSyncTime, m_lastSyncTime);
+    return true;
+}
+
+bool StandinServer::setStateFile(const QString &path)
+{
+    m_statePath.clear();
+    m_stateWarning.clear();
+    QFile file(path);
+    bool loaded = false;
+    if (file.exists()) {
+        QString problem;
+        if (!file.open(QIODevice::ReadOnly)) {
+            problem = file.errorString();
+        } else {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+            file.close();
+            if (error.error != QJsonParseError::NoError)
+                problem = error.errorString();
+            else if (!document.isObject() || !stateFromJson(document.object()))
+                problem = QStringLiteral("not a state file of this version");
+            else
+                loaded = true;
+        }
+        if (!loaded) {
+            // Kept for whoever wants to look at it; never overwritten.
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QString aside = path + QStringLiteral(".unreadable-") + stamp;
+            for (int n = 2; QFileInfo::exists(aside); ++n)
+                aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+            if (!QFile::rename(path, aside)) {
+                m_error = QStringLiteral("cannot read the state file %1 (%2) nor move it aside").arg(path, problem);
+                return false;
+            }
+            m_stateWarning = QStringLiteral("the state file %1 could not be read (%2); it was kept as %3 and the "
+                                            "stand-in starts empty")
+                                 .arg(path, problem, aside);
+        }
+    }
+    m_statePath = path;
+    if (!loaded) {
+        changed();
+        if (!saveState()) {
+            m_statePath.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StandinServer::saveState()
+{
+    if (m_statePath.isEmpty() || !m_stateDirty)
+        return true;
+    QSaveFile file(m_statePath);
+    // It holds tokens: only the owner may read it, from the first byte on.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(QJsonDocument(stateToJson()).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        m_error = QStringLiteral("cannot write the state file %1: %2").arg(m_statePath, file.errorString());
+        qWarning("kestu-standin: %s", qPrintable(m_error));
+        return false;
+    }
+    m_stateDirty = false;
+    return true;
 }

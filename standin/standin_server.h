@@ -87,6 +87,21 @@ public:
     // Writes the INI file that points the planner at this server.
     bool writeConfig(const QString &path) const;
 
+    // ---- keeping the state between runs ----
+    // Keeps the users, tokens, SMS codes, stores, focus records and the sync clock's
+    // high-water mark in `path` (JSON, mode 0600): loads it now when it exists, then
+    // writes it before each answer to a request that changed something and after each
+    // change made through this class. Fault switches, gates, fixtures, pending QR sign-ins
+    // and the request log are not kept. A file that cannot be read is renamed aside
+    // (see stateWarning()) and the server goes on empty. Returns false, keeps nothing and
+    // sets errorString() when the file could neither be read nor moved aside.
+    bool setStateFile(const QString &path);
+    QString stateFile() const { return m_statePath; }
+    // Why the state file was set aside, with the name it now has; empty when it was not.
+    QString stateWarning() const { return m_stateWarning; }
+    // Writes the state file now if something changed since it was last written.
+    bool saveState();
+
     // ---- users and tokens ----
     // Adds a user with a token that is accepted at once (tests). Returns the user id.
     qint64 seedUser(const QString &token, const QString &phone = QString(), const QString &username = QString());
@@ -169,6 +184,9 @@ private:
     bool signatureValid(const HttpRequest &request, const FieldList &fields) const;
     qint64 nextSyncTime();
     QJsonObject loginResult(qint64 userId, int type);
+    void changed() { m_stateDirty = true; }
+    QJsonObject stateToJson() const;
+    bool stateFromJson(const QJsonObject &state);
     void notifyScanWaiters(const QString &tempToken);
 
     // the families
@@ -200,4 +218,8 @@ private:
     QHash<QString, Fault> m_faults;
     QHash<QString, QList<std::function<void()>>> m_gates;
     QList<LoggedRequest> m_log;
+
+    QString m_statePath;
+    QString m_stateWarning;
+    bool m_stateDirty = false;
 };
