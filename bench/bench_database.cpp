@@ -126,6 +126,8 @@ void benchRead(int count)
         while (!done)
             QCoreApplication::processEvents();
         ours.push_back(t.nsecsElapsed() / 1e6);
+        stream.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     sqlite3 *h = nullptr;
     sqlite3_open(path.toUtf8().constData(), &h);

@@ -59,10 +59,18 @@ struct JoinedColumns {
 // Reads every row of a joined task read.
 std::vector<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &index);
 
-// A live joined task read whose rows are turned into items by transform.
+// The items a joined task read delivers: groupByTag, groupVelkByTag or plainItems of its rows.
+enum class JoinedItems { groupedByTag, velkGroupedByTag, plain };
+
+// The items of a joined task read, built while the rows are stepped: the same items, in the
+// same order, and the same errors as the matching function of todo_with_category.h applied
+// to readJoinedRows, without holding every row first. A task's later rows (its other tags)
+// repeat the task and list of its first row, so only their tag (and Velk) parts are read.
+QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape);
+
+// A live joined task read whose rows are turned into items of the given shape.
 Stream<TodoWithCategory> watchJoined(AppDatabase &db, const QString &sql, QList<SqlValue> binds,
-                                     QSet<QString> tables,
-                                     QList<TodoWithCategory> (*transform)(std::vector<JoinedTodoRow> ));
+                                     QSet<QString> tables, JoinedItems shape);
 
 // A live plain read of one table.
 template <class Row> Stream<Row> watchRows(AppDatabase &db, const QString &sql, QList<SqlValue> binds)

@@ -45,12 +45,7 @@ template <> struct Codec<qint64> {
 };
 
 template <> struct Codec<QString> {
-    static QString read(const Statement &s, int i)
-    {
-        if (s.isNull(i))
-            throw DbError(QStringLiteral("column %1 is NULL").arg(s.columnName(i)));
-        return s.columnText(i);
-    }
+    static QString read(const Statement &s, int i) { return s.columnRequiredText(i); }
     static SqlValue write(const QString &v) { return v; }
     static QString text(const QString &v) { return v; }
     static QJsonValue json(const QString &v) { return v; }

@@ -137,57 +137,89 @@ QString Statement::columnName(int index) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
 }
 
+// The column reads below take the row's value once (one call into SQLite, one lock of the
+// connection) and read it with the sqlite3_value functions, which take no lock. The value
+// is only used here, on the connection's own thread, before the next step.
+static sqlite3_value *columnAt(sqlite3_stmt *st, int index)
+{
+    return sqlite3_column_value(st, index);
+}
+
+static QString valueText(sqlite3_value *v)
+{
+    // UTF-8 is what the file holds; Qt's decoder is faster than a conversion inside SQLite.
+    const unsigned char *p = sqlite3_value_text(v);
+    if (!p)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char *>(p), sqlite3_value_bytes(v));
+}
+
 bool Statement::isNull(int index) const
 {
-    return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+    return sqlite3_value_type(columnAt(m_stmt, index)) == SQLITE_NULL;
 }
 
 bool Statement::isInteger(int index) const
 {
-    return sqlite3_column_type(m_stmt, index) == SQLITE_INTEGER;
+    return sqlite3_value_type(columnAt(m_stmt, index)) == SQLITE_INTEGER;
+}
+
+bool Statement::integerAt(int index, qint64 *value) const
+{
+    sqlite3_value *v = columnAt(m_stmt, index);
+    if (sqlite3_value_type(v) != SQLITE_INTEGER)
+        return false;
+    *value = sqlite3_value_int64(v);
+    return true;
 }
 
 qint64 Statement::columnInt(int index) const
 {
-    switch (sqlite3_column_type(m_stmt, index)) {
+    sqlite3_value *v = columnAt(m_stmt, index);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(m_stmt, index);
+        return sqlite3_value_int64(v);
     case SQLITE_NULL:
         throw DbError(QStringLiteral("column %1 is NULL").arg(columnName(index)));
     default: {
         bool ok = false;
-        const qint64 v = columnText(index).toLongLong(&ok, 10);
+        const qint64 n = valueText(v).toLongLong(&ok, 10);
         if (!ok)
             throw DbError(QStringLiteral("column %1 does not hold an integer").arg(columnName(index)));
-        return v;
+        return n;
     }
     }
 }
 
 QString Statement::columnText(int index) const
 {
-    // UTF-8 is what the file holds; Qt's decoder is faster than a conversion inside SQLite.
-    const unsigned char *p = sqlite3_column_text(m_stmt, index);
-    if (!p)
-        return QString();
-    return QString::fromUtf8(reinterpret_cast<const char *>(p), sqlite3_column_bytes(m_stmt, index));
+    return valueText(columnAt(m_stmt, index));
+}
+
+QString Statement::columnRequiredText(int index) const
+{
+    sqlite3_value *v = columnAt(m_stmt, index);
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        throw DbError(QStringLiteral("column %1 is NULL").arg(columnName(index)));
+    return valueText(v);
 }
 
 SqlValue Statement::columnValue(int index) const
 {
-    switch (sqlite3_column_type(m_stmt, index)) {
+    sqlite3_value *v = columnAt(m_stmt, index);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return std::monostate{};
     case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(m_stmt, index));
+        return qint64(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, index);
+        return sqlite3_value_double(v);
     case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(m_stmt, index);
-        return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, index));
+        const void *p = sqlite3_value_blob(v);
+        return QByteArray(static_cast<const char *>(p), sqlite3_value_bytes(v));
     }
     default:
-        return columnText(index);
+        return valueText(v);
     }
 }
 

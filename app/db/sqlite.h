@@ -64,9 +64,17 @@ public:
     QString columnName(int index) const;
     bool isNull(int index) const;
     bool isInteger(int index) const;
+    // True and the value when the column holds an integer.
+    bool integerAt(int index, qint64 *value) const;
     qint64 columnInt(int index) const;  // exact integer; text is parsed as decimal, otherwise fails
     QString columnText(int index) const;
+    QString columnRequiredText(int index) const; // fails on NULL
     SqlValue columnValue(int index) const;
+
+    // The size of the last result built from this statement. Readers reserve it: a live
+    // query's next result mostly has the size of the one before.
+    qsizetype resultSizeHint() const { return m_sizeHint; }
+    void setResultSizeHint(qsizetype n) { m_sizeHint = n; }
 
     sqlite3_stmt *handle() const { return m_stmt; }
     QString sql() const { return m_sql; }
@@ -76,6 +84,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_sql;
+    qsizetype m_sizeHint = 0;
 };
 
 class Connection {

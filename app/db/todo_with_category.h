@@ -16,6 +16,9 @@ struct TodoWithCategory {
     QList<Tag> tagList() const { return tags.value_or(QList<Tag>{}); }
     bool operator==(const TodoWithCategory &) const = default;
 };
+// Every member is a Qt value type (relocatable), a plain number or an optional of those, so
+// lists of items grow by moving memory instead of moving each item.
+Q_DECLARE_TYPEINFO(TodoWithCategory, Q_RELOCATABLE_TYPE);
 
 struct TodoWithCategoryWithType {
     int type = 0; // -1 task, -2 closing space, -3 sub-list, -4 space after sub-lists, 1..7 group headers

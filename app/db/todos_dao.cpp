@@ -98,7 +98,7 @@ Stream<TodoWithCategory> TodosDao::watchTodosByDateMode(int dateMode, int order,
         conds << QStringLiteral("todos.complete = 1");
     const QString sql = joinedFrom() + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "))
         + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, binds, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+    return watchJoined(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag);
 }
 
 Stream<TodoWithCategory> TodosDao::watchTodosInCategoryOrdered(const std::optional<Category> &category, int order,
@@ -106,7 +106,7 @@ Stream<TodoWithCategory> TodosDao::watchTodosInCategoryOrdered(const std::option
 {
     return watchJoined(m_db, categoryReadSql(order, top, showCompleted),
                        {QString(), category ? category->categoryIndexId : QString()}, joinedTables(),
-                       &TodosDao::transformerTodoWithCategoryGroupByTag);
+                       JoinedItems::groupedByTag);
 }
 
 Stream<TodoWithCategory> TodosDao::watchTodosInTagOrdered(const std::optional<Tag> &tag, int order, bool top,
@@ -122,14 +122,14 @@ Stream<TodoWithCategory> TodosDao::watchTodosInTagOrdered(const std::optional<Ta
         + QLatin1Char(';');
     return watchJoined(m_db, sql, {QString(), tag ? tag->tagIndexId : QString()},
                        {QStringLiteral("todo_tags"), QStringLiteral("todos"), QStringLiteral("tags")},
-                       &TodosDao::transformerTodoWithCategory);
+                       JoinedItems::plain);
 }
 
 Stream<TodoWithCategory> TodosDao::watchTodosWithParentIndexId(const QString &parentIndexId, int order, bool top)
 {
     const QString sql = joinedFrom(false) + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ?")
         + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, {parentIndexId}, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+    return watchJoined(m_db, sql, {parentIndexId}, joinedTables(), JoinedItems::groupedByTag);
 }
 
 Stream<TodoWithCategory> TodosDao::watchAllTodosWithDateOrdered(int year, int month, int day, int order, bool top,
@@ -142,14 +142,14 @@ Stream<TodoWithCategory> TodosDao::watchAllTodosWithDateOrdered(int year, int mo
                          " todos.date_day = ?")
         + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + QStringLiteral("))")
         + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, binds, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+    return watchJoined(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag);
 }
 
 Stream<TodoWithCategory> TodosDao::watchAllTodosHasDate(int order, bool top)
 {
     const QString sql = joinedFrom() + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.date_year > 0")
         + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, {}, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+    return watchJoined(m_db, sql, {}, joinedTables(), JoinedItems::groupedByTag);
 }
 
 Stream<TodoWithCategory> TodosDao::watchAllTodosWithSearchText(const QString &text)
@@ -161,14 +161,14 @@ Stream<TodoWithCategory> TodosDao::watchAllTodosWithSearchText(const QString &te
                          " todos.date_month ASC, todos.date_day ASC, todos.time_hour ASC, todos.time_minute ASC,"
                          " todos.id DESC;");
     return watchJoined(m_db, sql, {pattern, pattern}, joinedTables(),
-                       &TodosDao::transformerTodoWithCategoryGroupByTag);
+                       JoinedItems::groupedByTag);
 }
 
 Stream<TodoWithCategory> TodosDao::getTodoWithCategoryListFromTodoIndexId(const QString &todoIndexId)
 {
     // The detail page's task, whatever its own sync state.
     const QString sql = joinedFrom() + QStringLiteral(" WHERE todos.todo_index_id = ?;");
-    return watchJoined(m_db, sql, {todoIndexId}, joinedTables(), &TodosDao::transformerTodoWithCategoryGroupByTag);
+    return watchJoined(m_db, sql, {todoIndexId}, joinedTables(), JoinedItems::groupedByTag);
 }
 
 std::optional<TodoWithCategory> TodosDao::getTodoWithCategoryFromTodoIndexId(const QString &todoIndexId)

@@ -49,7 +49,7 @@ Stream<TodoWithCategory> VelksDao::watchTodosInVelkOrdered(int type, bool earlie
     return watchJoined(m_db, sql, binds,
                        {QStringLiteral("velks"), QStringLiteral("todos"), QStringLiteral("categories"),
                         QStringLiteral("todo_tags"), QStringLiteral("tags")},
-                       &VelksDao::transformerVelkTodoWithCategoryGroupByTag);
+                       JoinedItems::velkGroupedByTag);
 }
 
 QList<Velk> VelksDao::getVelkListFromType(int type)

@@ -162,6 +162,7 @@ private slots:
     void searchAndTitlesKeepSpecialCharacters();
     void tagReads();
     void velkBoard();
+    void joinedReadsMatchTheRowFunctions();
     void timetable();
     void reminderLabels_data();
     void reminderLabels();
@@ -774,6 +775,91 @@ void TestDatabase::velkBoard()
     QVERIFY(velks.updateVelk(v1.copyWith({.syncState = -1})));
     QCOMPARE(keys(today.next()), QStringList{"done"});
     QCOMPARE(velks.getAllVelksWithState(-1).size(), 1);
+}
+
+// The live task lists build their items while stepping the rows; they must deliver what the
+// row functions (groupByTag, groupVelkByTag, plainItems) make of all the rows read first.
+void TestDatabase::joinedReadsMatchTheRowFunctions()
+{
+    fixClock(QDateTime(QDate(2024, 3, 13), QTime(15, 0)));
+    TodosDao todos(m_db.get());
+    TagsDao tags(m_db.get());
+    TodoTagsDao links(m_db.get());
+    CategoriesDao categories(m_db.get());
+    VelksDao velks(m_db.get());
+    categories.insertCategory(CategoriesCompanion{.categoryIndexId = QStringLiteral("L"), .title = QStringLiteral("List")});
+    categories.insertCategory(CategoriesCompanion{.categoryIndexId = QStringLiteral("M"), .title = QStringLiteral("清单")});
+    categories.insertCategory(CategoriesCompanion{.categoryIndexId = QStringLiteral("Gone"), .title = QStringLiteral("g"),
+                                                  .syncState = -1});
+    tags.insertAllTags({tag("A", "a"), tag("B", "标签"), tag("C", "gone", -1)});
+    const QStringList lists{"L", "M", "Gone", "", "L", "M"};
+    for (int i = 0; i < 6; ++i) {
+        auto t = task(QStringLiteral("k%1").arg(i), QStringLiteral("任务 %1").arg(i));
+        t.categoryIndexId = lists[i];
+        t.importantLevel = i % 3;
+        t.parentIndexId = i == 5 ? QStringLiteral("k0") : QString();
+        todos.insertTodo(t);
+    }
+    links.batchInsertTodoTags({link("1", "k0", "A"), link("2", "k0", "B"), link("3", "k0", "C"), link("4", "k2", "A"),
+                               link("5", "k3", "B"), link("6", "k5", "A"), link("7", "k1", "B", -1)});
+    const QDateTime day = QDate(2024, 3, 13).startOfDay();
+    for (const char *v : {"v1", "v2"}) // two Velk rows of one task
+        velks.insertVelk(VelksCompanion{.velkIndexId = QString::fromLatin1(v), .todoIndexId = QStringLiteral("k0"),
+                                        .velkType = 1, .startDate = day});
+    velks.insertVelk(VelksCompanion{.velkIndexId = QStringLiteral("v3"), .todoIndexId = QStringLiteral("k3"),
+                                    .velkType = 1, .startDate = day});
+    velks.insertVelk(VelksCompanion{.velkIndexId = QStringLiteral("v4"), .todoIndexId = QStringLiteral("missing"),
+                                    .velkType = 1, .startDate = day});
+
+    using Rows = QList<TodoWithCategory> (*)(std::vector<JoinedTodoRow>);
+    const Category listL = categories.getAllCategoriesWithIndexId(QStringLiteral("L")).first();
+    const Tag tagA = tags.getAllTagsWithIndexId(QStringLiteral("A")).first();
+    const QList<std::pair<Stream<TodoWithCategory>, Rows>> reads{
+        {todos.watchTodosByDateMode(0, 0, true, -1), &groupByTag},
+        {todos.watchTodosInCategoryOrdered(listL, 1, true, true), &groupByTag},
+        {todos.watchTodosWithParentIndexId(QStringLiteral("k0"), 0, false), &groupByTag},
+        {todos.watchAllTodosWithSearchText(QStringLiteral("任务")), &groupByTag},
+        {todos.watchTodosInTagOrdered(tagA, 0, true, true), &plainItems},
+        {velks.watchTodosInVelkOrdered(1, false), &groupVelkByTag},
+    };
+    auto expected = [&](const Stream<TodoWithCategory> &s, Rows rows) {
+        return m_db->readWith<QList<TodoWithCategory>>(s->sql(), s->binds(),
+                                                       [rows](Statement &st, const ColumnIndex &index) {
+                                                           return rows(readJoinedRows(st, index));
+                                                       });
+    };
+    std::vector<std::unique_ptr<Recorder<TodoWithCategory>>> recorders;
+    for (const auto &[stream, rows] : reads)
+        recorders.push_back(std::make_unique<Recorder<TodoWithCategory>>(stream));
+    QList<qsizetype> delivered(reads.size(), 0);
+    auto check = [&] {
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            QTRY_VERIFY(recorders[size_t(i)]->results.size() > delivered[i]);
+            delivered[i] = recorders[size_t(i)]->results.size();
+            const QList<TodoWithCategory> got = recorders[size_t(i)]->results.last();
+            const QList<TodoWithCategory> want = expected(reads[i].first, reads[i].second);
+            QVERIFY2(!want.isEmpty(), qPrintable(QStringLiteral("read %1").arg(i)));
+            QCOMPARE(keys(got), keys(want));
+            QVERIFY2(got == want, qPrintable(QStringLiteral("read %1").arg(i)));
+        }
+    };
+    check();
+    const auto all = recorders[0]->results.last();
+    const auto k0 = std::find_if(all.cbegin(), all.cend(), [](const auto &i) { return i.todo.todoIndexId == "k0"; });
+    QVERIFY(k0 != all.cend());
+    QCOMPARE(tagTitles(*k0), QStringList({"a", "标签"})); // its live tags, in link order
+    QCOMPARE(keys(recorders[5]->results.last()), QStringList({"k3", "k0"})); // one item for two Velk rows
+    // Fewer items than the run before, then more again.
+    Todo k4 = todos.getAllTodosWithTodoIndexId(QStringLiteral("k4")).first();
+    todos.deleteTodo(k4);
+    links.batchInsertTodoTags({link("8", "k5", "B")});
+    check();
+    auto back = task(QStringLiteral("k4"));
+    back.categoryIndexId = QStringLiteral("L");
+    back.parentIndexId = QStringLiteral("k0");
+    todos.insertTodo(back);
+    links.batchInsertTodoTags({link("9", "k4", "A")});
+    check();
 }
 
 void TestDatabase::timetable()
