@@ -6,7 +6,7 @@
 
 namespace {
 
-struct CategoryTraits {
+struct CategoryTraits : SyncTraitsBase<Category, AddCategoryEntity, UpdateCategoryEntity> {
     using Row = Category;
     using Companion = CategoriesCompanion;
     using Pull = PullCategoryEntity;
@@ -85,19 +85,6 @@ struct CategoryTraits {
         x.syncState = 100;
         return x;
     }
-    static void takeAdd(Row &r, const Add &a)
-    {
-        r.trend = a.trend;
-        r.uuid = a.uuid;
-        r.syncTime = a.syncTime;
-    }
-    static void takeUpdate(Row &r, const Update &u)
-    {
-        r.syncTime = u.syncTime();
-        r.trend = u.trend.valueOr(r.trend);
-    }
-    static void beforeUpdate(const Row &) {}
-    static void afterUpdate(const Update &, bool) {}
     static void startUpdateTask() { SyncCategory::startUpdateTask(); }
     static void startDeleteTask() { SyncCategory::startDeleteTask(); }
 };

@@ -23,6 +23,25 @@
 
 #include <algorithm>
 
+// What most kinds share of their traits: an add or update answer hands back the
+// server's trend with its uuid and sync time, and nothing happens around an update.
+// A kind's traits inherit this and hide what differs.
+template <class Row, class Add, class Update> struct SyncTraitsBase {
+    static void takeAdd(Row &r, const Add &a)
+    {
+        r.trend = a.trend;
+        r.uuid = a.uuid;
+        r.syncTime = a.syncTime;
+    }
+    static void takeUpdate(Row &r, const Update &u)
+    {
+        r.syncTime = u.syncTime();
+        r.trend = u.trend.valueOr(r.trend);
+    }
+    static void beforeUpdate(const Row &) {}
+    static void afterUpdate(const Update &, bool) {}
+};
+
 template <class K> class SyncEngine {
 public:
     using Row = typename K::Row;

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct TagTraits {
+struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     using Row = Tag;
     using Companion = TagsCompanion;
     using Pull = PullTagEntity;
@@ -81,19 +81,6 @@ struct TagTraits {
         x.syncState = 100;
         return x;
     }
-    static void takeAdd(Row &r, const Add &a)
-    {
-        r.trend = a.trend;
-        r.uuid = a.uuid;
-        r.syncTime = a.syncTime;
-    }
-    static void takeUpdate(Row &r, const Update &u)
-    {
-        r.syncTime = u.syncTime();
-        r.trend = u.trend.valueOr(r.trend);
-    }
-    static void beforeUpdate(const Row &) {}
-    static void afterUpdate(const Update &, bool) {}
     static void startUpdateTask() { SyncTag::startUpdateTask(); }
     static void startDeleteTask() { SyncTag::startDeleteTask(); }
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct TodoTraits {
+struct TodoTraits : SyncTraitsBase<Todo, AddTodoEntity, UpdateTodoEntity> {
     using Row = Todo;
     using Companion = TodosCompanion;
     using Pull = PullTodoEntity;
@@ -59,17 +59,6 @@ struct TodoTraits {
     static Companion fromPulled(const Pull &r) { return SyncTodo::remoteToTodosComp(r); }
     static Row mergePulled(const Row &local, const Pull &r) { return SyncTodo::changeTodosCompByPullRemote(local, r); }
     static Row serverCopy(const Row &local, const Update &u) { return SyncTodo::changeTodosCompByUpdateRemote(local, u); }
-    static void takeAdd(Row &r, const Add &a)
-    {
-        r.trend = a.trend;
-        r.uuid = a.uuid;
-        r.syncTime = a.syncTime;
-    }
-    static void takeUpdate(Row &r, const Update &u)
-    {
-        r.syncTime = u.syncTime();
-        r.trend = u.trend.valueOr(r.trend);
-    }
     static void beforeUpdate(const Row &r)
     {
         Log::d(QStringLiteral("sync todo update: %1 complete=%2 repeatMode=%3")

@@ -8,7 +8,7 @@ namespace {
 
 // Links are matched to pulled records by the server's id: a link never uploaded (uuid 0)
 // is never matched.
-struct TodoTagTraits {
+struct TodoTagTraits : SyncTraitsBase<TodoTag, AddTodoTagsEntity, UpdateTodoTagsEntity> {
     using Row = TodoTag;
     using Companion = TodoTagsCompanion;
     using Pull = PullTodoTagsEntity;
@@ -93,8 +93,6 @@ struct TodoTagTraits {
         r.syncTime = a.syncTime;
     }
     static void takeUpdate(Row &r, const Update &u) { r.syncTime = u.syncTime(); }
-    static void beforeUpdate(const Row &) {}
-    static void afterUpdate(const Update &, bool) {}
     static void startUpdateTask() { SyncTodoTags::startUpdateTask(); }
     static void startDeleteTask() { SyncTodoTags::startDeleteTask(); }
 };

@@ -21,7 +21,7 @@ QDateTime parseStartDate(const QString &text)
     return *parsed;
 }
 
-struct VelkTraits {
+struct VelkTraits : SyncTraitsBase<Velk, AddVelkEntity, UpdateVelkEntity> {
     using Row = Velk;
     using Companion = VelksCompanion;
     using Pull = PullVelkEntity;
@@ -103,19 +103,6 @@ struct VelkTraits {
         x.syncState = 100;
         return x;
     }
-    static void takeAdd(Row &r, const Add &a)
-    {
-        r.trend = a.trend;
-        r.uuid = a.uuid;
-        r.syncTime = a.syncTime;
-    }
-    static void takeUpdate(Row &r, const Update &u)
-    {
-        r.syncTime = u.syncTime();
-        r.trend = u.trend.valueOr(r.trend);
-    }
-    static void beforeUpdate(const Row &) {}
-    static void afterUpdate(const Update &, bool) {}
     static void startUpdateTask() { SyncVelk::startUpdateTask(); }
     static void startDeleteTask() { SyncVelk::startDeleteTask(); }
 };
