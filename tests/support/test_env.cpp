@@ -9,6 +9,8 @@
 #include "utils/sp_util.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTextStream>
 #include <QTest>
 
 namespace {
@@ -27,7 +29,26 @@ private:
     QString m_root;
 };
 
+void writeLoopbackConfig(const QString &path)
+{
+    const QString base = TestEnv::loopbackBase();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("could not write the test configuration");
+    QTextStream out(&file);
+    out << "[server]\nbaseUrl=" << base << "\n"
+        << "[storage]\navatarPublicBase=" << base << "/avatar/\nsubImagePublicBase=" << base << "/subimage/\n"
+        << "[web]\nproductPageUrl=" << base << "/\nuserAgreementUrl=" << base << "/agreement.html\n"
+        << "privacyPolicyUrl=" << base << "/privacy.html\n"
+        << "[app]\ndefaultAvatar=" << base << "/avatar/default.png\n";
+}
+
 } // namespace
+
+QString TestEnv::loopbackBase()
+{
+    return QStringLiteral("https://127.0.0.1:9");
+}
 
 TestEnv::TestEnv() : m_dir(std::make_unique<QTemporaryDir>())
 {
@@ -38,6 +59,7 @@ TestEnv::TestEnv() : m_dir(std::make_unique<QTemporaryDir>())
     Clock::setNowForTesting({});
     SecretStore::setInstance(std::make_unique<FileSecretStore>(configDir() + QStringLiteral("/secrets.json")));
     PluginRegistry::instance().publish(QStringLiteral("TestPathProvider"), new TestPathProvider(m_dir->path()));
+    writeLoopbackConfig(configDir() + QStringLiteral("/kestu.conf"));
     MyConfig::reload();
 }
 

@@ -241,7 +241,7 @@ void TestFoundationUtils::configFileOverridesDefaults()
     QCOMPARE(c.cosRegion, QStringLiteral("ap-beijing"));
     qunsetenv("KESTU_CONFIG");
     MyConfig::reload();
-    QCOMPARE(MyConfig::instance().serverBaseUrl, MyConfig().serverBaseUrl);
+    QCOMPARE(MyConfig::instance().serverBaseUrl, TestEnv::loopbackBase()); // the private kestu.conf again
 }
 
 QTEST_MAIN(TestFoundationUtils)

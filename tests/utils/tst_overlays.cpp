@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -153,10 +154,14 @@ private slots:
     {
         QCOMPARE(ToastUtil::getAlign(), -0.99);
         ToastUtil::showWarning(QStringLiteral("w"));
-        QWidget *toast = ToastUtil::current();
-        QTRY_VERIFY(toast->y() >= 0);
-        QTRY_VERIFY(toast->y() < 12);
-        QVERIFY(qAbs(toast->x() + toast->width() / 2 - app->width() / 2) <= 1);
+        // The root page's own refresh may put up its error toast meanwhile: whichever toast is
+        // current sits near the top, centred.
+        auto placed = [this] {
+            QWidget *toast = ToastUtil::current();
+            return toast && toast->y() >= 0 && toast->y() < 12 &&
+                   qAbs(toast->x() + toast->width() / 2 - app->width() / 2) <= 1;
+        };
+        QTRY_VERIFY(placed());
     }
 
     // ---- loading overlay
@@ -244,6 +249,30 @@ private slots:
         QCOMPARE(DialogRoute::openRoutes().isEmpty(), cancelable);
         QCOMPARE(calls, 0);
     }
+    // Esc acts as the click outside: it closes a dismissible dialog with no callback, also when the key
+    // reaches a child of the dialog first, and leaves a dialog that must be answered open.
+    void escapeActsAsAClickOutside_data() { clickOutside_data(); }
+    void escapeActsAsAClickOutside()
+    {
+        QFETCH(bool, cancelable);
+        int calls = 0;
+        SimpleDialogOptions o;
+        o.cancelable = cancelable;
+        o.onOKCallback = [&] { ++calls; };
+        o.onCancelCallback = [&] { ++calls; };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        QVERIFY(top());
+        auto *child = top()->panel()->findChild<QWidget *>();
+        QVERIFY(child);
+        QTest::keyClick(child, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(DialogRoute::openRoutes().isEmpty(), cancelable);
+        QCOMPARE(calls, 0);
+        if (!cancelable) {
+            QTest::keyClick(top(), Qt::Key_Escape);
+            QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        }
+    }
 
     void textDialogRefusesEmptyInputAndHonoursItsLimit()
     {
@@ -314,10 +343,12 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("public base") << QStringLiteral("https://subimage.kestu.app/a/b.png") << true;
-        QTest::newRow("http") << QStringLiteral("http://subimage.kestu.app/a.png") << false;
+        const QString base = TestEnv::loopbackBase(); // the test configuration's public bases
+        QTest::newRow("public base") << base + QStringLiteral("/subimage/a/b.png") << true;
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:9/subimage/a.png") << false;
         QTest::newRow("other host") << QStringLiteral("https://evil.example/a.png") << false;
-        QTest::newRow("look-alike host") << QStringLiteral("https://subimage.kestu.app.evil.example/a.png") << false;
+        QTest::newRow("other port") << QStringLiteral("https://127.0.0.1:10/subimage/a.png") << false;
+        QTest::newRow("look-alike path") << base + QStringLiteral("/subimage.evil/a.png") << false;
         QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
     }
     void imageAddressesMustBeHttpsUnderAPublicBase()

@@ -3,7 +3,9 @@
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,6 +79,10 @@ DialogRoute::DialogRoute(QWidget *host, QWidget *content, const Options &options
     show();
     raise();
     routes().append(this);
+    // Keys go to the dialog: Esc reaches keyPressEvent from any child that leaves it alone.
+    setFocusPolicy(Qt::StrongFocus);
+    m_focusBefore = QApplication::focusWidget();
+    setFocus(Qt::OtherFocusReason);
 }
 
 DialogRoute::~DialogRoute()
@@ -125,6 +131,8 @@ void DialogRoute::close(const QVariant &result)
     m_state->promise.addResult(result);
     m_state->promise.finish();
     routes().removeAll(this);
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     emit closed(result);
     deleteLater();
 }
@@ -166,6 +174,18 @@ void DialogRoute::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (!m_panel->geometry().contains(event->position().toPoint()) && m_options.barrierDismissible)
         close();
+}
+
+void DialogRoute::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes wherever a click outside would; either way the key stops here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (m_options.barrierDismissible)
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool DialogRoute::eventFilter(QObject *watched, QEvent *event)

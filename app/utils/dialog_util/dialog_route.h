@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QFuture>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -13,7 +14,7 @@ class DialogRoute : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        bool barrierDismissible = true; // a click outside closes (with no result)
+        bool barrierDismissible = true; // a click outside, or Esc, closes (with no result)
         int maxWidth = 420;
         int maxHeight = -1;    // -1: the window less the insets
         int minHeight = 0;
@@ -54,6 +55,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -66,4 +68,5 @@ private:
     QWidget *m_content = nullptr;
     std::shared_ptr<State> m_state;
     bool m_closed = false;
+    QPointer<QWidget> m_focusBefore; // given back when the dialog closes
 };
