@@ -4,6 +4,7 @@
 #include "utils/app_paths.h"
 #include "utils/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,11 @@ void AppDatabase::setForcedSyncHook(ForcedSyncHook hook)
     syncHook() = std::move(hook);
 }
 
-AppDatabase::AppDatabase(QString path, QObject *parent) : QObject(parent), m_path(std::move(path)) {}
+AppDatabase::AppDatabase(QString path, QObject *parent) : QObject(parent), m_path(std::move(path))
+{
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDatabase::close);
+}
 
 AppDatabase::~AppDatabase() = default;
 
@@ -57,14 +62,28 @@ Connection &AppDatabase::connection()
         m_conn.close();
         m_state = State::Failed;
         m_openError = e.message();
+        if (const auto *refused = dynamic_cast<const OpenRefusedError *>(&e))
+            m_openReason = refused->reason();
         Log::d(QStringLiteral("database: ") + m_openError);
         throw;
     }
     return m_conn;
 }
 
+bool AppDatabase::tryOpen()
+{
+    try {
+        connection();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 void AppDatabase::open()
 {
+    // Modes are set only on what is created here: a folder or file that exists belongs to
+    // whoever made it and keeps its mode. A file that can't be used is left exactly as it is.
     const QString file = path();
     if (file.isEmpty())
         throw DbError(QStringLiteral("no data directory for the database"));
@@ -74,32 +93,71 @@ void AppDatabase::open()
             throw DbError(QStringLiteral("cannot create the database directory"));
         QFile::setPermissions(info.absolutePath(), kOwnerOnly | QFile::ExeOwner);
     }
-    if (!info.exists()) {
+    const auto refuse = [&file](const QString &reason) {
+        throw OpenRefusedError(QStringLiteral("The database file %1 cannot be used: %2. It was left unchanged.")
+                                   .arg(file, reason),
+                               reason);
+    };
+    if (info.isDir())
+        refuse(QStringLiteral("it is a folder, not a database"));
+    // Read-only is told by the modes, not by a try: the superuser may write anyway.
+    const QFileInfo folder(info.absolutePath());
+    if (!(folder.permissions() & QFile::WriteOwner))
+        refuse(QStringLiteral("its folder is read-only"));
+    if (info.exists()) {
+        if (!(info.permissions() & QFile::WriteOwner))
+            refuse(QStringLiteral("read-only"));
+    } else {
         QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw DbError(QStringLiteral("cannot create the database file: ") + f.errorString());
+        f.setPermissions(kOwnerOnly);
         f.close();
     }
-    QFile::setPermissions(file, kOwnerOnly);
     m_conn.open(file);
+    if (sqlite3_db_readonly(m_conn.handle(), "main") == 1)
+        refuse(QStringLiteral("read-only"));
 
     int stored = 0;
-    {
+    try {
         Statement st(m_conn.handle(), QStringLiteral("PRAGMA user_version;"));
         if (st.step())
             stored = int(st.columnInt(0));
+    } catch (const DbError &e) {
+        if ((e.code() & 0xff) == SQLITE_NOTADB)
+            refuse(QStringLiteral("not a database"));
+        throw;
     }
     if (stored > kSchemaVersion) {
         // A file of a later version of the planner: leave it exactly as it is.
-        throw DbError(QStringLiteral("The database file %1 has schema version %2, newer than the version %3 "
-                                     "this program supports. It was left unchanged; update the program to use it.")
-                          .arg(file)
-                          .arg(stored)
-                          .arg(kSchemaVersion));
+        throw OpenRefusedError(QStringLiteral("The database file %1 has schema version %2, newer than the version "
+                                              "%3 this program supports. It was left unchanged; update the program "
+                                              "to use it.")
+                                   .arg(file)
+                                   .arg(stored)
+                                   .arg(kSchemaVersion),
+                               QStringLiteral("the file was written by a newer version (%1)").arg(stored));
     }
     m_conn.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     m_conn.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     migrate(stored);
+}
+
+void AppDatabase::close()
+{
+    // Closing the last connection writes the WAL back into the file and removes it, so
+    // that db.sqlite alone holds everything.
+    if (m_state == State::Open)
+        m_state = State::NotOpened;
+    m_conn.close();
+}
+
+bool AppDatabase::hasTables()
+{
+    Statement st(m_conn.handle(),
+                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                "ESCAPE '\\' LIMIT 1;"));
+    return st.step();
 }
 
 void AppDatabase::migrate(int stored)
@@ -107,7 +165,9 @@ void AppDatabase::migrate(int stored)
     // The migration's statements go straight to the connection: they notice nothing.
     if (stored == kSchemaVersion)
         return;
-    if (stored == 0) {
+    // A file without a version that already holds tables was not made by this planner
+    // (or its creation was cut short): it is backed up and rebuilt like an old version.
+    if (stored == 0 && !hasTables()) {
         Transaction tx(m_conn);
         for (const TableInfo *t : allTables())
             m_conn.exec(t->createSql());
@@ -138,21 +198,27 @@ void AppDatabase::migrate(int stored)
 void AppDatabase::backUp(int stored)
 {
     // A copy of the whole file (WAL content included) beside it, before anything is dropped.
-    const QString base = path() + QStringLiteral(".v%1.bak").arg(stored);
+    const QString target = backUpTo(path() + QStringLiteral(".v%1.bak").arg(stored));
+    Log::d(QStringLiteral("database: version %1 backed up to %2 before the rebuild").arg(stored).arg(target));
+}
+
+QString AppDatabase::backUpTo(const QString &base)
+{
     QString target = base;
-    for (int n = 1; QFile::exists(target); ++n)
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = base + QLatin1Char('.') + QString::number(n);
     {
+        // Created readable by the user alone before anything is written to it.
         QFile f(target);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw DbError(QStringLiteral("cannot create the backup ") + target);
+        f.setPermissions(kOwnerOnly);
         f.close();
-        QFile::setPermissions(target, kOwnerOnly);
     }
     sqlite3 *dest = nullptr;
     int rc = sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_backup *b = sqlite3_backup_init(dest, "main", m_conn.handle(), "main");
+        sqlite3_backup *b = sqlite3_backup_init(dest, "main", connection().handle(), "main");
         if (b) {
             rc = sqlite3_backup_step(b, -1);
             sqlite3_backup_finish(b);
@@ -162,13 +228,16 @@ void AppDatabase::backUp(int stored)
             rc = sqlite3_errcode(dest);
         }
     }
+    // The copy stands alone: one file, without a write-ahead log beside it.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
     const QString err = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
     sqlite3_close_v2(dest);
     if (rc != SQLITE_OK) {
         QFile::remove(target);
-        throw DbError(QStringLiteral("cannot back up the database before rebuilding it: ") + err, rc);
+        throw DbError(QStringLiteral("cannot back up the database: ") + err, rc);
     }
-    Log::d(QStringLiteral("database: version %1 backed up to %2 before the rebuild").arg(stored).arg(target));
+    return target;
 }
 
 qint64 AppDatabase::insert(const TableInfo &table, const ColumnValues &values, bool orIgnore)

@@ -15,6 +15,17 @@ namespace db {
 
 class LiveQueryBase;
 
+// The file exists but can't be used (a folder, not a database, read-only, a later
+// version); nothing was changed on disk. reason() says why in a few words.
+class OpenRefusedError : public DbError {
+public:
+    OpenRefusedError(const QString &message, QString reason) : DbError(message), m_reason(std::move(reason)) {}
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
@@ -86,16 +97,31 @@ public:
 
     // Why the file could not be opened (empty when it opened or was not tried yet).
     QString openError() const { return m_openError; }
+    // The short reason when the file exists but was refused ("read-only", "not a
+    // database", ...); empty otherwise.
+    QString openReason() const { return m_openReason; }
+    // Opens the file now when that was not tried yet; false when it could not be opened.
+    bool tryOpen();
+
+    // Copies the whole database with SQLite's backup API to `base` (or `base`.1, .2, ...
+    // when that exists), created 0600. Returns the name used; throws when it failed.
+    QString backUpTo(const QString &base);
+
+    // Closes the connection (done when the application quits); the next statement opens
+    // the file again.
+    void close();
 
 private:
     enum class State { NotOpened, Opening, Open, Failed };
     void open();
     void migrate(int stored);
     void backUp(int stored);
+    bool hasTables();
 
     QString m_path;
     State m_state = State::NotOpened;
     QString m_openError;
+    QString m_openReason;
     Connection m_conn;
     QSet<LiveQueryBase *> m_queries;
     int m_batchDepth = 0;

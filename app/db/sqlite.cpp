@@ -67,6 +67,37 @@ void Statement::fail(int rc) const
     throw DbError(errorText(m_db, rc), rc);
 }
 
+// The text with each unpaired surrogate replaced by U+FFFD (Qt's encoder would write "?").
+static QString withoutLoneSurrogates(const QString &text)
+{
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        const bool paired = c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        if (paired) {
+            ++i;
+            continue;
+        }
+        if (out.isNull())
+            out = text;
+        out[i] = QChar::ReplacementCharacter;
+    }
+    return out.isNull() ? text : out;
+}
+
+// Text goes in as UTF-8, which is what the file holds and what the reads decode: each
+// unpaired surrogate becomes one U+FFFD and everything after it stays. SQLite's own UTF-16
+// conversion would merge it with the next unit and lose text.
+static int bindUtf8(sqlite3_stmt *st, int index, const QString &text)
+{
+    const QByteArray utf8 = withoutLoneSurrogates(text).toUtf8();
+    return sqlite3_bind_text64(st, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+}
+
 void Statement::bindAll(const QList<SqlValue> &values)
 {
     for (int i = 0; i < values.size(); ++i)
@@ -83,7 +114,7 @@ void Statement::bind(int index, const SqlValue &value)
     else if (auto *d = std::get_if<double>(&value))
         rc = sqlite3_bind_double(m_stmt, index, *d);
     else if (auto *s = std::get_if<QString>(&value))
-        rc = sqlite3_bind_text16(m_stmt, index, s->utf16(), int(s->size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        rc = bindUtf8(m_stmt, index, *s);
     else if (auto *b = std::get_if<QByteArray>(&value))
         rc = sqlite3_bind_blob64(m_stmt, index, b->constData(), sqlite3_uint64(b->size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
@@ -104,9 +135,7 @@ void Statement::bindInt(int index, qint64 value)
 
 void Statement::bindText(int index, const QString &value)
 {
-    if (int rc = sqlite3_bind_text16(m_stmt, index, value.utf16(), int(value.size() * sizeof(char16_t)),
-                                     SQLITE_TRANSIENT);
-        rc != SQLITE_OK)
+    if (int rc = bindUtf8(m_stmt, index, value); rc != SQLITE_OK)
         fail(rc);
 }
 

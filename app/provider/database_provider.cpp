@@ -277,12 +277,38 @@ bool DatabaseProvider::isSmallLayout() const
     return Responsive::isSmall(nullptr);
 }
 
+QHash<QString, QStringList> DatabaseProvider::subTodoKeys()
+{
+    // One read of two columns: the walks below would otherwise scan the table once per task.
+    return m_database->readWith<QHash<QString, QStringList>>(
+        QStringLiteral("SELECT todo_index_id, parent_index_id FROM todos WHERE sync_state > -1;"), {},
+        [](db::Statement &st, const db::ColumnIndex &) {
+            QHash<QString, QStringList> out;
+            while (st.step())
+                out[st.columnText(1)].append(st.columnText(0));
+            return out;
+        });
+}
+
 // ---- task writes ----
 
 QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const InsertOptions &options)
 {
-    const QString key = GenerateUtil::generateIndexId();
     const std::optional<QString> copySource = companion.todoIndexId;
+    const QString key = insertTodoRow(std::move(companion), options);
+    if (copySource) {
+        // The copies wait in state 0 for the next task upload.
+        copySubTodos(*copySource, key);
+    } else {
+        SyncTodo::startAddTask();
+    }
+    HomeWidgetUtil::update();
+    return key;
+}
+
+QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOptions &options)
+{
+    const QString key = GenerateUtil::generateIndexId();
     companion.todoIndexId = key;
     companion.syncTime = nowMs();
     if (!companion.parentIndexId && !options.hasParentIndexId)
@@ -294,56 +320,59 @@ QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const In
         throw std::invalid_argument("a new task needs its parentIndexId");
     if (options.moveFocus)
         PageUtil::startTodoDetailPageWithId(key);
-    checkHasSubTodosAndUpdate(*companion.parentIndexId);
-    if (copySource) {
-        // The copies wait in state 0 for the next task upload.
-        copySubTodos(*copySource, key);
-    } else {
-        SyncTodo::startAddTask();
-    }
+    checkHasSubTodosAndUpdate(*companion.parentIndexId, true);
     insertTags(key, options.tags);
-    HomeWidgetUtil::update();
     return key;
 }
 
 void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId)
 {
-    if (m_copying.contains(sourceIndexId))
-        return; // a loop in the parent chain
-    m_copying.insert(sourceIndexId);
-    struct Release {
-        QSet<QString> &set;
-        QString key;
-        ~Release() { set.remove(key); }
-    } release{m_copying, sourceIndexId};
-
-    for (const Todo &s : m_todosDao->getAllTodosWithParentIndexId(sourceIndexId)) {
-        QStringList titles;
-        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(s.todoIndexId))
-            for (const Tag &tag : m_tagsDao->getAllTagsWithIndexId(link.tagIndexId))
-                titles << tag.title;
-        TodosCompanion c;
+    // Level by level with a list of what is left: a chain of sub-tasks can be thousands
+    // deep, and one that loops is copied once round.
+    const QHash<QString, QStringList> subs = subTodoKeys();
+    if (!subs.contains(sourceIndexId))
+        return;
+    QList<std::pair<QString, QString>> pending{{sourceIndexId, newParentIndexId}};
+    QSet<QString> visited;
+    while (!pending.isEmpty()) {
+        const auto [source, newParent] = pending.takeLast();
+        if (visited.contains(source))
+            continue;
+        visited.insert(source);
+        for (const QString &subKey : subs.value(source)) {
+            if (visited.contains(subKey))
+                continue; // the chain loops back to a task copied already
+            const auto found = single(m_todosDao->getAllTodosWithTodoIndexId(subKey));
+            if (!found)
+                continue;
+            const Todo &s = *found;
+            QStringList titles;
+            for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(s.todoIndexId))
+                for (const Tag &tag : m_tagsDao->getAllTagsWithIndexId(link.tagIndexId))
+                    titles << tag.title;
+            TodosCompanion c;
 #define KESTU_COPY_FIELD(type, name, column) c.name = s.name;
-        KESTU_TODO_FIELDS(KESTU_COPY_FIELD)
+            KESTU_TODO_FIELDS(KESTU_COPY_FIELD)
 #undef KESTU_COPY_FIELD
-        c.id.reset();
-        c.trend.reset();
-        c.syncState.reset();
-        c.syncTime.reset();
-        c.uuid.reset();
-        c.version.reset();
-        c.categoryIndexId.reset();
-        c.todoIndexId = s.todoIndexId;
-        c.parentIndexId = newParentIndexId;
-        c.groupIndexId = s.groupIndexId;
-        c.generateTime = nowMs();
-        c.completeTime = 0;
-        c.complete = false;
-        InsertOptions o;
-        o.hasGroupIndexId = true;
-        o.hasParentIndexId = true;
-        o.tags = titles;
-        insertTodoCompanion(c, o);
+            c.id.reset();
+            c.trend.reset();
+            c.syncState.reset();
+            c.syncTime.reset();
+            c.uuid.reset();
+            c.version.reset();
+            c.categoryIndexId.reset();
+            c.parentIndexId = newParent;
+            c.groupIndexId = s.groupIndexId;
+            c.generateTime = nowMs();
+            c.completeTime = 0;
+            c.complete = false;
+            InsertOptions o;
+            o.hasGroupIndexId = true;
+            o.hasParentIndexId = true;
+            o.tags = titles;
+            const QString copy = insertTodoRow(c, o);
+            pending.append({s.todoIndexId, copy});
+        }
     }
 }
 
@@ -403,14 +432,15 @@ void DatabaseProvider::deleteTodoTags(const TodoTag &link)
     }
 }
 
-void DatabaseProvider::checkHasSubTodosAndUpdate(const QString &parentIndexId)
+void DatabaseProvider::checkHasSubTodosAndUpdate(const QString &parentIndexId, bool childAdded)
 {
     if (parentIndexId.isEmpty())
         return;
     const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(parentIndexId));
     if (!parent)
         return;
-    const bool has = !m_todosDao->getAllTodosWithParentIndexId(parentIndexId).isEmpty();
+    // A sub-task was just stored under it: no need to look for one.
+    const bool has = childAdded || !m_todosDao->getAllTodosWithParentIndexId(parentIndexId).isEmpty();
     if (parent->hasSubTodos != has) {
         Todo changed = *parent;
         changed.hasSubTodos = has;
@@ -478,12 +508,22 @@ bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeCo
 
 void DatabaseProvider::completeTodo(const Todo &todo, bool complete, bool copyRepeat)
 {
-    const QString key = todo.todoIndexId;
-    if (completingTodos.contains(key))
+    const std::optional<Todo> row = changeCompletion(todo.todoIndexId, complete, copyRepeat);
+    if (!row)
         return;
+    checkComplete(*row);
+    SyncTodo::startUpdateTask();
+    SyncTodoTags::startUpdateTask();
+    HomeWidgetUtil::update();
+}
+
+std::optional<Todo> DatabaseProvider::changeCompletion(const QString &key, bool complete, bool copyRepeat)
+{
+    if (completingTodos.contains(key))
+        return std::nullopt;
     const auto found = single(m_todosDao->getAllTodosWithTodoIndexId(key));
     if (!found || found->complete == complete)
-        return;
+        return std::nullopt;
     const Todo stored = *found;
     completingTodos.insert(key, 1);
     // Released however the change ends, a failed step included.
@@ -510,25 +550,41 @@ void DatabaseProvider::completeTodo(const Todo &todo, bool complete, bool copyRe
         const bool moveFocus = !isSmallLayout() && selectedTodoIndexId() == key;
         copyRepeatTodo(stored, moveFocus);
     }
-    checkComplete(row);
-    SyncTodo::startUpdateTask();
-    SyncTodoTags::startUpdateTask();
-    HomeWidgetUtil::update();
+    return row;
 }
 
 void DatabaseProvider::checkComplete(const Todo &todo)
 {
-    if (todo.complete) {
-        for (const Todo &sub : m_todosDao->getAllTodosWithParentIndexId(todo.todoIndexId))
-            if (!sub.complete)
-                completeTodo(sub, true, false);
-        return;
+    // A completed task completes every open task below it; a reopened one reopens the
+    // completed tasks above it. Walked with a list and a visited set, not by recursion:
+    // chains come from synced data, can be thousands deep and can loop.
+    std::optional<QHash<QString, QStringList>> subs;
+    QList<Todo> pending{todo};
+    QSet<QString> visited{todo.todoIndexId};
+    while (!pending.isEmpty()) {
+        const Todo t = pending.takeLast();
+        if (t.complete) {
+            if (!subs)
+                subs = subTodoKeys();
+            for (const QString &subKey : subs->value(t.todoIndexId)) {
+                if (visited.contains(subKey))
+                    continue;
+                visited.insert(subKey);
+                // Skipped when it is complete already.
+                if (auto row = changeCompletion(subKey, true, false))
+                    pending.append(*row);
+            }
+            continue;
+        }
+        if (t.parentIndexId.isEmpty() || visited.contains(t.parentIndexId))
+            continue;
+        const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(t.parentIndexId));
+        if (!parent || !parent->complete)
+            continue;
+        visited.insert(parent->todoIndexId);
+        if (auto row = changeCompletion(parent->todoIndexId, false, false))
+            pending.append(*row);
     }
-    if (todo.parentIndexId.isEmpty())
-        return;
-    const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(todo.parentIndexId));
-    if (parent && parent->complete)
-        completeTodo(*parent, false, false);
 }
 
 void DatabaseProvider::copyRepeatTodo(const Todo &todo, bool moveFocus)
@@ -612,32 +668,43 @@ void DatabaseProvider::doDeleteTodo(const Todo &todo, bool fromDetailPage)
 
 void DatabaseProvider::deleteTodo(const Todo &todo)
 {
-    const QString key = todo.todoIndexId;
-    const auto stored = single(todosWithIndexId(key));
-    if (!stored)
+    // The task and every task below it, walked with a list and a visited set rather than
+    // by recursion: chains come from synced data, can be thousands deep and can loop.
+    if (!single(todosWithIndexId(todo.todoIndexId)))
         return;
-    if (!isSmallLayout() && selectedTodoIndexId() == key)
-        PageUtil::startTodoDetailPageWithId(QString());
+    const QHash<QString, QStringList> subs = subTodoKeys();
+    QStringList pending{todo.todoIndexId};
+    QSet<QString> visited;
     bool marked = false;
-    if (stored->syncState == 0) {
-        m_todosDao->deleteTodo(*stored);
-    } else {
-        m_todosDao->updateTodo(markedDeleted(*stored));
-        marked = true;
+    bool any = false;
+    while (!pending.isEmpty()) {
+        const QString key = pending.takeLast();
+        if (visited.contains(key))
+            continue;
+        visited.insert(key);
+        const auto stored = single(todosWithIndexId(key));
+        if (!stored)
+            continue;
+        any = true;
+        if (!isSmallLayout() && selectedTodoIndexId() == key)
+            PageUtil::startTodoDetailPageWithId(QString());
+        if (stored->syncState == 0) {
+            m_todosDao->deleteTodo(*stored);
+        } else {
+            m_todosDao->updateTodo(markedDeleted(*stored));
+            marked = true;
+        }
+        checkHasSubTodosAndUpdate(stored->parentIndexId);
+        pending.append(subs.value(key));
+        deleteVelksByTodo(key);
+        markTodoTagsDeleted(key);
     }
-    checkHasSubTodosAndUpdate(stored->parentIndexId);
-    deleteSubTodos(key);
-    deleteVelksByTodo(key);
+    if (!any)
+        return;
     if (marked)
         SyncTodo::startDeleteTask();
     HomeWidgetUtil::update();
-    deleteTodoTagsWithTodoIndexId(key);
-}
-
-void DatabaseProvider::deleteSubTodos(const QString &todoIndexId)
-{
-    for (const Todo &sub : m_todosDao->getAllTodosWithParentIndexId(todoIndexId))
-        deleteTodo(sub);
+    SyncTodoTags::startDeleteTask();
 }
 
 void DatabaseProvider::deleteVelksByTodo(const QString &todoIndexId)
@@ -648,13 +715,18 @@ void DatabaseProvider::deleteVelksByTodo(const QString &todoIndexId)
 
 void DatabaseProvider::deleteTodoTagsWithTodoIndexId(const QString &todoIndexId)
 {
+    markTodoTagsDeleted(todoIndexId);
+    SyncTodoTags::startDeleteTask();
+}
+
+void DatabaseProvider::markTodoTagsDeleted(const QString &todoIndexId)
+{
     for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId)) {
         if (link.syncState == 0)
             m_todoTagsDao->deleteTodoTag(link);
         else
             m_todoTagsDao->updateTodoTags(markedDeleted(link));
     }
-    SyncTodoTags::startDeleteTask();
 }
 
 // ---- lists ----
@@ -816,8 +888,34 @@ void DatabaseProvider::insertTomatoesCompanion(TomatoesCompanion companion)
 
 // ---- sign-out ----
 
+bool DatabaseProvider::hasUnsyncedRows()
+{
+    return m_database->readWith<bool>(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM todos WHERE sync_state != 100) "
+                       "OR EXISTS (SELECT 1 FROM categories WHERE sync_state != 100) "
+                       "OR EXISTS (SELECT 1 FROM tags WHERE sync_state != 100) "
+                       "OR EXISTS (SELECT 1 FROM todo_tags WHERE sync_state != 100) "
+                       "OR EXISTS (SELECT 1 FROM velks WHERE sync_state != 100);"),
+        {}, [](db::Statement &st, const db::ColumnIndex &) { return st.step() && st.columnInt(0) != 0; });
+}
+
 void DatabaseProvider::deleteAll()
 {
+    // What was never uploaded is kept in a copy of the whole file before the tables are
+    // emptied. Without that copy nothing is emptied.
+    try {
+        if (hasUnsyncedRows()) {
+            const QString backup = m_database->backUpTo(
+                m_database->path() + QStringLiteral(".signed-out-")
+                + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".bak"));
+            qWarning().noquote() << QStringLiteral("sign-out: rows that were never uploaded are kept in ") + backup;
+        }
+    } catch (const db::DbError &e) {
+        qWarning().noquote() << QStringLiteral("sign-out: the tables were not emptied, a copy of what was never "
+                                               "uploaded could not be made: ")
+                + e.message();
+        return;
+    }
     m_database->batch([this] {
         m_todoTagsDao->deleteAllTodoTags();
         m_tagsDao->deleteAllTag();

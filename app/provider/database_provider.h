@@ -121,8 +121,12 @@ public:
     void insertTomatoesCompanion(TomatoesCompanion companion);
 
     // Sign-out: empties the synced tables and the notices in one transaction and sets the
-    // five last pull times back to 0. Focus records and the timetable stay.
+    // five last pull times back to 0. Focus records and the timetable stay. When a row of
+    // those tables was never uploaded (sync state other than 100), the database is first
+    // copied to db.sqlite.signed-out-<yyyyMMdd-HHmmss>.bak beside it (0600); when that copy
+    // can't be made, nothing is emptied.
     void deleteAll();
+    bool hasUnsyncedRows();
 
     // The task rows with this key in any sync state (the sync's and the writes' look-up).
     QList<Todo> todosWithIndexId(const QString &todoIndexId);
@@ -134,10 +138,17 @@ public:
 private:
     void init(const QString &path);
     void restoreSelection();
-    void checkHasSubTodosAndUpdate(const QString &parentIndexId);
+    void checkHasSubTodosAndUpdate(const QString &parentIndexId, bool childAdded = false);
+    // The keys of the live tasks under each parent key.
+    QHash<QString, QStringList> subTodoKeys();
     void copyRepeatTodo(const Todo &todo, bool moveFocus);
     void checkComplete(const Todo &todo);
-    void deleteSubTodos(const QString &todoIndexId);
+    // One task's completion change without the cascade; the stored row after it, or none
+    // when nothing changed.
+    std::optional<Todo> changeCompletion(const QString &key, bool complete, bool copyRepeat);
+    // Stores one new task (and its tags) without copying sub-tasks or starting its upload.
+    QString insertTodoRow(TodosCompanion companion, const InsertOptions &options);
+    void markTodoTagsDeleted(const QString &todoIndexId);
     void deleteVelksByTodo(const QString &todoIndexId);
     void copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId);
     bool writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync);
@@ -157,5 +168,4 @@ private:
     VelksDao *m_velksDao = nullptr;
     TomatoesDao *m_tomatoesDao = nullptr;
     db::AppDatabase *m_database = nullptr;
-    QSet<QString> m_copying; // sources of sub-task copies under way (parent chains can loop)
 };

@@ -13,7 +13,9 @@
 //   key, the answer's uuid, state -1), so that the delete pass tells the server.
 // - An add answer without a uuid is a failed upload: the row stays in state 0.
 // - A pulled record that can't be read or stored is skipped and logged; the others are
-//   merged and the last pull time moves on.
+//   merged and the last pull time moves on. A record whose syncTime, version or uuid lies
+//   outside what the protocol can mean (negative, beyond JSON's exact integers, a sync
+//   time after 2100) is skipped the same way and moves no last pull time.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
@@ -85,14 +87,22 @@ public:
         // the live queries run once, after it.
         p.database().batch([&] {
         for (const Pull &record : records) {
-            if (record.syncTime.isSet())
-                largest = std::max(largest, record.syncTime());
+            // A record that can't be read moves no last pull time: one bad sync time
+            // would otherwise hide every later record for good.
+            if (const QString fault = sync_support::protocolFault(record.syncTime, record.version, record.uuid);
+                !fault.isEmpty()) {
+                Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2").arg(K::noun(), fault));
+                continue;
+            }
             try {
                 mergeOne(p, record, latest, batch);
             } catch (const std::exception &e) {
                 Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2")
                            .arg(K::noun(), QString::fromUtf8(e.what())));
+                continue;
             }
+            if (record.syncTime.isSet())
+                largest = std::max(largest, record.syncTime());
         }
         // Insert-or-ignore, one by one inside the transaction: a row that the table's
         // check refuses is skipped (the check runs before anything is written).

@@ -9,6 +9,20 @@
 
 namespace sync_support {
 
+QString protocolFault(const Field<qint64> &syncTime, const Field<qint64> &version, const Field<qint64> &uuid)
+{
+    constexpr qint64 kMaxExact = (qint64(1) << 53) - 1;
+    constexpr qint64 kLatestSyncTime = 4102444800000; // 2100-01-01T00:00:00Z
+    auto outside = [](const Field<qint64> &f, qint64 max) { return f.isSet() && (f() < 0 || f() > max); };
+    if (outside(syncTime, kLatestSyncTime))
+        return QStringLiteral("syncTime %1 is out of range").arg(syncTime());
+    if (outside(version, kMaxExact))
+        return QStringLiteral("version %1 is out of range").arg(version());
+    if (outside(uuid, kMaxExact))
+        return QStringLiteral("uuid %1 is out of range").arg(uuid());
+    return QString();
+}
+
 void showRefusal(const QString &message)
 {
     ToastUtil::showError(message.isEmpty() ? QStringLiteral("null") : message);

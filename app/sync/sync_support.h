@@ -29,6 +29,11 @@ public:
     explicit NoAnswerError(const QString &path) : std::runtime_error(("no answer from " + path).toStdString()) {}
 };
 
+// Why a pulled record's bookkeeping can't mean anything in the protocol, or "" when it
+// can: syncTime, version and uuid are non-negative exact JSON integers (at most 2^53 - 1)
+// and a sync time lies before 2100-01-01. Unset fields are left to the merge.
+QString protocolFault(const Field<qint64> &syncTime, const Field<qint64> &version, const Field<qint64> &uuid);
+
 // The server's refusal as an error toast ("null" when it has no message).
 void showRefusal(const QString &message);
 

@@ -5,15 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
+// Creates the folder readable by the user alone; one that exists keeps its mode.
 QString ensurePrivate(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || QFileInfo::exists(path))
         return path;
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (QDir().mkpath(path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
 } // namespace

@@ -3,12 +3,17 @@
 #include "app_paths.h"
 #include "log.h"
 
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
 #include <QSaveFile>
 #include <QTimer>
+#include <optional>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -22,12 +27,34 @@ std::unique_ptr<SecretStore> &storeSlot()
 }
 
 
-QJsonObject readSecretsFile(const QString &path)
+// The secrets; empty when there is no file. A file (or anything else of that name) that
+// does not hold a JSON object is renamed aside and read as empty: it may hold the only
+// copy of a token, and reading it as "no token" must not end in overwriting it. None when
+// it could not even be moved aside: then nothing may be written over it.
+std::optional<QJsonObject> readSecretsFile(const QString &path)
 {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QJsonObject();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            return document.object();
+    }
+    const QString base = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString aside = base;
+    for (int n = 1; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + QLatin1Char('.') + QString::number(n);
+    if (!QDir().rename(path, aside)) {
+        qWarning().noquote() << QStringLiteral("The secrets file %1 could not be read nor moved aside.").arg(path);
+        return std::nullopt;
+    }
+    qWarning().noquote() << QStringLiteral("The secrets file %1 could not be read; it was kept as %2.").arg(path, aside);
+    return QJsonObject();
 }
 
 } // namespace
@@ -51,12 +78,15 @@ FileSecretStore::FileSecretStore(QString path) : m_path(std::move(path)) {}
 
 QFuture<QString> FileSecretStore::read(const QString &key)
 {
-    return QtFuture::makeReadyFuture(readSecretsFile(m_path).value(key).toString());
+    return QtFuture::makeReadyFuture(readSecretsFile(m_path).value_or(QJsonObject()).value(key).toString());
 }
 
 QFuture<bool> FileSecretStore::write(const QString &key, const QString &value)
 {
-    QJsonObject all = readSecretsFile(m_path);
+    const std::optional<QJsonObject> read = readSecretsFile(m_path);
+    if (!read)
+        return QtFuture::makeReadyFuture(false);
+    QJsonObject all = *read;
     if (value.isEmpty())
         all.remove(key);
     else

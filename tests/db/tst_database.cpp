@@ -176,6 +176,8 @@ private:
 
 void TestDatabase::newFileHasTheElevenTables()
 {
+    // The data folder is made by the planner, so it is private.
+    QVERIFY(QDir(m_env->dataDir()).removeRecursively());
     QVERIFY(!QFile::exists(dbPath()));
     TodosDao todos(m_db.get());
     QVERIFY(todos.getAllTodosWithState(0).isEmpty()); // the first statement opens

@@ -272,7 +272,8 @@ private slots:
     }
 
     // One record that can't be read, and one that can't be stored, are skipped; the rest is
-    // merged and the last pull time moves on.
+    // merged and the last pull time moves on, to the latest record that was read (the
+    // unreadable one must not hide later records).
     void unreadableRecordIsSkipped()
     {
         auto rec = [](const QString &key, const QString &title, int time) {
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(!f->todo(QStringLiteral("B")));
         QVERIFY(!f->todo(QStringLiteral("C")));
         QVERIFY(f->todo(QStringLiteral("D")));
-        QCOMPARE(SpUtil::getData<qint64>(SpKeys::lastPullTimeTodo, 0), 300);
+        QCOMPARE(SpUtil::getData<qint64>(SpKeys::lastPullTimeTodo, 0), 250);
 
         // A tag whose title is too long for the table is not stored; the others are.
         auto tag = [](const QString &key, const QString &title, int time) {

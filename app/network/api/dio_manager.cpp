@@ -199,7 +199,12 @@ ErrorEntity DioManager::createErrorEntity(const TransportFailure &failure)
 std::optional<DioManager::Envelope> DioManager::readEnvelope(const QByteArray &body)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::IllegalUTF8String) {
+        // Broken bytes inside one text must not cost every other record of the answer:
+        // decoded with replacement characters, only that text is marked.
+        document = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8(), &error);
+    }
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();

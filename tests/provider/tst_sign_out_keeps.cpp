@@ -1,0 +1,200 @@
+// Sign-out never destroys what was never uploaded, and an unreadable secrets file is
+// kept aside instead of being read as "no token" and overwritten.
+#include "db/app_database.h"
+#include "provider/database_provider.h"
+#include "provider/theme_wrapper.h"
+#include "provider/user_info_provider.h"
+#include "sync/sync_all.h"
+#include "test_env.h"
+#include "utils/clock.h"
+#include "utils/secret_store.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+QStringList titlesIn(const QString &file)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT title FROM todos ORDER BY id", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+class TstSignOutKeeps : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<DatabaseProvider> db;
+
+    QString dbPath() const { return env->dataDir() + QStringLiteral("/db.sqlite"); }
+    QStringList backups() const
+    {
+        return QDir(env->dataDir()).entryList({QStringLiteral("db.sqlite.signed-out-*")}, QDir::Files);
+    }
+    void openDatabase()
+    {
+        ThemeWrapper::resetForTesting();
+        db = std::make_unique<DatabaseProvider>(dbPath());
+        DatabaseProvider::setCurrentForTesting(db.get());
+        SyncAll::installHooks();
+    }
+    QString addTask(const QString &title)
+    {
+        TodosCompanion c;
+        c.title = title;
+        c.parentIndexId = QString();
+        return db->insertTodoCompanion(c);
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        Clock::setNowForTesting([] { return QDateTime(QDate(2022, 5, 3), QTime(9, 0, 7)); });
+    }
+    void cleanup()
+    {
+        DatabaseProvider::setCurrentForTesting(nullptr);
+        db.reset();
+        ThemeWrapper::resetForTesting();
+        env.reset();
+    }
+
+    // The forced sign-out that follows a refused token, with each kind of broken secrets file.
+    void unreadableSecretsFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("contents"); // empty: a folder of that name
+        QTest::newRow("random bytes") << QByteArray("\x8f\x01\xfe\x00\x7f\xc3(", 7);
+        QTest::newRow("a truncated object") << QByteArray("{\"token\":\"ab");
+        QTest::newRow("a number") << QByteArray("42");
+        QTest::newRow("a folder") << QByteArray();
+    }
+    void unreadableSecretsFileIsKeptAside()
+    {
+        QFETCH(QByteArray, contents);
+        const QString secrets = env->configDir() + QStringLiteral("/secrets.json");
+        if (contents.isEmpty()) {
+            QVERIFY(QDir().mkpath(secrets));
+            QFile inner(secrets + QStringLiteral("/inside"));
+            QVERIFY(inner.open(QIODevice::WriteOnly));
+            inner.write("kept");
+        } else {
+            QFile f(secrets);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+        }
+        env->registerBasicPlugins();
+        env->loadSettings();
+        SpUtil::saveData(SpKeys::userId, 7);
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::token, QStringLiteral("none")), QStringLiteral("none"));
+
+        const QStringList aside = QDir(env->configDir()).entryList({QStringLiteral("secrets.json.unreadable-*")},
+                                                                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = env->configDir() + QLatin1Char('/') + aside.first();
+        if (contents.isEmpty()) {
+            QVERIFY(QFileInfo(asidePath).isDir());
+            QVERIFY(QFile::exists(asidePath + QStringLiteral("/inside")));
+        } else {
+            QFile f(asidePath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), contents);
+        }
+
+        // One task that was never uploaded; then the sign-out that a refused token brings.
+        openDatabase();
+        addTask(QStringLiteral("never uploaded"));
+        ThemeWrapper::of<UserInfoProvider>().logout();
+        const QStringList kept = backups();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(titlesIn(env->dataDir() + QLatin1Char('/') + kept.first()), QStringList{"never uploaded"});
+
+        // A new token goes into a new file; the one kept aside is not touched.
+        QVERIFY(SecretStore::instance()->write(SpKeys::token, QStringLiteral("new")).result());
+        QCOMPARE(SecretStore::instance()->read(SpKeys::token).result(), QStringLiteral("new"));
+        if (!contents.isEmpty()) {
+            QFile f(asidePath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), contents);
+        }
+    }
+
+    // Before the tables are emptied: a copy when any row of a synced table is in a state
+    // other than 100, none when everything is uploaded.
+    void signOutBackup_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("all uploaded") << "todos" << 100 << false;
+        QTest::newRow("a new task") << "todos" << 0 << true;
+        QTest::newRow("an edited task") << "todos" << 1 << true;
+        QTest::newRow("a task deleted here") << "todos" << -1 << true;
+        QTest::newRow("a new list") << "categories" << 0 << true;
+        QTest::newRow("an edited tag") << "tags" << 1 << true;
+        QTest::newRow("a new task-tag link") << "todo_tags" << 0 << true;
+        QTest::newRow("a new Velk entry") << "velks" << 0 << true;
+    }
+    void signOutBackup()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, state);
+        QFETCH(bool, backup);
+        env->registerBasicPlugins();
+        env->loadSettings();
+        openDatabase();
+        addTask(QStringLiteral("uploaded"));
+        db->insertCategory(QStringLiteral("list"), QString());
+        db->insertTag(QStringLiteral("tag"), QString());
+        const QString key = db->todosDao().getAllTodosWithState(0).first().todoIndexId;
+        db->insertTags(key, {QStringLiteral("tag")});
+        VelksCompanion v;
+        v.todoIndexId = key;
+        v.velkType = 1;
+        v.startDate = Clock::now();
+        v.trend = 0;
+        v.syncState = 0;
+        v.uuid = 0;
+        v.version = 0;
+        db->insertVelkCompanion(v);
+        for (const char *t : {"todos", "categories", "tags", "todo_tags", "velks"})
+            db->database().connection().exec(QStringLiteral("UPDATE %1 SET sync_state = %2;")
+                                                 .arg(QLatin1String(t))
+                                                 .arg(QLatin1String(t) == table ? state : 100));
+
+        db->deleteAll();
+        QCOMPARE(titlesIn(dbPath()), QStringList());
+        if (!backup) {
+            QVERIFY(backups().isEmpty());
+            return;
+        }
+        QCOMPARE(backups(), QStringList{"db.sqlite.signed-out-20220503-090007.bak"});
+        const QString file = env->dataDir() + QStringLiteral("/db.sqlite.signed-out-20220503-090007.bak");
+        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(titlesIn(file), QStringList{"uploaded"});
+        // A second sign-out in the same second keeps the first copy.
+        addTask(QStringLiteral("second"));
+        db->deleteAll();
+        QCOMPARE(backups().size(), 2);
+        QCOMPARE(titlesIn(file), QStringList{"uploaded"});
+    }
+};
+
+QTEST_MAIN(TstSignOutKeeps)
+#include "tst_sign_out_keeps.moc"
