@@ -18,6 +18,7 @@ class TestMediaUtil : public QObject {
     {
         QCoro::waitFor(MediaUtil::initAudioPlayer());
         QVERIFY(player());
+        player()->stop(); // the silent warm-up sound is over
         audio->log.clear();
     }
 
