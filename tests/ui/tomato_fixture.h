@@ -72,7 +72,7 @@ private:
 };
 
 // Each player logs into its own list, in the order the players were made.
-class FakeAudio : public QObject, public AudioPlayerInterface {
+class TomatoFakeAudio : public QObject, public AudioPlayerInterface {
     Q_OBJECT
     Q_INTERFACES(AudioPlayerInterface)
 public:
@@ -101,7 +101,7 @@ public:
 struct TomatoFixture {
     std::unique_ptr<SyncFixture> sync;
     std::unique_ptr<QWidget> window;
-    FakeAudio *audio = nullptr;
+    TomatoFakeAudio *audio = nullptr;
     FakeWakelock *wakelock = nullptr;
     qint64 wallMs = 0;
     qint64 elapsedMs = 0;
@@ -111,9 +111,9 @@ struct TomatoFixture {
         sync = std::make_unique<SyncFixture>();
         if (!sync->start())
             return false;
-        audio = new FakeAudio;
+        audio = new TomatoFakeAudio;
         wakelock = new FakeWakelock;
-        PluginRegistry::instance().publish(QStringLiteral("FakeAudio"), audio);
+        PluginRegistry::instance().publish(QStringLiteral("TomatoFakeAudio"), audio);
         PluginRegistry::instance().publish(QStringLiteral("FakeWakelock"), wakelock);
         wallMs = QDateTime(QDate(2026, 3, 2), QTime(9, 0)).toMSecsSinceEpoch();
         elapsedMs = 5'000'000;
