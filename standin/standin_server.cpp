@@ -214,7 +214,7 @@ bool StandinServer::Call::hasField(const QString &name) const
 StandinServer::StandinServer(QObject *parent)
     : QObject(parent), m_http(new StandinHttpServer(this)),
       m_salt(randomText(30, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")),
-      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+      m_clock(systemClock())
 {
     m_http->setHandler([this](const HttpRequest &request, HttpResponder responder) { handle(request, responder); });
     m_appUpdate = QJsonObject{{"lastestVersionName", "2.5.2"}, {"lastestVersionCode", 25200},
@@ -311,6 +311,11 @@ qint64 StandinServer::userIdForToken(const QString &token) const
 QList<QJsonObject> StandinServer::records(qint64 userId, const QString &kind) const
 {
     return m_store.value(userId).value(kind);
+}
+
+std::function<qint64()> StandinServer::systemClock()
+{
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
 qint64 StandinServer::nextSyncTime()
@@ -575,7 +580,9 @@ void StandinServer::dispatch(const HttpRequest &request, HttpResponder responder
                     changed();
                 }
             }
-            respond(Reply{});
+            // This path answers a list: the planner reads the answer as the generic
+            // type, which keeps a list and reads an object as nothing.
+            respond(Reply{200, QStringLiteral("success"), QJsonArray()});
             return;
         }
         for (const QString &verb : {QStringLiteral("pull"), QStringLiteral("add"), QStringLiteral("update"),

@@ -112,7 +112,8 @@ public:
     QString lastSmsCode(const QString &phone) const { return m_smsCodes.value(phone); }
 
     // ---- the clock of sync times ----
-    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // An empty function puts back the system clock.
+    void setClock(std::function<qint64()> clock) { m_clock = clock ? std::move(clock) : systemClock(); }
 
     // ---- the sync store ----
     // kind: "category", "tag", "todoTags", "velk", "todo"
@@ -178,6 +179,7 @@ private:
         QList<std::pair<int, Respond>> waiting; // held getScanState answers by poll id
     };
 
+    static std::function<qint64()> systemClock();
     void handle(const HttpRequest &request, HttpResponder responder);
     void dispatch(const HttpRequest &request, HttpResponder responder);
     void answer(HttpResponder responder, const Reply &reply, bool truncate = false);

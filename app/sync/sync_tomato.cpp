@@ -6,13 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace {
-// The answer's data is read for its presence only. The generic answer type reads an
-// object as nothing, so a record whose every field has a default stands in: any object
-// reads as one.
-using PresenceOnly = AddTodoTagsEntity;
-} // namespace
-
 TaskQueueUtils SyncTomato::syncTomatoQueue(QStringLiteral("SyncTomato"));
 
 void SyncTomato::startAddTask()
@@ -55,7 +48,9 @@ QCoro::Task<> SyncTomato::add()
     const QString path = QString::fromUtf8("/sync/syncTomato");
     OrderedMap fields;
     fields.append({QString::fromUtf8("dataList"), QVariant(dataList(records))});
-    auto answer = co_await sync_support::post<PresenceOnly>(path, std::move(fields));
+    // The answer proper is read for its presence only, as the generic type: the server
+    // answers a list (which that type keeps); an object reads as nothing.
+    auto answer = co_await sync_support::post<Dynamic>(path, std::move(fields));
     ensureSession(session);
     if (!answer)
         throw sync_support::NoAnswerError(path);

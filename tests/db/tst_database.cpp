@@ -98,18 +98,24 @@ template <class T> struct Recorder {
     {
         id = stream->listen(nullptr, [this](const QList<T> &r) { results.append(r); });
     }
+    // The next delivery; a query that delivers nothing within 2 s fails the test.
     QList<T> next()
     {
         const auto before = results.size();
-        if (!QTest::qWaitFor([&] { return results.size() > before; }, 2000))
+        if (!QTest::qWaitFor([&] { return results.size() > before; }, 2000)) {
+            QTest::qFail("the query delivered nothing within 2 s", __FILE__, __LINE__);
             return {};
+        }
         return results.last();
     }
+    // The first delivery, waited for in the same way.
     QList<T> first()
     {
-        if (results.isEmpty())
-            (void)QTest::qWaitFor([&] { return !results.isEmpty(); }, 2000);
-        return results.value(0);
+        if (results.isEmpty() && !QTest::qWaitFor([&] { return !results.isEmpty(); }, 2000)) {
+            QTest::qFail("the query delivered nothing within 2 s", __FILE__, __LINE__);
+            return {};
+        }
+        return results.first();
     }
 };
 

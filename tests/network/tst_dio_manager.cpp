@@ -118,6 +118,7 @@ private slots:
     {
         server.clearFaults();
         server.setHoldHandshake(false);
+        server.setClock({}); // a test's clock may be a local of a test that failed early
         useConfig(configPath);
         signIn(userId, QStringLiteral("tok-good"));
         Clock::setNowForTesting({});
@@ -364,6 +365,19 @@ private slots:
         QCOMPARE(bare.result->code, 200);
         QVERIFY(!bare.result->data);
         QCOMPARE(bare.errorCalls, 0);
+        // Data that does not fit the record: the same envelope without data when nobody
+        // waits for a record; a failure when a success callback does.
+        server.setFault("/account/refreshState", StandinServer::Fault::rawBody(R"({"code":200,"msg":"ok","data":[]})"));
+        auto misfit = call<RefreshStateEntity>(ApiMethod::GET, "/account/refreshState", {}, {}, false);
+        QVERIFY(misfit.result);
+        QCOMPARE(misfit.result->code, 200);
+        QVERIFY(!misfit.result->data);
+        QCOMPARE(misfit.errorCalls, 0);
+        auto waited = call<RefreshStateEntity>(ApiMethod::GET, "/account/refreshState");
+        QVERIFY(!waited.result);
+        QCOMPARE(waited.successCalls, 0);
+        QCOMPARE(waited.errorCalls, 1);
+        QCOMPARE(waited.error.message, DioManager::parseFailureText());
         // A refusal whose data is unreadable still gives the server's code and message.
         server.setFault("/account/refreshState",
                         StandinServer::Fault::rawBody(R"({"code":20117,"msg":"no account","data":""})"));
@@ -430,7 +444,6 @@ private slots:
         QCOMPARE(deleted.result->code, 200);
         auto gone = call<QList<PullCategoryEntity>>(ApiMethod::POST, "/sync/pullCategory", {{"latestTime", latest}}, {}, false);
         QCOMPARE(gone.result->data->first().syncState(), -1);
-        server.setClock([] { return QDateTime::currentMSecsSinceEpoch(); });
     }
 
     void phoneSignInWithRegistration()

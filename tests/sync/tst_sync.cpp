@@ -399,6 +399,82 @@ private slots:
         QCOMPARE(rows.at(0).syncState, 0);   // another account's record waits
         QCOMPARE(rows.at(1).syncState, 100);
     }
+
+    // The focus upload reads its answer as the generic type: a list marks the records, an
+    // answer with nothing in it (or an object, which that type reads as nothing) leaves
+    // them waiting for the next upload.
+    void focusUploadAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("state");
+        QTest::newRow("empty list") << QByteArray(R"({"code":200,"msg":"ok","data":[]})") << 100;
+        QTest::newRow("list of objects") << QByteArray(R"({"code":200,"msg":"ok","data":[{"a":1}]})") << 100;
+        QTest::newRow("no data") << QByteArray(R"({"code":200,"msg":"ok"})") << 0;
+        QTest::newRow("null data") << QByteArray(R"({"code":200,"msg":"ok","data":null})") << 0;
+        QTest::newRow("object") << QByteArray(R"({"code":200,"msg":"ok","data":{}})") << 0;
+    }
+    void focusUploadAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, state);
+        for (int i = 0; i < 3; ++i) {
+            TomatoesCompanion c;
+            c.tomatoIndexId = QStringLiteral("%1_1_f%2").arg(f->userId).arg(i);
+            c.todoIndexId = QString();
+            c.tomatoType = 1;
+            c.completeType = 1;
+            c.focusLength = 60;
+            c.startTime = 1000 * i;
+            c.endTime = 1000 * i + 60;
+            c.syncState = 0;
+            f->db->tomatoesDao().insertTomato(c);
+        }
+        f->server->clearLog();
+        f->server->setFault(QStringLiteral("/sync/syncTomato"), Fault::rawBody(body));
+        SyncTomato::startAddTask();
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(f->server->log(QStringLiteral("/sync/syncTomato")).size(), 1);
+        const auto rows = f->db->database().select<Tomato>(QStringLiteral("SELECT * FROM tomatoes ORDER BY id;"));
+        QCOMPARE(rows.size(), 3);
+        for (const Tomato &t : rows)
+            QCOMPARE(t.syncState, state);
+
+        // The next upload sends what still waits, and only that.
+        f->server->clearFaults();
+        SyncTomato::startAddTask();
+        QVERIFY(SyncFixture::waitIdle());
+        const auto sent = f->server->log(QStringLiteral("/sync/syncTomato"));
+        QCOMPARE(sent.size(), state == 0 ? 2 : 1);
+        if (state == 0) {
+            const QJsonArray list = QJsonDocument::fromJson(sent.last().fields.value(0).second.toUtf8()).array();
+            QCOMPARE(list.size(), 3);
+        }
+        for (const Tomato &t : f->db->database().select<Tomato>(QStringLiteral("SELECT * FROM tomatoes;")))
+            QCOMPARE(t.syncState, 100); // the stand-in's own answer marks them
+    }
+
+    // An add answered with data of the wrong shape is an answer without data: the row
+    // stays new and the pass goes on with the next one.
+    void addAnswerThatDoesNotFitGoesOn()
+    {
+        for (const char *title : {"a", "b", "c"}) {
+            TagsCompanion c;
+            c.tagIndexId = QStringLiteral("%1_tag_%2").arg(f->userId).arg(QLatin1String(title));
+            c.title = QLatin1String(title);
+            c.color = QString();
+            c.syncState = 0;
+            c.version = 1;
+            f->db->tagsDao().insertTag(c);
+        }
+        f->server->clearLog();
+        SyncFixture::resetCounts();
+        f->server->setFault(QStringLiteral("/sync/addTag"), Fault::rawBody(R"({"code":200,"msg":"ok","data":[]})"));
+        SyncTag::startAddTask();
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(SyncFixture::appended(QStringLiteral("SyncTag"), QStringLiteral("add")), 1);
+        QCOMPARE(f->server->log(QStringLiteral("/sync/addTag")).size(), 3);
+        QCOMPARE(f->db->tagsDao().getAllTagsWithState(0).size(), 3);
+    }
 };
 
 QTEST_MAIN(TstSync)

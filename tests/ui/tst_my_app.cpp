@@ -47,7 +47,15 @@ private:
         QCoreApplication::processEvents();
     }
 
+    QHash<QByteArray, QByteArray> savedLocaleEnv;
+
 private slots:
+    void initTestCase()
+    {
+        for (const char *var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            if (qEnvironmentVariableIsSet(var))
+                savedLocaleEnv.insert(var, qgetenv(var));
+    }
     void init()
     {
         env = std::make_unique<TestEnv>();
@@ -63,6 +71,12 @@ private slots:
         ThemeWrapper::resetForTesting();
         SystemBrightness::instance().setDarkForTesting(std::nullopt);
         env.reset();
+        for (const char *var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            if (savedLocaleEnv.contains(var))
+                qputenv(var, savedLocaleEnv.value(var));
+            else
+                qunsetenv(var);
+        }
     }
 
     void shownTheme_data()
@@ -223,28 +237,62 @@ private slots:
         QCOMPARE(app->windowTitle(), QStringLiteral("Kestu"));
     }
 
+    // The device's locale name decides by the script it states; Qt's guess of a script
+    // for a region (zh_TW, zh_HK) does not count.
     void localeResolution_data()
     {
-        QTest::addColumn<QLocale>("device");
+        QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Hant, Taiwan") << QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan)
-                                      << QStringLiteral("zh_HK");
-        QTest::newRow("Hant, no region") << QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::AnyTerritory)
-                                         << QStringLiteral("zh_HK");
-        QTest::newRow("zh") << QLocale(QLocale::Chinese) << QStringLiteral("zh_CN");
-        QTest::newRow("zh Singapore") << QLocale(QLocale::Chinese, QLocale::Singapore) << QStringLiteral("zh_CN");
-        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << QStringLiteral("en");
-        QTest::newRow("C") << QLocale::c() << QStringLiteral("en");
+        QTest::addColumn<QString>("tab1");
+        const QString simplified = QStringLiteral("清单");
+        const QString english = QStringLiteral("Things");
+        QTest::newRow("zh_CN") << "zh_CN.UTF-8" << "zh_CN" << simplified;
+        QTest::newRow("zh_TW") << "zh_TW.UTF-8" << "zh_CN" << simplified;
+        QTest::newRow("zh_HK") << "zh_HK.UTF-8" << "zh_CN" << simplified;
+        QTest::newRow("zh_Hant_TW") << "zh_Hant_TW.UTF-8" << "zh_HK" << english;
+        QTest::newRow("zh_Hant_HK") << "zh_Hant_HK" << "zh_HK" << english;
+        QTest::newRow("zh-Hant, no region") << "zh-Hant" << "zh_HK" << english;
+        QTest::newRow("zh_Hans_SG") << "zh_Hans_SG.UTF-8" << "zh_CN" << simplified;
+        QTest::newRow("zh") << "zh" << "zh_CN" << simplified;
+        QTest::newRow("en_US") << "en_US.UTF-8" << "en" << english;
+        QTest::newRow("French") << "fr_FR.UTF-8" << "en" << english;
+        QTest::newRow("C") << "C.UTF-8" << "en" << english;
+        QTest::newRow("none") << "" << "en" << english;
     }
     void localeResolution()
     {
-        QFETCH(QLocale, device);
+        QFETCH(QString, device);
         QFETCH(QString, name);
-        const QLocale resolved = MyApp::resolveLocale(std::nullopt, device);
-        QCOMPARE(S::localeName(resolved).left(name.size()), name);
+        QFETCH(QString, tab1);
+        // English is "en" with whatever region Qt gives it.
+        QCOMPARE(S::localeName(MyApp::resolveLocale(std::nullopt, device)).left(name.size()), name);
         // A chosen language wins over the device's.
         const QLocale fixed = MyApp::resolveLocale(QLocale(QLocale::Chinese, QLocale::China), device);
         QCOMPARE(S::localeName(fixed), QStringLiteral("zh_CN"));
+
+        // The same through the environment of a running frame.
+        for (const char *var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            qunsetenv(var);
+        qputenv("LANG", device.toLocal8Bit());
+        QCOMPARE(MyApp::deviceLocaleName(), device);
+        start();
+        QCOMPARE(S::of(app).currentLocaleName().left(name.size()), name);
+        QCOMPARE(S::of(app).pageIndex1(), tab1);
+    }
+
+    // LANGUAGE's first entry comes before LC_ALL, which comes before LC_MESSAGES and LANG.
+    void deviceLocaleNameOrder()
+    {
+        for (const char *var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            qunsetenv(var);
+        qputenv("LANG", "fr_FR.UTF-8");
+        QCOMPARE(MyApp::deviceLocaleName(), QStringLiteral("fr_FR.UTF-8"));
+        qputenv("LC_MESSAGES", "de_DE.UTF-8");
+        QCOMPARE(MyApp::deviceLocaleName(), QStringLiteral("de_DE.UTF-8"));
+        qputenv("LC_ALL", "zh_TW.UTF-8");
+        QCOMPARE(MyApp::deviceLocaleName(), QStringLiteral("zh_TW.UTF-8"));
+        qputenv("LANGUAGE", ":zh_Hant_TW:en");
+        QCOMPARE(MyApp::deviceLocaleName(), QStringLiteral("zh_Hant_TW"));
     }
 };
 

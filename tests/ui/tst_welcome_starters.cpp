@@ -99,12 +99,9 @@ private:
     {
         Clock::setNowForTesting([local] { return local; });
     }
-    // The hexadecimal palette entry for the fixed clock.
-    static QString expectedColor()
-    {
-        const QRgb c = ColorUtil::palette()[size_t(Clock::currentMSecsSinceEpoch() % 20)];
-        return QString::number(c, 16);
-    }
+    // The fixed clock reads 1715731200123 ms (08:00:00.123 in Shanghai): entry 3 of the
+    // list palette, 0xFFCFC1FF.
+    static QString expectedColor() { return QStringLiteral("ffcfc1ff"); }
 
 private slots:
     void init()
@@ -125,6 +122,7 @@ private slots:
         for (TaskQueueUtils *q : TaskQueueUtils::all())
             q->resetCountsForTesting();
         fixClock(QDateTime(QDate(2024, 5, 15), QTime(8, 0, 0, 123)));
+        QCOMPARE(Clock::currentMSecsSinceEpoch(), qint64(1715731200123));
     }
     void cleanup()
     {
@@ -278,19 +276,29 @@ private slots:
 
         const QList<Todo> stored = todos();
         QCOMPARE(stored.size(), expected.size());
-        const auto options = StarterOptions::todos();
+        // The rule of each starter task, written out.
+        struct Rule {
+            QString list;
+            int hour, minute, repeatMode;
+            QString weeks, months;
+        };
+        const QHash<QString, Rule> rules{
+            {"晨读", {"study", 7, 0, 1, "", ""}},        {"运动", {"health", 16, 30, 1, "", ""}},
+            {"下班打卡", {"work", 17, 0, 1, "", ""}},    {"背单词", {"study", 20, 0, 1, "", ""}},
+            {"周计划", {"plan", 9, 0, 2, "[1]", ""}},    {"周总结", {"summary", 16, 0, 2, "[5]", ""}},
+            {"月计划", {"plan", 9, 0, 3, "", "[1]"}},    {"月总结", {"summary", 10, 0, 3, "", "[32]"}},
+        };
         for (const Todo &t : stored) {
             QVERIFY2(expected.contains(t.title), qPrintable(t.title));
             QCOMPARE(QDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)), expected.value(t.title));
-            const auto option = std::find_if(options.begin(), options.end(),
-                                             [&](const TodoSelect &o) { return o.companion.title == t.title; });
-            QVERIFY(option != options.end());
-            QCOMPARE(t.timeHour, qint64(option->hour));
-            QCOMPARE(t.timeMinute, qint64(option->minute));
-            QCOMPARE(t.categoryIndexId, QStringLiteral("1024_") + option->categoryKey);
-            QCOMPARE(t.repeatMode, qint64(option->repeatMode));
-            QCOMPARE(t.selectedWeeks, option->selectedWeeks);
-            QCOMPARE(t.selectedMonths, option->selectedMonths);
+            QVERIFY(rules.contains(t.title));
+            const Rule &rule = rules[t.title];
+            QCOMPARE(t.timeHour, qint64(rule.hour));
+            QCOMPARE(t.timeMinute, qint64(rule.minute));
+            QCOMPARE(t.categoryIndexId, QStringLiteral("1024_") + rule.list);
+            QCOMPARE(t.repeatMode, qint64(rule.repeatMode));
+            QCOMPARE(t.selectedWeeks, rule.weeks);
+            QCOMPARE(t.selectedMonths, rule.months);
             QCOMPARE(t.endMode, 0);
             QCOMPARE(t.festivalMode, 0);
             QCOMPARE(t.repeatPeriod, 1);

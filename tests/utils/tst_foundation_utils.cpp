@@ -15,6 +15,7 @@
 class TestFoundationUtils : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void md5_data();
     void md5();
     void sortMapUsesUtf16CodeUnits();
@@ -30,6 +31,13 @@ private slots:
     void containerFollowsOfferedWidth();
     void configFileOverridesDefaults();
 };
+
+// A check that fails early leaves no phone pose or fixed clock to the tests after it.
+void TestFoundationUtils::cleanup()
+{
+    Responsive::setPlatformForTesting(Responsive::Platform::Desktop);
+    Clock::setNowForTesting({});
+}
 
 void TestFoundationUtils::md5_data()
 {
@@ -202,7 +210,6 @@ void TestFoundationUtils::breakpoints()
     QCOMPARE(Responsive::isMedium(&window), medium);
     QCOMPARE(Responsive::isLarge(&window), large);
     QCOMPARE(Responsive::isPC(), !mobile);
-    Responsive::setPlatformForTesting(Responsive::Platform::Desktop);
 }
 
 void TestFoundationUtils::containerFollowsOfferedWidth()
@@ -221,7 +228,6 @@ void TestFoundationUtils::containerFollowsOfferedWidth()
     QCOMPARE(container->childForWidth(600), small);
     QCOMPARE(container->childForWidth(700), medium);
     QCOMPARE(container->childForWidth(1100), large);
-    Responsive::setPlatformForTesting(Responsive::Platform::Desktop);
 }
 
 void TestFoundationUtils::configFileOverridesDefaults()

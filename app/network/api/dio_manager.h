@@ -129,12 +129,6 @@ QCoro::Task<std::optional<BaseEntity<T>>> DioManager::request(ApiMethod method, 
                 co_return std::nullopt;
             }
         }
-        if constexpr (!std::is_same_v<T, Dynamic>) {
-            if (entity.code == 200 && !entity.data) {
-                parseFailed();
-                co_return std::nullopt;
-            }
-        }
     }
 
     if (entity.code == 200) {
@@ -145,7 +139,8 @@ QCoro::Task<std::optional<BaseEntity<T>>> DioManager::request(ApiMethod method, 
                     value = Dynamic{}; // the placeholder
             }
             if (!value) {
-                // A record was asked for and the answer has none.
+                // A record was asked for and the answer has none that fits it. Without a
+                // success callback the caller gets the envelope without data instead.
                 parseFailed();
                 co_return std::nullopt;
             }

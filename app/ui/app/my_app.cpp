@@ -55,12 +55,35 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
 
 MyApp::~MyApp() = default;
 
-QLocale MyApp::resolveLocale(const std::optional<QLocale> &chosen, const QLocale &device)
+QString MyApp::deviceLocaleName()
+{
+    const QString languages = qEnvironmentVariable("LANGUAGE");
+    const QString first = languages.section(QLatin1Char(':'), 0, 0, QString::SectionSkipEmpty);
+    if (!first.isEmpty())
+        return first;
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+QLocale MyApp::resolveLocale(const std::optional<QLocale> &chosen, const QString &deviceName)
 {
     if (chosen)
         return *chosen;
-    if (device.language() == QLocale::Chinese) {
-        if (device.script() == QLocale::TraditionalChineseScript)
+    // "zh_Hant_TW.UTF-8@x", "zh-Hant-HK", "zh_TW": language, then optional script and
+    // region; the encoding and the modifier play no part.
+    QString name = deviceName.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QStringList parts = name.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    // The language code as Qt reads it, so that deprecated codes take their current form.
+    const bool chinese = !parts.isEmpty() && QLocale(parts.first()).language() == QLocale::Chinese
+        && parts.first().size() <= 3;
+    if (chinese) {
+        const bool hant = parts.size() > 1 && parts.at(1).compare(QLatin1String("Hant"), Qt::CaseInsensitive) == 0;
+        if (hant)
             return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::HongKong);
         return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
     }
@@ -104,7 +127,7 @@ void MyApp::scheduleRebuild()
 void MyApp::rebuild()
 {
     // Language.
-    const QLocale locale = resolveLocale(ThemeWrapper::of<LanguageProvider>().locale(), QLocale::system());
+    const QLocale locale = resolveLocale(ThemeWrapper::of<LanguageProvider>().locale(), deviceLocaleName());
     S::load(locale);
     setLocale(locale);
 

@@ -26,9 +26,13 @@ public:
     // event loop, after the save operation has also written its key).
     void rebuild();
 
-    // The interface locale: the chosen one, else Chinese by the device's script
-    // (Traditional: zh_HK, other: zh_CN), else English.
-    static QLocale resolveLocale(const std::optional<QLocale> &chosen, const QLocale &device);
+    // The interface locale: the chosen one, else Chinese by the script that the device's
+    // locale name states ("Hant": zh_HK; another or none: zh_CN), else English. Only a
+    // stated script counts: "zh_TW" names none (Qt would guess Traditional for it).
+    static QLocale resolveLocale(const std::optional<QLocale> &chosen, const QString &deviceName);
+    // The device's preferred locale name, as the environment states it: the first entry
+    // of LANGUAGE, else LC_ALL, LC_MESSAGES or LANG (the first that is set).
+    static QString deviceLocaleName();
     static Home chooseHome();
 
 private:
