@@ -10,10 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("ui/common/wheel_picker.h")
 #include "ui/common/wheel_picker.h"
-#define KESTU_HAVE_WHEEL 1
-#endif
 
 PickerWidget::PickerWidget(int initialValue, PickerController *controller, int count,
                            std::function<QString(int)> label, QWidget *parent)
@@ -24,7 +21,6 @@ PickerWidget::PickerWidget(int initialValue, PickerController *controller, int c
     v->setContentsMargins(0, 0, 0, 0);
     const int initial = std::clamp(initialValue, 1, std::max(1, count));
     controller->value = initial;
-#ifdef KESTU_HAVE_WHEEL
     auto *wheel = new WheelPicker(count, std::move(label), initial - 1, kItemHeight, kHeight, this);
     m_wheel = wheel;
     v->addWidget(wheel);
@@ -34,10 +30,6 @@ PickerWidget::PickerWidget(int initialValue, PickerController *controller, int c
         if (controller->onChanged)
             controller->onChanged(index + 1);
     });
-#else
-    (void)label;
-    controller->jump = [](int) {};
-#endif
 }
 
 // ---- teaching weeks ----
