@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QFuture>
 #include <QImage>
 #include <QList>
@@ -8,6 +9,8 @@
 #include <functional>
 
 class DatabaseProvider;
+enum class TodoNoticeType;
+struct TodoNotice;
 class QObject;
 class QValidator;
 class QWidget;
@@ -76,6 +79,18 @@ public:
     // unless that period already holds three entries or this task. Returns at once.
     static void setTodoToVelk(const QWidget *context, const Todo &todo, DatabaseProvider &database);
     static QStringList velkPeriodTexts();
+
+    // The time dial, opened at hour:minute. "确定" → onPicked(hour, minute), "清除" → onClear();
+    // "取消", a click outside and Esc call nothing. Returns at once.
+    static void timeSelect(const QWidget *context, int hour, int minute, std::function<void(int, int)> onPicked,
+                           Callback onClear);
+    // The reminder picker of a task at `dateTime` (midnight of its day for the calendar kind)
+    // holding `values`; `onDone` receives the chosen values on "确定" only. Returns at once.
+    static void showNoticeSelectDialog(const QWidget *context, const QDateTime &dateTime, TodoNoticeType type,
+                                       const QList<qint64> &values, std::function<void(const QList<qint64> &)> onDone);
+    // The custom reminder pickers; `done` receives the new reminder (chosen) on "确定".
+    static void showNoticeCustomSelectDateDialog(const QWidget *context, const QDateTime &dateTime,
+                                                 TodoNoticeType type, std::function<void(const TodoNotice &)> done);
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
