@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class DatabaseProvider;
 enum class TodoNoticeType;
@@ -91,6 +92,10 @@ public:
     // The custom reminder pickers; `done` receives the new reminder (chosen) on "确定".
     static void showNoticeCustomSelectDateDialog(const QWidget *context, const QDateTime &dateTime,
                                                  TodoNoticeType type, std::function<void(const TodoNotice &)> done);
+    // The task that the focus timer credits: the open top-level tasks of the task list's
+    // list or tag, by date. A row answers its task, "清除" answers none; a click outside
+    // or Esc answers nothing.
+    static void showTodoSelectDialog(const QWidget *context, std::function<void(const std::optional<Todo> &)> callback);
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
