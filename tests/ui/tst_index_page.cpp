@@ -222,10 +222,11 @@ private slots:
         }
         QCOMPARE(page()->tabSlot(2), page()->tabPage(2));
         QCOMPARE(qobject_cast<TabPlaceholderPage *>(page()->tabPage(0))->title(), QStringLiteral("维尔克"));
-        // The player was made and the silent sound played.
-        QCOMPARE(audio->created, 1);
-        QCOMPARE(audio->log, QList<QString>({QStringLiteral("source qrc:/assets/audios/empty.mp3"),
-                                             QStringLiteral("play")}));
+        // The player was made first and the silent sound played; the focus tab makes its own
+        // noise player after it.
+        QCOMPARE(audio->created, 2);
+        QCOMPARE(audio->log.mid(0, 2), QList<QString>({QStringLiteral("source qrc:/assets/audios/empty.mp3"),
+                                                       QStringLiteral("play")}));
     }
 
     void switchingTabsKeepsThePages()
@@ -546,7 +547,7 @@ private slots:
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
         QVERIFY(page() && page() != first.data());
         QVERIFY(!page()->isUndoCounting());
-        QCOMPARE(audio->created, 2);
+        QCOMPARE(audio->created, 4); // a short-sound and a noise player for each page
         settle();
         clock->advance(500);
         WAIT_REQUESTS(kRefresh, 2);

@@ -16,6 +16,7 @@
 #include "responsive.h"
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
+#include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
 #include "ui/common/vertical_line_widget.h"
@@ -298,7 +299,10 @@ void IndexPage::buildPages()
     const char *names[kTabCount] = {"VelkPage", "TodoPage",    "SchedulePageNew",   "TomatoPage",
                                     "MePage",   "StatisticsSettingPage", "TodoSearchPage"};
     for (int i = 0; i < kTabCount; ++i) {
-        m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), titles[i]);
+        if (i == 3)
+            m_pages[i] = new TomatoPage;
+        else
+            m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), titles[i]);
         if (i == 0 || i == 1 || i == 6) {
             // The list and the task detail page beside it, 6 : 5.
             auto *slot = new QWidget;

@@ -10,6 +10,7 @@
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/events.h"
+#include "utils/media_util.h"
 #include "utils/my_time_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -225,8 +226,11 @@ void TomatoPageState::phaseEnd()
 
 void TomatoPageState::playEndSound(bool focusEnded)
 {
-    // The end sounds join the app-wide short-sound player once it plays assets.
-    Q_UNUSED(focusEnded)
+    // On the app-wide short-sound player: nothing plays while the root page has none.
+    if (focusEnded)
+        MediaUtil::playTomatoEndAudio();
+    else
+        MediaUtil::playRestEndAudio();
 }
 
 // ---- records ----
