@@ -24,6 +24,7 @@ public:
 #include "ui/tomato/immersive_focus_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/tomato/tomato_setting_page.h"
+#include "utils/dialog_util/todo_select_sheet.h"
 #include "utils/event_bus.h"
 #include "utils/events.h"
 #include "utils/media_util.h"
@@ -146,6 +147,35 @@ private slots:
         QVERIFY(!page->endButton()->isVisible());
         QVERIFY(!page->whiteNoiseButton()->property("playing").toBool());
         QVERIFY(!page->isPictureTurning());
+    }
+
+    // The chip opens the task chooser: a task chosen is credited, "清除" goes back to "专注".
+    void todoChip()
+    {
+        const QString key = f->sync->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("背单词")));
+        const auto openSheet = [] {
+            for (int i = 0; i < 6; ++i)
+                QCoreApplication::processEvents();
+            const auto routes = DialogRoute::openRoutes();
+            return routes.isEmpty() ? nullptr : routes.last()->findChild<TodoSelectSheet *>();
+        };
+        page->todoChip()->click();
+        TodoSelectSheet *sheet = openSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->shownTodos().size(), 1);
+        QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, sheet->rowRect(0).center());
+        QCoreApplication::processEvents();
+        QVERIFY(f->sync->db->selectedTodo);
+        QCOMPARE(f->sync->db->selectedTodo->todoIndexId, key);
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("背单词"));
+
+        page->todoChip()->click();
+        sheet = openSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, sheet->clearRect().center());
+        QCoreApplication::processEvents();
+        QVERIFY(!f->sync->db->selectedTodo);
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
     }
 
     // Phase ends play their sound on the short-sound player while the setting is on, and

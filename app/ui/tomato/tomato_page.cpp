@@ -319,7 +319,10 @@ void TomatoPage::openTodoSelect()
 {
     if (!m_state->isFocus)
         return; // "休息" does nothing
-    // The task chooser of the task lists comes with them.
+    // The task chosen, or none with the chooser's clear action, is credited from now on.
+    DialogUtil::showTodoSelectDialog(this, [](const std::optional<Todo> &todo) {
+        DatabaseProvider::current().setSelectedTodo(todo);
+    });
 }
 
 void TomatoPage::openImmersive()
