@@ -133,6 +133,7 @@ private:
     void runRest(bool newPhase);
 
     TomatoSettingProvider &settings() const;
+    AudioPlayer *ensureNoisePlayer();
 
     QPointer<QWidget> m_context;
     std::unique_ptr<TomatoTicker> m_timer;
