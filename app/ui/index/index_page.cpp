@@ -21,6 +21,7 @@
 #include "ui/common/svg_icon.h"
 #include "ui/common/vertical_line_widget.h"
 #include "utils/check_util.h"
+#include "utils/launch_link.h"
 #include "utils/events.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
@@ -486,7 +487,8 @@ void IndexPage::afterFirstFrame()
     realResume();
     (void)CheckUtil::checkStart(this);
     setInputWidgetState();
-    // Widget launch links exist on phones only.
+    // The link the planner was started with (`kestu kestu://classtable`), asked for once.
+    LaunchLink::handle(this, LaunchLink::current());
 }
 
 void IndexPage::setTimerFactoryForTesting(TimerFactory factory)
