@@ -16,6 +16,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # libraries
   libsqlite3-dev qtkeychain-qt6-dev librlottie-dev libqrencode-dev qcoro-qt6-dev
+  # remaking the effect sounds (scripts/make_sounds.sh)
+  sox libsox-fmt-mp3
   # tests only: decoding QR codes in a test
   libzbar-dev
   # fonts

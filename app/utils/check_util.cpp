@@ -15,6 +15,7 @@
 #include "sp_util.h"
 #include "toast_util.h"
 #include "ui/app/app_style.h"
+#include "ui/me/notification_page.h"
 #include "url_util.h"
 
 #include <QCoreApplication>
@@ -39,33 +40,6 @@ std::function<QWidget *()> &notificationPageFactory()
 {
     static std::function<QWidget *()> build;
     return build;
-}
-
-// Until the reminder setup page exists: a page with its title and a way back.
-QWidget *placeholderNotificationPage()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("NotificationPage"));
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(16, 12, 16, 16);
-    auto *top = new QHBoxLayout;
-    auto *back = new QPushButton(QStringLiteral("返回"), page);
-    back->setObjectName(QStringLiteral("BackButton"));
-    back->setFlat(true);
-    back->setCursor(Qt::PointingHandCursor);
-    QObject::connect(back, &QPushButton::clicked, page, [page] {
-        if (auto *route = DialogRoute::of(page))
-            route->close();
-    });
-    top->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("提醒设置"), page);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(AppStyle::font(16, true));
-    top->addWidget(title, 1, Qt::AlignCenter);
-    top->addSpacing(back->sizeHint().width());
-    v->addLayout(top);
-    v->addStretch(1);
-    return page;
 }
 
 bool isPhone()
@@ -298,7 +272,7 @@ bool CheckUtil::checkShouldShowNotifySetting(QWidget *screen)
     options.onOKCallback = [guard] {
         SpUtil::saveData(SpKeys::hasShownNotifySetting, true);
         const auto &build = notificationPageFactory();
-        PageUtil::pushPage(guard.data(), build ? build() : placeholderNotificationPage());
+        PageUtil::pushPage(guard.data(), build ? build() : new NotificationPage);
     };
     DialogUtil::showSimpleDialog(screen,
                                  QStringLiteral("我们为您准备了『微信提醒』和『系统通知』两种提醒方式，"

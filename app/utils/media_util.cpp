@@ -46,3 +46,28 @@ AudioPlayer *MediaUtil::audioPlayer()
 {
     return current().get();
 }
+
+QUrl MediaUtil::assetUrl(const QString &path)
+{
+    return QUrl(QStringLiteral("qrc:/") + path);
+}
+
+void MediaUtil::playAudio(const QString &path)
+{
+    // Every step of the player is synchronous here, so a later call always runs after an
+    // earlier one has finished: the last sound asked for is the one left playing.
+    AudioPlayer *player = current().get();
+    if (!player)
+        return;
+    if (player->isPlaying()) {
+        player->pause();
+        player->seek(0);
+    }
+    player->setSource(assetUrl(path));
+    player->play();
+}
+
+void MediaUtil::playThingsFinishAudio()
+{
+    playAudio(QString::fromLatin1(kThingsFinishSound));
+}

@@ -1,5 +1,7 @@
 #pragma once
 #include <QCoroTask>
+#include <QString>
+#include <QUrl>
 
 class AudioPlayer;
 
@@ -13,8 +15,19 @@ public:
     // Stops and disposes the player, when there is one, and forgets it.
     static QCoro::Task<> releaseAudioPlayer();
 
+    // Plays one asset ("assets/audios/...") on the shared player: a sound still playing is
+    // paused and rewound first, so the sound asked for last is the one that plays. Without a
+    // player nothing happens. Callers do not wait.
+    static void playAudio(const QString &path);
+    // A task was marked complete (never when it is reopened).
+    static void playThingsFinishAudio();
+
     // The current player, or nullptr.
     static AudioPlayer *audioPlayer();
 
     static constexpr const char *kEmptySound = "qrc:/assets/audios/empty.mp3";
+    static constexpr const char *kThingsFinishSound = "assets/audios/thingsFinish.mp3";
+
+    // The address the player is given for an asset path.
+    static QUrl assetUrl(const QString &path);
 };

@@ -8,6 +8,7 @@
 #include "responsive.h"
 #include "ui/app/app_style.h"
 #include "ui/common/line_height_label.h"
+#include "ui/common/switch_button.h"
 #include "provider/database_provider.h"
 #include "utils/generate_util.h"
 #include "utils/my_time_util.h"
@@ -213,32 +214,6 @@ DialogUtil::ImageLoader &imageLoader()
     static DialogUtil::ImageLoader loader;
     return loader;
 }
-
-// A switch in the theme's toggle colour.
-class Switch : public QAbstractButton {
-public:
-    explicit Switch(QWidget *parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setFixedSize(46, 28);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ThemeData &t = AppStyle::theme();
-        const QColor track = isChecked() ? withAlpha(t.toggleActive, 0.5) : withAlpha(t.textColor, 0.25);
-        const QColor thumb = isChecked() ? t.toggleActive : QColor(0xFA, 0xFA, 0xFA);
-        p.setPen(Qt::NoPen);
-        p.setBrush(track);
-        p.drawRoundedRect(QRectF(4, 7, 38, 14), 7, 7);
-        p.setBrush(thumb);
-        p.drawEllipse(QPointF(isChecked() ? 32 : 14, 14), 10, 10);
-    }
-};
 
 // A row of a selection list: the whole row is the button.
 class RowButton : public QAbstractButton {
@@ -620,7 +595,7 @@ void DialogUtil::showThemeSelectDialog(const QWidget *context, bool forWidget, I
     label->setParent(head);
     h->addWidget(label);
     h->addStretch(1);
-    auto *toggle = new Switch(head);
+    auto *toggle = new SwitchButton(head);
     toggle->setObjectName(QStringLiteral("FollowDarkSwitch"));
     h->addWidget(toggle);
     v->addWidget(head);
@@ -652,11 +627,15 @@ void DialogUtil::showThemeSelectDialog(const QWidget *context, bool forWidget, I
     refresh();
     QObject::connect(&themes, &ChangeNotifier::changed, sheet, refresh);
     QObject::connect(&widgetSettings, &ChangeNotifier::changed, sheet, refresh);
-    QObject::connect(toggle, &QAbstractButton::clicked, sheet, [forWidget](bool checked) {
-        if (forWidget)
-            ThemeWrapper::of<SimpleWidgetSettingProvider>().saveFollowNight(checked);
-        else
-            ThemeWrapper::of<ThemeStateProvider>().setFollowSystemDarkMode(checked);
+    // The opposite of what the holder has now, whatever the switch shows.
+    QObject::connect(toggle, &QAbstractButton::clicked, sheet, [forWidget] {
+        if (forWidget) {
+            auto &w = ThemeWrapper::of<SimpleWidgetSettingProvider>();
+            w.saveFollowNight(!w.spSettingSimpleWidgetFollowNight);
+        } else {
+            auto &t = ThemeWrapper::of<ThemeStateProvider>();
+            t.setFollowSystemDarkMode(!t.followSystemDarkMode);
+        }
     });
 
     DialogRoute::Options o;
