@@ -185,9 +185,10 @@ private:
     void qrPollStopped()
     {
         QTRY_COMPARE(open("/account/getScanState"), 0);
-        QCOMPARE(int(server.log(QStringLiteral("/account/getScanState")).size()), sent("/account/getScanState") - scanBase);
+        const int asked = sent("/account/getScanState");
+        QCoreApplication::processEvents();
+        QCOMPARE(sent("/account/getScanState"), asked);
     }
-    int scanBase = 0;
 
 private slots:
     void initTestCase()
@@ -211,7 +212,6 @@ private slots:
         clock = std::make_unique<FakeOverlayClock>();
         server.clearFaults();
         server.clearLog();
-        scanBase = sent("/account/getScanState");
         openApp();
     }
 
@@ -633,11 +633,18 @@ private slots:
         server.setFault(QStringLiteral("/account/getScanState"), StandinServer::Fault::gate());
         server.setFault(QStringLiteral("/account/verifyCode"), StandinServer::Fault::gate());
         // Every question that arrives from now on waits at the gate; the page asks one at a
-        // time, so once one has arrived it asks no more.
-        const qsizetype beforeGate = server.log(QStringLiteral("/account/getScanState")).size();
-        QTRY_VERIFY(server.log(QStringLiteral("/account/getScanState")).size() > beforeGate);
-        const qsizetype held = server.log(QStringLiteral("/account/getScanState")).size();
-        QCOMPARE(open("/account/getScanState"), 1);
+        // time, so once one of its own has arrived it asks no more. (A page of an earlier
+        // test may still have a question on its way: only this page's token counts.)
+        const QString token = server.lastTempToken();
+        const auto asked = [&] {
+            int n = 0;
+            for (const auto &r : server.log(QStringLiteral("/account/getScanState")))
+                n += field(r, QStringLiteral("tempToken")) == token;
+            return n;
+        };
+        const int beforeGate = asked();
+        QTRY_VERIFY(asked() > beforeGate);
+        const int held = asked();
         pageChild<QLineEdit>(QStringLiteral("CodeField"))->setText(server.lastSmsCode(demoPhone));
         pageChild<QPushButton>(QStringLiteral("CodeLoginButton"))->click();
         QTRY_COMPARE(server.log(QStringLiteral("/account/verifyCode")).size(), 1);
@@ -655,7 +662,7 @@ private slots:
         // Both answers arrive and are dropped.
         QTRY_COMPARE(open("/account/getScanState"), 0);
         QTRY_COMPARE(open("/account/verifyCode"), 0);
-        QCOMPARE(server.log(QStringLiteral("/account/getScanState")).size(), held);
+        QCOMPARE(asked(), held);
         QCOMPARE(SpUtil::getData<int>(SpKeys::userId, -1), -1);
         QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, -1);
     }
