@@ -57,6 +57,7 @@ TestEnv::TestEnv() : m_dir(std::make_unique<QTemporaryDir>())
     PluginRegistry::instance().clear();
     SpUtil::resetForTesting();
     Clock::setNowForTesting({});
+    Clock::setElapsedForTesting({});
     SecretStore::setInstance(std::make_unique<FileSecretStore>(configDir() + QStringLiteral("/secrets.json")));
     PluginRegistry::instance().publish(QStringLiteral("TestPathProvider"), new TestPathProvider(m_dir->path()));
     writeLoopbackConfig(configDir() + QStringLiteral("/kestu.conf"));
@@ -69,6 +70,7 @@ TestEnv::~TestEnv()
     PluginRegistry::instance().clear();
     SecretStore::setInstance(nullptr);
     Clock::setNowForTesting({});
+    Clock::setElapsedForTesting({});
 }
 
 QString TestEnv::configDir() const

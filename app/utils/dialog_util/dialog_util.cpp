@@ -2,6 +2,7 @@
 
 #include "config/my_config.h"
 #include "dialog_route.h"
+#include "todo_select_sheet.h"
 #include "provider/simple_widget_setting_provider.h"
 #include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
@@ -672,4 +673,13 @@ void DialogUtil::setTodoToVelk(const QWidget *context, const Todo &todo, Databas
         guard->insertVelkCompanion(c);
         ToastUtil::showSuccess(QStringLiteral("设置成功"));
     });
+}
+
+void DialogUtil::showTodoSelectDialog(const QWidget *context,
+                                      std::function<void(const std::optional<Todo> &)> callback)
+{
+    auto *sheet = new TodoSelectSheet(std::move(callback));
+    const QWidget *window = context ? context->window() : nullptr;
+    const double minHeight = window ? window->height() / 2.0 : 0;
+    showResponsiveBottomDialog(context, sheet, minHeight);
 }

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class DatabaseProvider;
 class QObject;
@@ -76,6 +77,11 @@ public:
     // unless that period already holds three entries or this task. Returns at once.
     static void setTodoToVelk(const QWidget *context, const Todo &todo, DatabaseProvider &database);
     static QStringList velkPeriodTexts();
+
+    // The task that the focus timer credits: the open top-level tasks of the task list's
+    // list or tag, by date. A row answers its task, "清除" answers none; a click outside
+    // or Esc answers nothing.
+    static void showTodoSelectDialog(const QWidget *context, std::function<void(const std::optional<Todo> &)> callback);
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
