@@ -3,6 +3,7 @@
 # first and the planner is pointed at it. Without a display, the planner runs under Xvfb.
 set -euo pipefail
 BUILD_DIR=${1:-build}
+shift || true # what follows the build folder goes to the planner (kestu://classtable)
 BIN="$BUILD_DIR/bin"
 
 cleanup() { [ -n "${STANDIN_PID:-}" ] && kill "$STANDIN_PID" 2>/dev/null || true; }
@@ -23,7 +24,7 @@ if [ -x "$BIN/kestu-standin" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1440x900x24" "$BIN/kestu"
+  xvfb-run -a -s "-screen 0 1440x900x24" "$BIN/kestu" "$@"
   exit $?
 fi
-"$BIN/kestu"
+"$BIN/kestu" "$@"

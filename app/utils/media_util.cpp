@@ -3,41 +3,49 @@
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
 
-#include <QUrl>
 #include <memory>
 
 namespace {
 
+struct Slot {
+    std::unique_ptr<AudioPlayer> player;
+    bool open = false;
+    int generation = 0;
+};
+
+Slot &slot()
+{
+    static Slot s;
+    return s;
+}
+
+// The player of the open slot, made at its first use; empty while the slot is closed.
 std::unique_ptr<AudioPlayer> &current()
 {
-    static std::unique_ptr<AudioPlayer> player;
-    return player;
+    Slot &s = slot();
+    if (s.open && !s.player)
+        if (auto *plugin = PluginRegistry::get<AudioPlayerInterface>())
+            s.player.reset(plugin->createPlayer());
+    return s.player;
 }
 
 } // namespace
 
 QCoro::Task<> MediaUtil::initAudioPlayer()
 {
-    auto *plugin = PluginRegistry::get<AudioPlayerInterface>();
-    if (!plugin) {
-        current().reset();
-        co_return;
-    }
-    // The earlier player goes only once the new one is there.
-    std::unique_ptr<AudioPlayer> player(plugin->createPlayer());
-    if (current())
-        current()->stop();
-    current() = std::move(player);
-    if (!current())
-        co_return;
-    current()->setSource(QUrl(QString::fromLatin1(kEmptySound)));
-    current()->play();
+    Slot &s = slot();
+    if (auto earlier = std::move(s.player))
+        earlier->stop();
+    s.open = true;
+    ++s.generation;
     co_return;
 }
 
 QCoro::Task<> MediaUtil::releaseAudioPlayer()
 {
-    if (auto player = std::move(current()))
+    Slot &s = slot();
+    s.open = false;
+    if (auto player = std::move(s.player))
         player->stop();
     co_return;
 }
@@ -45,6 +53,21 @@ QCoro::Task<> MediaUtil::releaseAudioPlayer()
 AudioPlayer *MediaUtil::audioPlayer()
 {
     return current().get();
+}
+
+bool MediaUtil::isOpen()
+{
+    return slot().open;
+}
+
+AudioPlayer *MediaUtil::existingPlayer()
+{
+    return slot().player.get();
+}
+
+int MediaUtil::generation()
+{
+    return slot().generation;
 }
 
 QUrl MediaUtil::assetUrl(const QString &path)

@@ -5,14 +5,15 @@
 
 class AudioPlayer;
 
-// The app-wide short-sound player. The root page creates it when it starts and releases
-// it when it goes; the focus timer and the task rows play through it.
+// The app-wide short-sound player. The root page opens the slot when it starts and
+// releases it when it goes; the focus timer and the task rows play through it. The
+// platform player itself is made at the first sound, not at the root page's start:
+// building it loads the media back end, which the first screen does not need.
 class MediaUtil {
 public:
-    // Creates the player (replacing an earlier one) and, on the desktop, plays the silent
-    // sound once so that the audio output is set up before the first real sound.
+    // Opens the slot (dropping an earlier player); the player follows at the first sound.
     static QCoro::Task<> initAudioPlayer();
-    // Stops and disposes the player, when there is one, and forgets it.
+    // Stops and disposes the player, when there is one, and closes the slot.
     static QCoro::Task<> releaseAudioPlayer();
 
     // Plays one asset ("assets/audios/...") on the shared player: a sound still playing is
@@ -22,8 +23,15 @@ public:
     // A task was marked complete (never when it is reopened).
     static void playThingsFinishAudio();
 
-    // The current player, or nullptr.
+    // The player, made now if the slot is open and it does not exist yet; nullptr while
+    // the slot is closed or no audio plug-in is registered.
     static AudioPlayer *audioPlayer();
+    // Whether the slot is open (between initAudioPlayer and releaseAudioPlayer).
+    static bool isOpen();
+    // The player if it has been made, without making it.
+    static AudioPlayer *existingPlayer();
+    // Counts the openings of the slot, so that the page that opened it last releases it.
+    static int generation();
 
     static constexpr const char *kEmptySound = "qrc:/assets/audios/empty.mp3";
     static constexpr const char *kThingsFinishSound = "assets/audios/thingsFinish.mp3";

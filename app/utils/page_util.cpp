@@ -6,7 +6,8 @@
 #include "provider/todo_running_provider.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
-#include "ui/common/web_view_page.h"
+#include "toast_util.h"
+#include "web_module.h"
 
 
 void PageUtil::openPage(const QWidget *context, QWidget *page)
@@ -48,7 +49,13 @@ void PageUtil::openWebPage(const QWidget *context, const QString &title, const Q
         FeedBackUtil::openUri(QStringLiteral("https"), url, QString(), QStringLiteral("打开网页失败"));
         return;
     }
-    pushPage(context, new WebViewPage(title, url));
+    // The web engine is loaded with the first web page.
+    QWidget *page = WebModule::createWebViewPage(title, url);
+    if (!page) {
+        ToastUtil::showError(QStringLiteral("打开网页失败"));
+        return;
+    }
+    pushPage(context, page);
 }
 
 void PageUtil::startTodoDetailPageWithId(const QString &todoIndexId)

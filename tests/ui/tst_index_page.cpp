@@ -222,10 +222,13 @@ private slots:
         }
         QCOMPARE(page()->tabSlot(2), page()->tabPage(2));
         QCOMPARE(qobject_cast<TabPlaceholderPage *>(page()->tabPage(0))->title(), QStringLiteral("维尔克"));
-        // The player was made and the silent sound played.
+        // The sound slot is open, but the player waits for the first sound.
+        QVERIFY(MediaUtil::isOpen());
+        QCOMPARE(audio->created, 0);
+        QVERIFY(MediaUtil::audioPlayer());
         QCOMPARE(audio->created, 1);
-        QCOMPARE(audio->log, QList<QString>({QStringLiteral("source qrc:/assets/audios/empty.mp3"),
-                                             QStringLiteral("play")}));
+        QCOMPARE(MediaUtil::audioPlayer(), MediaUtil::existingPlayer());
+        QCOMPARE(audio->created, 1);
     }
 
     void switchingTabsKeepsThePages()
@@ -529,6 +532,7 @@ private slots:
     {
         start();
         QPointer<IndexPage> first = page();
+        QVERIFY(MediaUtil::audioPlayer()); // a sound was played
         eventBus().fire(ShowCancelButtonEvent{});
         settle();
         clock->advance(500);
@@ -546,6 +550,8 @@ private slots:
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
         QVERIFY(page() && page() != first.data());
         QVERIFY(!page()->isUndoCounting());
+        QVERIFY(MediaUtil::isOpen());
+        QVERIFY(MediaUtil::audioPlayer());
         QCOMPARE(audio->created, 2);
         settle();
         clock->advance(500);

@@ -3,7 +3,7 @@
 #include "test_env.h"
 
 #include "ui/app/overlay_host.h"
-#include "ui/common/web_view_page.h"
+#include "web/web_view_page.h"
 #include "utils/loading_util.h"
 #include "utils/toast_util.h"
 

@@ -18,7 +18,7 @@ class TestMediaUtil : public QObject {
     {
         QCoro::waitFor(MediaUtil::initAudioPlayer());
         QVERIFY(player());
-        player()->stop(); // the silent warm-up sound is over
+        player()->stop(); // the player is made at its first use; nothing plays yet
         audio->log.clear();
     }
 

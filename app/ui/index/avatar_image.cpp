@@ -4,6 +4,7 @@
 #include "ui/common/svg_icon.h"
 #include "utils/dialog_util/dialog_util.h"
 
+#include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -46,6 +47,7 @@ AvatarImage::AvatarImage(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Avatar"));
     setFixedSize(40, 40);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     auto *spin = new QTimer(this);
     connect(spin, &QTimer::timeout, this, [this] {
         if (m_state != State::Loading)
@@ -63,12 +65,19 @@ void AvatarImage::setLoaderForTesting(Loader l)
 
 void AvatarImage::setUrl(const QString &url)
 {
-    if (url == m_url && m_state != State::Failed)
+    if (m_urlSet && url == m_url && m_state != State::Failed)
         return;
+    m_urlSet = true;
     m_url = url;
-    m_state = State::Loading;
     m_image = QImage();
     const int request = ++m_request;
+    if (url.trimmed().isEmpty()) {
+        // Nothing to load: the default picture at once.
+        m_state = State::Failed;
+        update();
+        return;
+    }
+    m_state = State::Loading;
     const Loader &load = loader() ? loader() : Loader(networkLoad);
     load(QUrl(url), this, [this, request](const QImage &image) {
         if (request != m_request)
@@ -110,8 +119,48 @@ void AvatarImage::paintEvent(QPaintEvent *)
         }
         break;
     }
-    case State::Failed:
-        p.drawPixmap(8, 8, SvgIcon::material(QStringLiteral("error"), Qt::white, 24, devicePixelRatioF()));
+    case State::Failed: {
+        QPainterPath clip;
+        clip.addRoundedRect(box, 4, 4);
+        p.save();
+        p.setClipPath(clip);
+        p.drawPixmap(rect(), SvgIcon::asset(QString::fromLatin1(kDefaultPicture), size(), devicePixelRatioF()));
+        p.restore();
         break;
     }
+    }
+    if (hasFocus()) {
+        // The keyboard focus: a ring just inside the edge.
+        p.resetTransform();
+        p.setClipping(false);
+        p.setPen(QPen(QColor(255, 255, 255, 220), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void AvatarImage::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit activated();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void AvatarImage::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AvatarImage::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }

@@ -6,27 +6,41 @@
 
 // The user's picture in the side rail: loaded from its address (https under the
 // configured public bases only), cropped to fill, corners rounded by 4; a small spinner
-// while it loads and an error icon when it fails.
+// while it loads. A user without a picture, or whose picture cannot be loaded, gets the
+// bundled default picture. It takes the keyboard focus with Tab; Enter or Space activate it.
 class AvatarImage : public QWidget {
     Q_OBJECT
 public:
     enum class State { Loading, Loaded, Failed };
+
+    // The bundled picture shown for a user without a picture of their own.
+    static constexpr const char *kDefaultPicture = "assets/icons/ic_default_avatar.svg";
 
     explicit AvatarImage(QWidget *parent = nullptr);
 
     void setUrl(const QString &url);
     QString url() const { return m_url; }
     State state() const { return m_state; }
+    // Whether the bundled default picture is what shows (no address, or loading failed).
+    bool showsDefaultPicture() const { return m_state == State::Failed; }
 
     // How pictures are fetched: `done` gets a null image on failure. Tests replace it.
     using Loader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
     static void setLoaderForTesting(Loader loader);
 
+signals:
+    // Enter or Space while it has the focus.
+    void activated();
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_url;
+    bool m_urlSet = false;
     QImage m_image;
     State m_state = State::Loading;
     int m_request = 0;

@@ -20,6 +20,7 @@
 #include "ui/common/svg_icon.h"
 #include "ui/common/vertical_line_widget.h"
 #include "utils/check_util.h"
+#include "utils/launch_link.h"
 #include "utils/events.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
@@ -78,6 +79,7 @@ public:
         setObjectName(QStringLiteral("UndoButton"));
         setFixedSize(56, 56);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
     double scale() const { return m_scale; }
     void setScale(double scale)
@@ -102,6 +104,11 @@ protected:
         p.drawPixmap(QRectF(-12, -12, 24, 24),
                      SvgIcon::asset(QStringLiteral("assets/icons/ic_back.svg"), QSize(24, 24), devicePixelRatioF()),
                      QRectF());
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(AppStyle::theme().textColor, 2));
+            p.drawEllipse(QPointF(0, 0), 27, 27);
+        }
     }
 
 private:
@@ -164,6 +171,30 @@ IndexPage::TimerFactory &timerFactory()
     return factory;
 }
 
+// The name of each tab, as the rail's tooltips and the placeholders show it.
+QString tabName(int tab)
+{
+    const S &s = S::of();
+    switch (tab) {
+    case 0:
+        return QStringLiteral("维尔克");
+    case 1:
+        return s.pageIndex1();
+    case 2:
+        return s.pageIndex2();
+    case 3:
+        return s.pageIndex3();
+    case 4:
+        return s.pageIndex4();
+    case 5:
+        return QStringLiteral("专注统计");
+    case 6:
+        return QStringLiteral("搜索");
+    default:
+        return QString();
+    }
+}
+
 struct RailEntry {
     int tab;
     const char *icon;
@@ -190,7 +221,9 @@ QToolButton *iconButton(QWidget *parent, const QString &icon, const QColor &colo
     b->setFixedSize(40, 40);
     b->setIcon(SvgIcon::materialIcon(icon, color, 24));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
+    // No frame, but a ring while the keyboard focus is on it.
+    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;border-radius:8px;}"
+                                    "QToolButton:focus{border:2px solid rgba(255,255,255,0.7);}"));
     return b;
 }
 
@@ -202,9 +235,10 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("IndexPage"));
 
-    // 1. The app-wide short-sound player (not awaited).
+    // 1. The app-wide short-sound player (not awaited); the player itself is made at the
+    // first sound.
     (void)MediaUtil::initAudioPlayer();
-    m_player = MediaUtil::audioPlayer();
+    m_playerGeneration = MediaUtil::generation();
 
     // 3. The task pull's indicator.
     m_indicatorSub = eventBus().on<ShowIndicatorEvent>(this, [this](const ShowIndicatorEvent &e) {
@@ -231,9 +265,11 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     // The floating buttons and the input overlay lie over the tab area.
     m_undoButton = new UndoButton(m_tabArea);
     m_undoButton->setScale(0);
+    m_undoButton->setToolTip(QStringLiteral("撤销"));
     connect(m_undoButton, &QAbstractButton::clicked, this, &IndexPage::onUndoPressed);
     m_addButton = iconButton(m_tabArea, QStringLiteral("add"), Qt::white, QStringLiteral("AddButton"));
     m_addButton->setFixedSize(56, 56);
+    m_addButton->setToolTip(QStringLiteral("添加"));
     m_addButton->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
                                    .arg(AppStyle::theme().secondary.name()));
     connect(m_addButton, &QAbstractButton::clicked, this, [] {
@@ -276,8 +312,8 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
 
 IndexPage::~IndexPage()
 {
-    // The player goes with the page that made it; a newer page's player stays.
-    if (m_player && MediaUtil::audioPlayer() == m_player)
+    // The player goes with the page that opened its slot; a newer page's player stays.
+    if (MediaUtil::isOpen() && MediaUtil::generation() == m_playerGeneration)
         (void)MediaUtil::releaseAudioPlayer();
     disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
     m_indicatorSub.cancel();
@@ -291,14 +327,10 @@ IndexPage::~IndexPage()
 
 void IndexPage::buildPages()
 {
-    const S &s = S::of(this);
-    const QString titles[kTabCount] = {QStringLiteral("维尔克"), s.pageIndex1(),          s.pageIndex2(),
-                                       s.pageIndex3(),           s.pageIndex4(),          QStringLiteral("专注统计"),
-                                       QStringLiteral("搜索")};
     const char *names[kTabCount] = {"VelkPage", "TodoPage",    "SchedulePageNew",   "TomatoPage",
                                     "MePage",   "StatisticsSettingPage", "TodoSearchPage"};
     for (int i = 0; i < kTabCount; ++i) {
-        m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), titles[i]);
+        m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {
             // The list and the task detail page beside it, 6 : 5.
             auto *slot = new QWidget;
@@ -338,6 +370,7 @@ QWidget *IndexPage::buildRail()
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_syncButton = iconButton(rail, QStringLiteral("sync_rounded"), white(0.8), QStringLiteral("SyncButton"));
+    m_syncButton->setToolTip(QStringLiteral("同步"));
     connect(m_syncButton, &QAbstractButton::clicked, this, [this] {
         refreshState();
         doAllWork();
@@ -346,6 +379,7 @@ QWidget *IndexPage::buildRail()
     column->addSpacing(16);
     m_avatar = new AvatarImage(rail);
     m_avatar->installEventFilter(this);
+    connect(m_avatar, &AvatarImage::activated, this, [this] { switchTab(4); });
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     return rail;
@@ -382,7 +416,9 @@ void IndexPage::rebuildRail()
                 button->setIcon(SvgIcon::materialIcon(QString::fromLatin1(e.icon),
                                                       white(tab == current ? 0.8 : 0.38), 24));
         button->setProperty("current", tab == current);
+        button->setToolTip(tabName(tab));
     }
+    m_avatar->setToolTip(tabName(4));
 }
 
 void IndexPage::refresh()
@@ -447,7 +483,8 @@ void IndexPage::afterFirstFrame()
     realResume();
     (void)CheckUtil::checkStart(this);
     setInputWidgetState();
-    // Widget launch links exist on phones only.
+    // The link the planner was started with (`kestu kestu://classtable`), asked for once.
+    LaunchLink::handle(this, LaunchLink::current());
 }
 
 void IndexPage::setTimerFactoryForTesting(TimerFactory factory)

@@ -127,5 +127,5 @@ private:
 
     EventBus::Subscription m_indicatorSub;
     EventBus::Subscription m_cancelSub;
-    void *m_player = nullptr; // the short-sound player this page created
+    int m_playerGeneration = 0; // the opening of the short-sound slot that this page made
 };

@@ -74,7 +74,10 @@ QPushButton *textButton(const QString &text, QWidget *parent, const QColor &colo
     QFont f = AppStyle::font(size);
     f.setUnderline(underline);
     b->setFont(f);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 8px; }")
+    // Taken by Tab only, so that a click leaves no ring behind; the keyboard focus shows a ring.
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 8px; }"
+                                    "QPushButton:focus { border: 2px solid %1; border-radius: 6px; padding: 6px; }")
                          .arg(color.name(QColor::HexArgb)));
     return b;
 }
@@ -86,9 +89,12 @@ QPushButton *filledButton(const QString &text, QWidget *parent)
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(AppStyle::font(14));
     b->setMinimumHeight(40);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; background: %1; color: %2; }"
-                                    "QPushButton:pressed { background: %3; }")
-                         .arg(theme.secondary.name(), theme.onSecondary.name(), theme.secondary.darker(115).name()));
+                                    "QPushButton:pressed { background: %3; }"
+                                    "QPushButton:focus { border: 2px solid %4; }")
+                         .arg(theme.secondary.name(), theme.onSecondary.name(), theme.secondary.darker(115).name(),
+                              theme.textColor.name()));
     return b;
 }
 
@@ -225,7 +231,8 @@ void LoginPage::buildCodeView(QWidget *view)
     row->setSpacing(8);
     m_code = textField(QStringLiteral("验证码"), view);
     m_code->setObjectName(QStringLiteral("CodeField"));
-    connect(m_code, &QLineEdit::returnPressed, m_code, [this] { m_code->clearFocus(); });
+    // Enter signs in, as the sign-in button does.
+    connect(m_code, &QLineEdit::returnPressed, this, &LoginPage::codeLogin);
     row->addWidget(m_code, 1);
     m_codeButton = textButton(QStringLiteral("获取验证码"), view, theme.secondary, 12, true);
     m_codeButton->setObjectName(QStringLiteral("CodeButton"));
@@ -248,12 +255,21 @@ void LoginPage::buildCodeView(QWidget *view)
     back->setObjectName(QStringLiteral("BackButton"));
     connect(back, &QPushButton::clicked, this, [this] { setView(0); });
     v->addWidget(back, 0, Qt::AlignHCenter);
+
+    // Tab: phone, code, sign-in; the code link and the way back after them.
+    setTabOrder(m_phone, m_code);
+    setTabOrder(m_code, login);
+    setTabOrder(login, m_codeButton);
+    setTabOrder(m_codeButton, back);
 }
 
 void LoginPage::setView(int view)
 {
     m_view = view == 1 ? 1 : 0;
     m_views->setCurrentIndex(m_view);
+    // The phone-code view starts with the cursor in the phone field.
+    if (m_view == 1 && isVisible())
+        m_phone->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginPage::showEvent(QShowEvent *event)

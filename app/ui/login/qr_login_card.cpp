@@ -3,6 +3,7 @@
 #include "ui/app/app_style.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +54,12 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_color());
         p.drawRoundedRect(rect(), m_radius, m_radius);
+        if (hasFocus()) {
+            // The keyboard focus.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(AppStyle::theme().secondary, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);
+        }
     }
 
 private:
@@ -162,6 +169,8 @@ QrLoginCard::QrLoginCard(QWidget *parent) : QWidget(parent)
     m_refreshLayer->setObjectName(QStringLiteral("QrRefreshLayer"));
     m_refreshLayer->setGeometry(0, 0, kSquare, kSquare);
     m_refreshLayer->setCursor(Qt::PointingHandCursor);
+    m_refreshLayer->setToolTip(QStringLiteral("刷新"));
+    m_refreshLayer->setFocusPolicy(Qt::TabFocus);
     m_refreshLayer->installEventFilter(this);
     {
         auto *v = new QVBoxLayout(m_refreshLayer);
@@ -260,6 +269,15 @@ void QrLoginCard::setScannerAvatar(const QPixmap &avatar)
 
 bool QrLoginCard::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_refreshLayer && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            emit refreshRequested();
+            return true;
+        }
+    }
+    if (watched == m_refreshLayer && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_refreshLayer->update();
     if (watched == m_refreshLayer && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && m_refreshLayer->rect().contains(mouse->position().toPoint())) {

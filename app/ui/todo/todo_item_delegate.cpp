@@ -395,12 +395,40 @@ size_t TodoItemDelegate::signatureOf(const TodoListModel::Entry &e) const
     return h;
 }
 
+const TodoItemDelegate::Metrics &TodoItemDelegate::metrics() const
+{
+    if (m_metrics.revision == m_revision)
+        return m_metrics;
+    const RowSettings s = RowSettings::read();
+    Metrics m;
+    m.revision = m_revision;
+    m.simple = s.simple;
+    m.showContent = s.showContent;
+    m.titleLines = lineLimit(s.titleLines);
+    m.contentLines = lineLimit(s.contentLines);
+    m.tagSelected = s.tagSelected;
+    const QFontMetrics title(AppStyle::font(TitleSize));
+    m.titleAvg = std::max(1, title.averageCharWidth());
+    m.titleEm = title.height();
+    m.titleLine = title.lineSpacing();
+    const QFontMetrics content(AppStyle::font(ContentSize));
+    m.contentAvg = std::max(1, content.averageCharWidth());
+    m.contentEm = content.height();
+    m.contentLine = content.lineSpacing();
+    m_metrics = m;
+    return m_metrics;
+}
+
 int TodoItemDelegate::estimateHeight(const TodoListModel::Entry &e, const TodoListModel &m, int width) const
 {
     // A cheap height without laying out text: the characters' widths summed from the
     // font's average (a full em for wide characters). Painting measures the row exactly
     // and corrects the height of the rows that were guessed wrong.
-    const RowSettings s = RowSettings::read();
+    const Metrics &mx = metrics();
+    RowSettings s;
+    s.simple = mx.simple;
+    s.showContent = mx.showContent;
+    s.tagSelected = mx.tagSelected;
     const Parts parts = partsOf(e, m, s);
     if (parts.simple)
         return SimpleHeight;
@@ -408,9 +436,7 @@ int TodoItemDelegate::estimateHeight(const TodoListModel::Entry &e, const TodoLi
     int textWidth = width - PadLeft - int(m.indentOf(e)) - ControlSize - PadRight - MoreWidth -
                     (t.hasSubTodos ? ControlSize : GapNoArrow) - (parts.side ? SideWidth / 2 : 0) - 4;
     textWidth = std::max(20, textWidth);
-    auto lines = [&](const QString &text, const QFontMetrics &fm, int limit) {
-        const int avg = std::max(1, fm.averageCharWidth());
-        const int em = fm.height();
+    auto lines = [&](const QString &text, int avg, int em, int limit) {
         int count = 0;
         int run = 0;
         for (const QChar c : text) {
@@ -424,12 +450,9 @@ int TodoItemDelegate::estimateHeight(const TodoListModel::Entry &e, const TodoLi
         count += 1 + run / textWidth;
         return std::min(count, limit);
     };
-    const QFontMetrics titleFm(AppStyle::font(TitleSize));
-    int y = PadTop + titleFm.lineSpacing() * lines(t.title, titleFm, lineLimit(s.titleLines));
-    if (parts.content) {
-        const QFontMetrics fm(AppStyle::font(ContentSize));
-        y += 2 + fm.lineSpacing() * lines(t.content, fm, lineLimit(s.contentLines));
-    }
+    int y = PadTop + mx.titleLine * lines(t.title, mx.titleAvg, mx.titleEm, mx.titleLines);
+    if (parts.content)
+        y += 2 + mx.contentLine * lines(t.content, mx.contentAvg, mx.contentEm, mx.contentLines);
     if (parts.chips)
         y += 2 + ChipPitch;
     if (parts.info)

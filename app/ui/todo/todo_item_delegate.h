@@ -105,10 +105,23 @@ private:
         size_t signature = 0;
         int height = 0;
     };
+    // What the estimate reads, taken once per settings revision.
+    struct Metrics {
+        quint64 revision = 0;
+        bool simple = false;
+        bool showContent = true;
+        int titleLines = 2;
+        int contentLines = 3;
+        bool tagSelected = false;
+        int titleAvg = 8, titleEm = 16, titleLine = 20;
+        int contentAvg = 7, contentEm = 14, contentLine = 18;
+    };
+    const Metrics &metrics() const;
     int estimateHeight(const TodoListModel::Entry &e, const TodoListModel &model, int width) const;
     size_t signatureOf(const TodoListModel::Entry &e) const;
 
     OtherRows m_other;
     quint64 m_revision = 1;
     mutable QHash<QString, Cached> m_heights;
+    mutable Metrics m_metrics;
 };

@@ -66,16 +66,16 @@ qint64 TodoListModel::fadeNow()
     return timer.elapsed();
 }
 
-TodoListModel::Entry TodoListModel::topEntry(int kind, const std::optional<TodoWithCategory> &item,
+TodoListModel::Entry TodoListModel::topEntry(int kind, std::shared_ptr<const TodoWithCategory> item,
                                              const std::optional<Category> &category, QHash<QString, int> &seen) const
 {
     Entry e;
     e.kind = kind;
-    e.item = item;
+    e.item = std::move(item);
     e.category = category;
     QString key;
-    if (kind == TaskKind && item)
-        key = taskKey(item->todo.todoIndexId);
+    if (kind == TaskKind && e.item)
+        key = taskKey(e.item->todo.todoIndexId);
     else
         key = QStringLiteral("k%1:%2").arg(kind).arg(category ? category->categoryIndexId : QString());
     // The same task may stand twice (a date mode lists sub-tasks too): later ones get a number.
@@ -104,7 +104,8 @@ void TodoListModel::setItems(const QList<TodoWithCategoryWithType> &items)
     QList<Entry> top;
     top.reserve(items.size());
     for (const auto &i : items)
-        top.append(topEntry(i.type, i.item, i.category, seen));
+        top.append(topEntry(i.type, i.item ? std::make_shared<const TodoWithCategory>(*i.item) : nullptr, i.category,
+                            seen));
     m_top = std::move(top);
     rebuild();
 }
@@ -115,7 +116,7 @@ void TodoListModel::setTodos(const QList<TodoWithCategory> &items)
     QList<Entry> top;
     top.reserve(items.size());
     for (const auto &i : items)
-        top.append(topEntry(TaskKind, i, std::nullopt, seen));
+        top.append(topEntry(TaskKind, std::make_shared<const TodoWithCategory>(i), std::nullopt, seen));
     m_top = std::move(top);
     rebuild();
 }
@@ -325,7 +326,7 @@ void TodoListModel::rebuild()
                 continue;
             Entry e;
             e.kind = TaskKind;
-            e.item = child;
+            e.item = std::make_shared<const TodoWithCategory>(child);
             e.depth = f.depth + 1;
             e.key = f.entryKey + QLatin1Char('>') + child.todo.todoIndexId;
             e.parentTodoKey = f.todoKey;
@@ -448,7 +449,7 @@ void TodoListModel::apply(QList<Entry> next)
         const QString &key = next.at(i).key;
         if (i < m_entries.size() && m_entries.at(i).key == key) {
             Entry &cur = m_entries[i];
-            const bool same = cur.item == next.at(i).item && cur.category == next.at(i).category &&
+            const bool same = cur.sameItem(next.at(i)) && cur.category == next.at(i).category &&
                               cur.depth == next.at(i).depth && cur.rootListTitle == next.at(i).rootListTitle &&
                               cur.hasRootList == next.at(i).hasRootList && cur.fadeOutAt == next.at(i).fadeOutAt &&
                               cur.kind == next.at(i).kind;

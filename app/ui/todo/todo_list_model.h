@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TodoListModel : public QAbstractListModel {
@@ -28,7 +29,8 @@ public:
 
     struct Entry {
         int kind = TaskKind; // TodoWithCategoryWithType::type for the page's other entries
-        std::optional<TodoWithCategory> item;
+        // Shared, not copied: entries are copied as the rows change.
+        std::shared_ptr<const TodoWithCategory> item;
         std::optional<Category> category;
         int depth = 0;           // 0 for the rows handed over, +1 per nested level
         QString key;             // unique in the model
@@ -38,7 +40,8 @@ public:
         qint64 fadeInAt = -1;    // when a nested row appeared (fade clock), -1: no fade
         qint64 fadeOutAt = -1;   // when a folded row began to go, -1: staying
 
-        bool isTask() const { return kind == TaskKind && item.has_value(); }
+        bool isTask() const { return kind == TaskKind && item != nullptr; }
+        bool sameItem(const Entry &o) const { return item == o.item || (item && o.item && *item == *o.item); }
         bool isLeaving() const { return fadeOutAt >= 0; }
     };
 
@@ -97,7 +100,7 @@ private:
         std::optional<QList<TodoWithCategory>> items;
     };
 
-    Entry topEntry(int kind, const std::optional<TodoWithCategory> &item, const std::optional<Category> &category,
+    Entry topEntry(int kind, std::shared_ptr<const TodoWithCategory> item, const std::optional<Category> &category,
                    QHash<QString, int> &seen) const;
     void fillRootList(Entry &e) const;
     void scheduleRebuild();

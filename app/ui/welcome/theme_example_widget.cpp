@@ -5,6 +5,7 @@
 #include "provider/welcome_provider.h"
 #include "ui/app/app_style.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,6 +51,8 @@ QPainterPath halfRounded(const QRectF &r, bool top)
 ThemeExampleWidget::ThemeExampleWidget(int index, QWidget *parent) : QWidget(parent), m_index(index)
 {
     setObjectName(QStringLiteral("ThemeExample%1").arg(index));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
 }
 
 QRect ThemeExampleWidget::miniatureRect() const
@@ -103,6 +106,14 @@ void ThemeExampleWidget::paintEvent(QPaintEvent *)
     for (int i = 0; i < 4 && y + 8 <= lower.bottom(); ++i, y += 16)
         p.drawRect(QRect(lower.left() + 12, y, lineWidth, 8));
 
+    if (hasFocus()) {
+        // The keyboard focus: a ring around the miniature in the theme in force.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AppStyle::theme().secondary, 2));
+        p.drawRoundedRect(QRectF(mini).adjusted(-3, -3, 3, 3), kRadius + 3, kRadius + 3);
+        p.setPen(Qt::NoPen);
+    }
+
     // The name, in the theme in force.
     p.setPen(withAlpha(AppStyle::theme().bodyTextColor, 0.8));
     p.setFont(AppStyle::font(13));
@@ -123,6 +134,32 @@ void ThemeExampleWidget::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (tapped)
         tap();
+}
+
+void ThemeExampleWidget::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        tap();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ThemeExampleWidget::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ThemeExampleWidget::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ThemeExampleWidget::tap()

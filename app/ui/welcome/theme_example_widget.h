@@ -3,7 +3,8 @@
 
 // One tile of the theme grid: a miniature screen painted in the colours of its theme,
 // with the theme's name below it. Tapping the miniature (not the name) chooses the theme
-// and finishes onboarding page 4.
+// and finishes onboarding page 4. From the keyboard the tile takes the focus with Tab,
+// and Enter or Space choose its theme.
 class ThemeExampleWidget : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void tap();

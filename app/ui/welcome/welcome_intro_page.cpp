@@ -3,6 +3,7 @@
 #include "responsive.h"
 #include "ui/app/app_style.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -86,8 +87,9 @@ QPushButton *WelcomeStyle::filledButton(const QString &text, QWidget *parent)
     button->setFont(AppStyle::font(15, true));
     const QColor fill = AppStyle::theme().secondary;
     button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:22px;padding:0 32px;"
-                                         "background:%1;color:#FFFFFFFF;}")
-                              .arg(fill.name(QColor::HexArgb)));
+                                         "background:%1;color:#FFFFFFFF;}"
+                                         "QPushButton:focus{border:2px solid %2;}")
+                              .arg(fill.name(QColor::HexArgb), AppStyle::theme().textColor.name()));
     return button;
 }
 
@@ -114,6 +116,43 @@ WelcomeIntroPage::WelcomeIntroPage(const QString &title, const QString &text, co
             finish();
     });
     m_picture->setFixedSize(pictureSide(), pictureSide());
+    // The keys reach the page whether the button or the page itself has the focus.
+    setFocusPolicy(Qt::StrongFocus);
+    m_next->installEventFilter(this);
+}
+
+bool WelcomeIntroPage::isNextKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Right;
+}
+
+void WelcomeIntroPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The button waits with the focus, so Enter and Space work at once.
+    m_next->setFocus(Qt::OtherFocusReason);
+}
+
+void WelcomeIntroPage::keyPressEvent(QKeyEvent *event)
+{
+    if (isNextKey(event->key()) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        m_next->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool WelcomeIntroPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // A button moves the focus on with the arrows and ignores Enter outside dialogs.
+    if (watched == m_next && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isNextKey(key->key()) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_next->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int WelcomeIntroPage::pictureSide() const

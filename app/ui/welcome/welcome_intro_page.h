@@ -10,6 +10,7 @@ class QVBoxLayout;
 // The frame of the three introduction pages: a title, a text, a picture and a "Next"
 // button whose only action is the page's finish operation. The free space above the
 // picture, between picture and button and below the button is shared 2 : 8 : 2.
+// From the keyboard, Enter and the right arrow act as "Next" does.
 class WelcomeIntroPage : public QWidget {
     Q_OBJECT
 public:
@@ -22,8 +23,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool isNextKey(int key);
+
     QWidget *m_picture = nullptr;
     QPushButton *m_next = nullptr;
 };

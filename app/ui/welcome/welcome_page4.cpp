@@ -6,6 +6,7 @@
 #include "theme_example_widget.h"
 #include "welcome_intro_page.h"
 
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <cmath>
 #include <QVBoxLayout>
@@ -22,8 +23,59 @@ ThemeGrid::ThemeGrid(QWidget *parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     const auto &themes = ThemeWrapper::of<ThemeStateProvider>();
-    for (int i = 0; i < themes.themeList.size(); ++i)
-        m_tiles.append(new ThemeExampleWidget(i, this));
+    for (int i = 0; i < themes.themeList.size(); ++i) {
+        auto *tile = new ThemeExampleWidget(i, this);
+        tile->installEventFilter(this);
+        m_tiles.append(tile);
+    }
+}
+
+ThemeExampleWidget *ThemeGrid::moveFocus(ThemeExampleWidget *from, int key)
+{
+    const int at = int(m_tiles.indexOf(from));
+    if (at < 0)
+        return from;
+    int to = at;
+    switch (key) {
+    case Qt::Key_Left:
+        to = at - 1;
+        break;
+    case Qt::Key_Right:
+        to = at + 1;
+        break;
+    case Qt::Key_Up:
+        to = at - m_columns;
+        break;
+    case Qt::Key_Down:
+        to = at + m_columns;
+        break;
+    default:
+        break;
+    }
+    if (to < 0 || to >= m_tiles.size())
+        return from; // the edge of the grid
+    ThemeExampleWidget *tile = m_tiles[to];
+    tile->setFocus(Qt::OtherFocusReason);
+    // Keep it in sight when the grid scrolls.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(tile, 0, 0);
+            break;
+        }
+    return tile;
+}
+
+bool ThemeGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *tile = qobject_cast<ThemeExampleWidget *>(watched);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (tile && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+            moveFocus(tile, key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ThemeGrid::setColumns(int columns)
@@ -118,4 +170,9 @@ void WelcomePage4::showEvent(QShowEvent *event)
 {
     updateColumns();
     QWidget::showEvent(event);
+    // The tile of the current theme waits with the focus.
+    const int current = ThemeWrapper::of<ThemeStateProvider>().themeIndex;
+    const auto &tiles = m_grid->tiles();
+    if (!tiles.isEmpty())
+        tiles[std::clamp(current, 0, int(tiles.size()) - 1)]->setFocus(Qt::OtherFocusReason);
 }

@@ -20,8 +20,13 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+    // The arrows move the keyboard focus from tile to tile: left and right along the
+    // list, up and down by a row. Returns the tile that has the focus afterwards.
+    ThemeExampleWidget *moveFocus(ThemeExampleWidget *from, int key);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
@@ -31,7 +36,8 @@ private:
 };
 
 // Onboarding page 4: the choice of a colour theme. Tapping a theme chooses it and
-// finishes the page; there is no button.
+// finishes the page; there is no button. The tile of the current theme waits with the
+// keyboard focus; the arrows move it and Enter chooses.
 class WelcomePage4 : public QWidget {
     Q_OBJECT
 public:

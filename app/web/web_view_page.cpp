@@ -73,6 +73,7 @@ WebViewPage::WebViewPage(const QString &title, const QString &url, QWidget *pare
     back->setObjectName(QStringLiteral("BackButton"));
     back->setText(QStringLiteral("←"));
     back->setAutoRaise(true);
+    back->setToolTip(QStringLiteral("返回"));
     connect(back, &QToolButton::clicked, this, &WebViewPage::goBack);
     h->addWidget(back);
     auto *titleLabel = new QLabel(title, bar);
@@ -83,6 +84,7 @@ WebViewPage::WebViewPage(const QString &title, const QString &url, QWidget *pare
     menuButton->setObjectName(QStringLiteral("MenuButton"));
     menuButton->setText(QStringLiteral("⋮"));
     menuButton->setAutoRaise(true);
+    menuButton->setToolTip(QStringLiteral("更多"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(menuButton);
     menu->addAction(QStringLiteral("在浏览器中打开"), this, [this] { onMenu(MenuOptions::openInBrowser); });
@@ -150,3 +152,8 @@ void WebViewPage::onMenu(MenuOptions option)
 }
 
 #include "web_view_page.moc"
+
+extern "C" Q_DECL_EXPORT QWidget *kestu_web_view_page_create(const QString &title, const QString &url)
+{
+    return new WebViewPage(title, url);
+}

@@ -1,0 +1,400 @@
+#include "curriculum_week.h"
+
+#include "add_curriculum_page.h"
+#include "curriculum_info_page.h"
+#include "provider/database_provider.h"
+#include "ui/app/app_style.h"
+#include "ui/common/svg_icon.h"
+#include "utils/curriculum_util.h"
+#include "utils/dialog_util/dialog_route.h"
+#include "utils/log.h"
+#include "utils/page_util.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString shownText(const QString &text)
+{
+    QString t = text;
+    return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Calls `after` with the result when the page's route closes.
+void whenClosed(QWidget *page, QObject *context, std::function<void(const QVariant &)> after)
+{
+    if (auto *route = DialogRoute::of(page))
+        QObject::connect(route, &DialogRoute::closed, context, std::move(after));
+}
+} // namespace
+
+// The header row: the month over "月", then each weekday over its date.
+class CurriculumWeekHeader : public QWidget {
+public:
+    explicit CurriculumWeekHeader(CurriculumWeek *week) : QWidget(week), m_week(week)
+    {
+        setFixedHeight(CurriculumWeek::kHeaderHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(CurriculumWeek::kGrey));
+        p.setPen(AppStyle::theme().textColor);
+        const QStringList labels = m_week->headerLabels();
+        const double dayW = (width() - CurriculumWeek::kLeftWidth) / 7.0;
+        const int half = height() / 2;
+        for (int i = 0; i < 8; ++i) {
+            const QRectF cell = i == 0 ? QRectF(0, 0, CurriculumWeek::kLeftWidth, height())
+                                       : QRectF(CurriculumWeek::kLeftWidth + (i - 1) * dayW, 0, dayW, height());
+            const QString top = i == 0 ? m_week->monthText() : CurriculumUtil::weekdayName(i);
+            p.setFont(AppStyle::font(16, true));
+            p.drawText(QRectF(cell.left(), 2, cell.width(), half), Qt::AlignHCenter | Qt::AlignBottom, top);
+            p.setFont(AppStyle::font(12, i == 0));
+            p.drawText(QRectF(cell.left(), half, cell.width(), half - 2), Qt::AlignHCenter | Qt::AlignTop,
+                       labels.value(i));
+        }
+    }
+
+private:
+    CurriculumWeek *m_week;
+};
+
+// The scrolling content: the sections' column and the seven day columns.
+class CurriculumWeekBody : public QWidget {
+public:
+    explicit CurriculumWeekBody(CurriculumWeek *week) : QWidget(), m_week(week)
+    {
+        setObjectName(QStringLiteral("CurriculumWeekBody"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const auto &theme = AppStyle::theme();
+        const int rows = m_week->maxSerial();
+        const double dayW = (width() - CurriculumWeek::kLeftWidth) / 7.0;
+        const QColor divider = theme.divider;
+        for (int r = 0; r < rows; ++r) {
+            const QRect cell(0, r * CurriculumWeek::kRowHeight, CurriculumWeek::kLeftWidth,
+                             CurriculumWeek::kRowHeight);
+            p.fillRect(cell, QColor::fromRgba(CurriculumWeek::kGrey));
+            p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), divider);
+            const QStringList lines = m_week->sectionText(r).split(QLatin1Char('\n'));
+            p.setPen(theme.textColor);
+            p.setFont(AppStyle::font(14));
+            const QFontMetrics big(p.font());
+            const QFontMetrics small(AppStyle::font(10));
+            const int total = big.height() + (lines.size() - 1) * small.height();
+            int y = cell.top() + (cell.height() - total) / 2;
+            p.drawText(QRect(cell.left(), y, cell.width(), big.height()), Qt::AlignCenter, lines.first());
+            y += big.height();
+            p.setFont(AppStyle::font(10));
+            for (int i = 1; i < lines.size(); ++i, y += small.height())
+                p.drawText(QRect(cell.left(), y, cell.width(), small.height()), Qt::AlignCenter, lines.at(i));
+        }
+        const auto sel = m_week->selectedWeekday();
+        const auto sections = m_week->selectedSections();
+        for (int d = 1; d <= 7; ++d) {
+            for (const auto &run : m_week->runsOf(d)) {
+                const QRect cell = m_week->runRect(d, run);
+                const bool marked = sel && *sel == d && std::any_of(sections.begin(), sections.end(), [&](int s) {
+                                        return s >= run.first && s <= run.last;
+                                    });
+                if (marked) {
+                    p.fillRect(cell, QColor::fromRgb(0xFF9E9E9E));
+                    const int icon = 24;
+                    p.drawPixmap(cell.center().x() - icon / 2, cell.center().y() - icon / 2,
+                                 SvgIcon::material(QStringLiteral("add"), Qt::white, icon, devicePixelRatioF()));
+                } else if (run.isCourse()) {
+                    p.fillRect(cell, m_week->colorOf(run.name));
+                    p.setPen(Qt::white);
+                    p.setFont(AppStyle::font(13));
+                    p.drawText(cell.adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                               shownText(run.text));
+                }
+                p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), divider);
+            }
+        }
+        (void)dayW;
+    }
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        m_pressed = true;
+        m_dragging = false;
+        m_pressPos = e->position().toPoint();
+        QPointer<QWidget> guard(this);
+        const int before = int(DialogRoute::openRoutes().size());
+        m_week->tapDown(m_pressPos);
+        // A press that opened a course's page ends the gesture.
+        if (guard && DialogRoute::openRoutes().size() != before)
+            m_pressed = false;
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!m_pressed)
+            return;
+        const QPoint pos = e->position().toPoint();
+        if (!m_dragging && std::abs(pos.y() - m_pressPos.y()) >= QApplication::startDragDistance())
+            m_dragging = true;
+        if (m_dragging)
+            m_week->dragUpdate(pos);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (!m_pressed || e->button() != Qt::LeftButton)
+            return;
+        m_pressed = false;
+        if (m_dragging)
+            m_week->pushToAdd();
+        else
+            m_week->tapUp(m_pressPos);
+        m_dragging = false;
+    }
+
+private:
+    CurriculumWeek *m_week;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QPoint m_pressPos;
+};
+
+CurriculumWeek::CurriculumWeek(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CurriculumWeek"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    m_header = new CurriculumWeekHeader(this);
+    v->addWidget(m_header);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_body = new CurriculumWeekBody(this);
+    m_scroll->setWidget(m_body);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    v->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_selWeekday)
+            clearSelection();
+    });
+    m_runs.resize(7);
+}
+
+QWidget *CurriculumWeek::body() const
+{
+    return m_body;
+}
+
+QList<QRgb> CurriculumWeek::palette()
+{
+    QList<QRgb> out{0xFF009688, 0xFFE91E63, 0xFFF44336, 0xFF000000};
+    while (out.size() < 20)
+        out.append(0xFF2196F3);
+    return out;
+}
+
+int CurriculumWeek::maxSerial() const
+{
+    return int(std::clamp<qint64>(m_semester.maxSerial.value_or(0), 0, 1000));
+}
+
+void CurriculumWeek::setInputs(const QList<TSerial> &periods, const QString &firstWeekDate, const TSemester &semester,
+                               int week)
+{
+    m_periods = CurriculumUtil::latestSerials(periods);
+    m_firstWeek = firstWeekDate;
+    m_semester = semester;
+    m_week = week;
+    m_body->setMinimumHeight(maxSerial() * kRowHeight);
+    computeLabels();
+    getCurriculum();
+}
+
+void CurriculumWeek::computeLabels()
+{
+    m_labels = QStringList{QStringLiteral("月")};
+    m_month.clear();
+    const QDate base = CurriculumUtil::parseDate(m_firstWeek);
+    for (int i = 1; i <= 7; ++i) {
+        if (!base.isValid()) {
+            m_labels << QString();
+            continue;
+        }
+        const QDate d = base.addDays(qint64(7) * (m_week - 1) + (i - 1));
+        m_labels << CurriculumUtil::addZero(d.month()) + QLatin1Char('/') + CurriculumUtil::addZero(d.day());
+        if (i == 1)
+            m_month = CurriculumUtil::addZero(d.month());
+    }
+    m_header->update();
+}
+
+void CurriculumWeek::getCurriculum()
+{
+    m_colors.clear();
+    m_courses.clear();
+    try {
+        m_courses = DatabaseProvider::current().tSubjectDao().watchCurriculum(m_week, m_semester.semesterId);
+    } catch (const std::exception &e) {
+        Log::d(QStringLiteral("timetable: the week's courses cannot be read: ") + QString::fromUtf8(e.what()));
+    }
+    layoutRuns();
+    m_body->update();
+}
+
+void CurriculumWeek::layoutRuns()
+{
+    const int max = maxSerial();
+    const QList<QRgb> colours = palette();
+    m_colors.clear();
+    m_runs = QList<QList<CurriculumRowInfo>>(7);
+    for (int d = 1; d <= 7; ++d) {
+        QList<CurriculumRowInfo> runs;
+        QList<bool> listed(max, false);
+        for (const TSubject &c : m_courses) {
+            if (c.weekDate.value_or(0) != d)
+                continue;
+            const QList<int> sections = CurriculumUtil::intListOrEmpty(c.serialNo);
+            if (sections.isEmpty() || sections.first() >= max)
+                continue;
+            CurriculumRowInfo run;
+            run.first = std::max(0, sections.first());
+            run.last = std::min(sections.last(), max - 1);
+            run.course = true;
+            run.name = c.name.value_or(QString());
+            run.text = run.name + QStringLiteral("\r\n") + c.room.value_or(QString());
+            for (int s : sections)
+                if (s >= 0 && s < max)
+                    listed[s] = true;
+            runs.append(run);
+        }
+        for (int s = 0; s < max; ++s)
+            if (!listed[s])
+                runs.append(CurriculumRowInfo{s, s, QString(), QString(), false});
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const CurriculumRowInfo &a, const CurriculumRowInfo &b) { return a.first < b.first; });
+        for (const auto &run : runs) {
+            if (!run.isCourse() || m_colors.contains(run.name))
+                continue;
+            const int n = int(m_colors.size());
+            // Past the palette every further name is blue as well.
+            m_colors.insert(run.name, QColor::fromRgba(colours.at(std::min(n, int(colours.size()) - 1))));
+        }
+        m_runs[d - 1] = runs;
+    }
+}
+
+QList<CurriculumRowInfo> CurriculumWeek::runsOf(int weekday) const
+{
+    return weekday >= 1 && weekday <= 7 ? m_runs.value(weekday - 1) : QList<CurriculumRowInfo>();
+}
+
+QRect CurriculumWeek::runRect(int weekday, const CurriculumRowInfo &run) const
+{
+    const double dayW = (m_body->width() - kLeftWidth) / 7.0;
+    const int x0 = kLeftWidth + int(std::round((weekday - 1) * dayW));
+    const int x1 = kLeftWidth + int(std::round(weekday * dayW));
+    return QRect(x0, run.first * kRowHeight, x1 - x0, (run.last - run.first + 1) * kRowHeight);
+}
+
+QString CurriculumWeek::sectionText(int section) const
+{
+    for (const TSerial &s : m_periods)
+        if (s.index && *s.index == section + 1 && s.time && s.endTime)
+            return QString::number(section + 1) + QLatin1Char('\n') + CurriculumUtil::getMills(int(*s.time)) +
+                   QLatin1Char('\n') + CurriculumUtil::getMills(int(*s.endTime));
+    return QString::number(section + 1);
+}
+
+std::optional<QPair<int, int>> CurriculumWeek::tapGrid(const QPoint &p) const
+{
+    const double dayW = (m_body->width() - kLeftWidth) / 7.0;
+    if (dayW <= 0)
+        return std::nullopt;
+    const int column = int(std::floor((p.x() - kLeftWidth) / dayW));
+    const int row = int(std::floor(double(p.y()) / kRowHeight));
+    if (column < 0 || column > 6 || row < 0 || row >= maxSerial())
+        return std::nullopt;
+    return QPair<int, int>(column + 1, row);
+}
+
+void CurriculumWeek::clearSelection()
+{
+    m_selWeekday.reset();
+    m_selSections.clear();
+    m_body->update();
+}
+
+void CurriculumWeek::tapDown(const QPoint &p)
+{
+    const auto cell = tapGrid(p);
+    if (!cell)
+        return;
+    for (const TSubject &c : m_courses) {
+        if (c.weekDate.value_or(0) != cell->first)
+            continue;
+        if (!CurriculumUtil::intListOrEmpty(c.serialNo).contains(cell->second))
+            continue;
+        auto *page = new CurriculumInfoPage(c);
+        PageUtil::pushPage(this, page);
+        whenClosed(page, this, [this](const QVariant &) {
+            getCurriculum();
+            clearSelection();
+            emit coursesChanged();
+        });
+        return;
+    }
+}
+
+void CurriculumWeek::tapUp(const QPoint &p)
+{
+    const auto cell = tapGrid(p);
+    if (!cell)
+        return;
+    m_selWeekday = cell->first;
+    m_selSections = {cell->second};
+    m_body->update();
+}
+
+void CurriculumWeek::dragUpdate(const QPoint &p)
+{
+    const auto cell = tapGrid(p);
+    if (!cell || !m_selWeekday || *m_selWeekday != cell->first)
+        return;
+    const int row = cell->second;
+    if (!m_selSections.contains(row)) {
+        m_selSections.append(row);
+        m_body->update();
+    } else if (m_selSections.size() > 1 && m_selSections.last() != row) {
+        m_selSections.removeLast();
+        m_body->update();
+    }
+}
+
+void CurriculumWeek::pushToAdd()
+{
+    if (!m_selWeekday || m_selSections.isEmpty())
+        return;
+    auto *page = new AddCurriculumPage(std::nullopt, m_selSections, *m_selWeekday, m_semester);
+    PageUtil::pushPage(this, page);
+    whenClosed(page, this, [this](const QVariant &result) {
+        clearSelection();
+        if (result.toBool()) {
+            getCurriculum();
+            emit coursesChanged();
+        }
+    });
+}

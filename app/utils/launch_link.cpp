@@ -1,0 +1,54 @@
+#include "launch_link.h"
+
+#include "ui/curriculum/curriculum_page.h"
+
+#include <QCoreApplication>
+
+namespace {
+std::optional<QString> &testLink()
+{
+    static std::optional<QString> link;
+    return link;
+}
+} // namespace
+
+QUrl LaunchLink::fromArguments(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments.at(i), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())
+            return url;
+    }
+    return QUrl();
+}
+
+QUrl LaunchLink::current()
+{
+    if (testLink())
+        return QUrl(*testLink(), QUrl::StrictMode);
+    return fromArguments(QCoreApplication::arguments());
+}
+
+void LaunchLink::setForTesting(const std::optional<QString> &link)
+{
+    testLink() = link;
+}
+
+void LaunchLink::handle(QWidget *root, const QUrl &link)
+{
+    const QString host = link.host();
+    if (host.isEmpty())
+        return;
+    // The hosts in their order; the first that matches decides. Widget taps, the calendar
+    // day and the quick add come from phone widgets only.
+    if (host.contains(QLatin1String("todoitem")) || host.contains(QLatin1String("weekitem")))
+        return;
+    if (host.contains(QLatin1String("monthcalendar")))
+        return;
+    if (host.contains(QLatin1String("todoinsert")))
+        return;
+    if (host.contains(QLatin1String("classtable"))) {
+        CurriculumPage::push(root);
+        return;
+    }
+}

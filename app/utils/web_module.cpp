@@ -1,0 +1,57 @@
+#include "web_module.h"
+
+#include "log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <dlfcn.h>
+
+namespace {
+
+WebViewPageCreateFn g_create = nullptr;
+
+// The folder that holds libApp.so (this code), where libAppWeb.so is built and installed.
+QString libraryFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void *>(&libraryFolder), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+} // namespace
+
+QString WebModule::modulePath()
+{
+    return QDir(libraryFolder()).filePath(QStringLiteral("libAppWeb.so"));
+}
+
+bool WebModule::isLoaded()
+{
+    return g_create != nullptr;
+}
+
+QWidget *WebModule::createWebViewPage(const QString &title, const QString &url, QString *error)
+{
+    if (!g_create) {
+        // Stays loaded for the life of the process.
+        auto *library = new QLibrary(modulePath());
+        if (!library->load()) {
+            const QString reason = library->errorString();
+            delete library;
+            Log::d(QStringLiteral("web module not loaded: %1").arg(reason));
+            if (error)
+                *error = reason;
+            return nullptr;
+        }
+        g_create = reinterpret_cast<WebViewPageCreateFn>(library->resolve(kWebViewPageCreateSymbol));
+        if (!g_create) {
+            if (error)
+                *error = QStringLiteral("%1 has no entry %2").arg(modulePath(), QString::fromLatin1(kWebViewPageCreateSymbol));
+            return nullptr;
+        }
+    }
+    return g_create(title, url);
+}
