@@ -7,8 +7,9 @@
 
 int main(int argc, char *argv[])
 {
-    // The in-app web page shares its GL context with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context is asked for: it would create a GL context at every start (half
+    // a second on a software renderer), and its only user, the in-app web page, never opens
+    // on a desktop, where web pages go to the browser.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestu"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestu"));

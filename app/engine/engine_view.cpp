@@ -1,8 +1,14 @@
 #include "engine_view.h"
 
 #include "main.h"
+#include "plugin_interfaces.h"
 #include "plugin_registry.h"
+#include "provider/theme_state_provider.h"
+#include "utils/sp_keys.h"
+#include "utils/startup_probe.h"
+#include "utils/system_brightness.h"
 
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -28,6 +34,7 @@ EngineView::EngineView(QWidget *parent, Entry entry)
     if (!m_entry)
         m_entry = [](EngineView *view) { appMain(view); };
     g_current = this;
+    StartupProbe::installIfAsked();
     // The entry runs once the code that created the view has returned to the event
     // loop, so every plug-in it registered in the same step is there.
     QTimer::singleShot(0, this, &EngineView::runEntry);
@@ -68,6 +75,32 @@ void EngineView::setRootView(QWidget *root)
 QWidget *EngineView::rootView() const
 {
     return m_root;
+}
+
+QColor EngineView::startBackground()
+{
+    // The stored theme, read straight from the preferences: the settings store itself is
+    // still loading (it waits for the keyring) when the window first shows.
+    QVariantMap stored;
+    if (auto *prefs = PluginRegistry::get<SharedPreferencesInterface>())
+        stored = prefs->loadAll(nullptr);
+    ThemeStateProvider themes;
+    themes.themeIndex = stored.value(SpKeys::colorThemeIndex, 0).toInt();
+    themes.followSystemDarkMode = stored.value(SpKeys::followSystemDarkMode, true).toBool();
+    return themes.shownTheme(SystemBrightness::instance().isDark()).scaffoldBackground;
+}
+
+void EngineView::paintEvent(QPaintEvent *event)
+{
+    // Until the root view is there, the window shows the theme's background, not a blank
+    // grey frame.
+    if (!m_root) {
+        if (!m_startBackground.isValid())
+            m_startBackground = startBackground();
+        QPainter(this).fillRect(rect(), m_startBackground);
+        return;
+    }
+    QWidget::paintEvent(event);
 }
 
 void EngineView::runEntry()

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine_api.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -34,8 +35,15 @@ public:
     // How many plug-ins were registered when the entry ran.
     int pluginsAtEntry() const { return m_pluginsAtEntry; }
 
+    // The background of the theme that the stored settings call for, as the window shows
+    // it before the root view's first frame.
+    static QColor startBackground();
+
 signals:
     void entryStarted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void runEntry();
@@ -44,6 +52,7 @@ private:
     std::vector<std::unique_ptr<PluginRegistrar>> m_registrars;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_root;
+    QColor m_startBackground;
     int m_entryRuns = 0;
     int m_pluginsAtEntry = -1;
 };

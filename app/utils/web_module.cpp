@@ -36,6 +36,13 @@ bool WebModule::isLoaded()
 QWidget *WebModule::createWebViewPage(const QString &title, const QString &url, QString *error)
 {
     if (!g_create) {
+        // The web engine needs the windows' shared GL context, which a process asks for before
+        // its application object exists; without it the engine would crash.
+        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+            if (error)
+                *error = QStringLiteral("the process did not ask for a shared GL context at its start");
+            return nullptr;
+        }
         // Stays loaded for the life of the process.
         auto *library = new QLibrary(modulePath());
         if (!library->load()) {

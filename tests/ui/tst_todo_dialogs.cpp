@@ -12,6 +12,11 @@
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/empty_widget.h"
+#include "ui/common/setting_row.h"
+#include "ui/common/switch_button.h"
+#include "ui/todo/todo_setting_page.h"
+#include "provider/todo_setting_provider.h"
+#include "utils/page_util.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
@@ -276,6 +281,57 @@ private slots:
         toVelk(key, 1);
         QCOMPARE(toasts->texts.last(), QStringLiteral("设置成功"));
         QCOMPARE(db->getVelkListFromType(2).size(), 1);
+    }
+
+    // ---- the task list settings page ----
+
+    void settingsPage()
+    {
+        auto *page = new TodoSettingPage;
+        PageUtil::openPage(window.get(), page);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->title(), QStringLiteral("清单设置"));
+        QVERIFY(page->findChild<QLabel *>() && page->list()->findChildren<QLabel *>().size() > 0);
+        bool heading = false;
+        for (QLabel *l : page->list()->findChildren<QLabel *>())
+            heading = heading || l->text() == QStringLiteral("事件列表显示");
+        QVERIFY(heading);
+        const QList<SettingRow *> rows = page->list()->rows();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.at(0)->textLabel()->text(), QStringLiteral("事件排序方式"));
+        QCOMPARE(rows.at(0)->valueLabel()->text(), QStringLiteral("按时间顺序"));
+        QList<bool> switches;
+        for (int i = 1; i < rows.size(); ++i)
+            switches << rows.at(i)->switchButton()->isChecked();
+        QCOMPARE(switches, QList<bool>({true, true, false, true}));
+
+        auto &settings = ThemeWrapper::of<TodoSettingProvider>();
+        auto top = [] { return DialogRoute::openRoutes().last(); };
+        // Dismissing the list keeps the order.
+        QTest::mouseClick(rows.at(0), Qt::LeftButton);
+        QCOMPARE(DialogRoute::openRoutes().size(), 2);
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        QCOMPARE(settings.spSettingTodoOrderType, 1);
+        // "按添加顺序" stores 0.
+        QTest::mouseClick(rows.at(0), Qt::LeftButton);
+        QTest::mouseClick(top()->findChild<QAbstractButton *>(QStringLiteral("SelectionRow0")), Qt::LeftButton);
+        QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        QCOMPARE(settings.spSettingTodoOrderType, 0);
+        QCOMPARE(SpUtil::getData<int>(QStringLiteral("todo_order_type"), -1), 0);
+        QCOMPARE(rows.at(0)->valueLabel()->text(), QStringLiteral("按添加顺序"));
+
+        // A switch that shows the wrong position still flips what the holder holds.
+        SwitchButton *simple = rows.at(3)->switchButton();
+        simple->blockSignals(true);
+        simple->setChecked(true); // the holder says false
+        simple->blockSignals(false);
+        QTest::mouseClick(simple, Qt::LeftButton);
+        QVERIFY(settings.spSettingTodoSimpleMode);
+        QVERIFY(simple->isChecked());
+        QTest::mouseClick(rows.at(2), Qt::LeftButton, {}, rows.at(2)->textLabel()->geometry().center());
+        QVERIFY(!settings.spSettingTodoShowComplete);
+        QCOMPARE(SpUtil::getData<bool>(QStringLiteral("todo_show_complete"), true), false);
     }
 
     // ---- the draft's clear ----
