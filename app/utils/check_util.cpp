@@ -271,8 +271,7 @@ bool CheckUtil::checkShouldShowNotifySetting(QWidget *screen)
     const QPointer<QWidget> guard(screen);
     options.onOKCallback = [guard] {
         SpUtil::saveData(SpKeys::hasShownNotifySetting, true);
-        const auto &build = notificationPageFactory();
-        PageUtil::pushPage(guard.data(), build ? build() : new NotificationPage);
+        PageUtil::pushPage(guard.data(), buildNotificationPage());
     };
     DialogUtil::showSimpleDialog(screen,
                                  QStringLiteral("我们为您准备了『微信提醒』和『系统通知』两种提醒方式，"
@@ -392,4 +391,10 @@ void CheckUtil::setPopForTesting(std::function<void()> pop)
 void CheckUtil::setNotificationPageFactory(std::function<QWidget *()> build)
 {
     notificationPageFactory() = std::move(build);
+}
+
+QWidget *CheckUtil::buildNotificationPage()
+{
+    const auto &build = notificationPageFactory();
+    return build ? build() : new NotificationPage;
 }

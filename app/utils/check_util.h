@@ -42,6 +42,8 @@ public:
     // Tests replace the leaving of the application and the reminder setup page.
     static void setPopForTesting(std::function<void()> pop);
     static void setNotificationPageFactory(std::function<QWidget *()> build);
+    // The reminder setup page, from the factory when one is set (the caller takes it over).
+    static QWidget *buildNotificationPage();
 
 private:
     static void showNews(QWidget *screen, const LaunchDialogEntity &notice);

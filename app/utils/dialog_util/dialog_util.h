@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QFuture>
 #include <QImage>
 #include <QList>
@@ -9,6 +10,8 @@
 #include <optional>
 
 class DatabaseProvider;
+enum class TodoNoticeType;
+struct TodoNotice;
 class QObject;
 class QValidator;
 class QWidget;
@@ -78,6 +81,17 @@ public:
     static void setTodoToVelk(const QWidget *context, const Todo &todo, DatabaseProvider &database);
     static QStringList velkPeriodTexts();
 
+    // The time dial, opened at hour:minute. "确定" → onPicked(hour, minute), "清除" → onClear();
+    // "取消", a click outside and Esc call nothing. Returns at once.
+    static void timeSelect(const QWidget *context, int hour, int minute, std::function<void(int, int)> onPicked,
+                           Callback onClear);
+    // The reminder picker of a task at `dateTime` (midnight of its day for the calendar kind)
+    // holding `values`; `onDone` receives the chosen values on "确定" only. Returns at once.
+    static void showNoticeSelectDialog(const QWidget *context, const QDateTime &dateTime, TodoNoticeType type,
+                                       const QList<qint64> &values, std::function<void(const QList<qint64> &)> onDone);
+    // The custom reminder pickers; `done` receives the new reminder (chosen) on "确定".
+    static void showNoticeCustomSelectDateDialog(const QWidget *context, const QDateTime &dateTime,
+                                                 TodoNoticeType type, std::function<void(const TodoNotice &)> done);
     // The task that the focus timer credits: the open top-level tasks of the task list's
     // list or tag, by date. A row answers its task, "清除" answers none; a click outside
     // or Esc answers nothing.
