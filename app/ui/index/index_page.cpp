@@ -271,8 +271,10 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     m_addButton = iconButton(m_tabArea, QStringLiteral("add"), Qt::white, QStringLiteral("AddButton"));
     m_addButton->setFixedSize(56, 56);
     m_addButton->setToolTip(QStringLiteral("添加"));
-    m_addButton->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
-                                   .arg(AppStyle::theme().secondary.name()));
+    AppStyle::follow(m_addButton, [button = m_addButton] {
+        button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
+                                  .arg(AppStyle::theme().secondary.name()));
+    });
     connect(m_addButton, &QAbstractButton::clicked, this, [] {
         auto &input = ThemeWrapper::of<NewTodoInputProvider>();
         input.parentIndexId.clear();
@@ -370,9 +372,14 @@ QWidget *IndexPage::buildRail()
     column->addWidget(buttons);
     column->addStretch(1);
 
-    m_spinner = new SyncSpinner(rail);
-    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    // The spinner stands 12 above the next item, and only while it is shown.
+    auto *spinnerBox = new QWidget(rail);
+    spinnerBox->setObjectName(QStringLiteral("SyncSpinnerBox"));
+    auto *spinnerColumn = new QVBoxLayout(spinnerBox);
+    spinnerColumn->setContentsMargins(0, 0, 0, 12);
+    m_spinner = new SyncSpinner(spinnerBox);
+    spinnerColumn->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    column->addWidget(spinnerBox, 0, Qt::AlignHCenter);
     m_syncButton = iconButton(rail, QStringLiteral("sync_rounded"), white(0.8), QStringLiteral("SyncButton"));
     m_syncButton->setToolTip(QStringLiteral("同步"));
     connect(m_syncButton, &QAbstractButton::clicked, this, [this] {
@@ -432,7 +439,7 @@ void IndexPage::refresh()
     rebuildRail();
     m_rail->update();
 
-    m_spinner->setVisible(m_syncing);
+    m_spinner->parentWidget()->setVisible(m_syncing);
     m_syncButton->setVisible(!m_syncing);
 
     m_avatar->setUrl(ThemeWrapper::of<UserInfoProvider>().avatar);
