@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -214,9 +217,112 @@ bool SharedPreferencesPlugin::persist(const QVariantMap &values)
 
 // ---- URL launcher
 
+namespace {
+
+// The entries of one group of a desktop-entry style file ("key=value" lines).
+QHash<QString, QString> readGroup(const QString &path, const QString &group)
+{
+    QHash<QString, QString> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entries;
+    const QString header = QLatin1Char('[') + group + QLatin1Char(']');
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == header;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inGroup && eq > 0 && !line.startsWith(QLatin1Char('#')))
+            entries.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return entries;
+}
+
+QStringList listValue(const QString &value)
+{
+    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+// The desktop file `id` under the applications folders ("a-b.desktop" may live in "a/b.desktop").
+QString findDesktopFile(const QStringList &appDirs, const QString &id)
+{
+    for (const QString &dir : appDirs) {
+        for (const QString &candidate : {id, QString(id).replace(QLatin1Char('-'), QLatin1Char('/'))}) {
+            const QString path = dir + QLatin1Char('/') + candidate;
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+    }
+    return {};
+}
+
+bool desktopFileUsable(const QString &path)
+{
+    const auto entry = readGroup(path, QStringLiteral("Desktop Entry"));
+    return !entry.isEmpty() && entry.value(QStringLiteral("Hidden")) != QLatin1String("true") &&
+           !entry.value(QStringLiteral("Exec")).isEmpty();
+}
+
+} // namespace
+
+bool UrlLauncherPlugin::hasSchemeHandler(const QString &scheme)
+{
+    if (scheme.isEmpty())
+        return false;
+    const QString mime = QStringLiteral("x-scheme-handler/") + scheme.toLower();
+    const QStringList appDirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+
+    // The mimeapps.list files, most important first: a default or an added association
+    // whose desktop file exists answers; a removal hides the application for that type.
+    QStringList lists;
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        lists << dir + QStringLiteral("/mimeapps.list");
+    for (const QString &dir : appDirs)
+        lists << dir + QStringLiteral("/mimeapps.list");
+    QSet<QString> removed;
+    for (const QString &list : lists) {
+        for (const QString &id : listValue(readGroup(list, QStringLiteral("Removed Associations")).value(mime)))
+            removed.insert(id);
+        for (const char *group : {"Default Applications", "Added Associations"}) {
+            for (const QString &id : listValue(readGroup(list, QString::fromLatin1(group)).value(mime))) {
+                if (removed.contains(id))
+                    continue;
+                const QString path = findDesktopFile(appDirs, id);
+                if (!path.isEmpty() && desktopFileUsable(path))
+                    return true;
+            }
+        }
+    }
+
+    // Any application that says it handles the type.
+    for (const QString &dir : appDirs) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = QDir(dir).relativeFilePath(path);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (removed.contains(id))
+                continue;
+            const auto entry = readGroup(path, QStringLiteral("Desktop Entry"));
+            if (listValue(entry.value(QStringLiteral("MimeType"))).contains(mime) && desktopFileUsable(path))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool UrlLauncherPlugin::canLaunch(const QUrl &url) const
 {
-    return url.isValid() && !url.scheme().isEmpty();
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    // Web addresses always have the browser; any other scheme needs a desktop handler.
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    return hasSchemeHandler(scheme);
 }
 
 bool UrlLauncherPlugin::launch(const QUrl &url)

@@ -133,8 +133,13 @@ class UrlLauncherPlugin : public QObject, public UrlLauncherInterface {
     Q_INTERFACES(UrlLauncherInterface)
     KESTU_PLUGIN_REGISTRATION(UrlLauncherPlugin)
 public:
+    // http(s): always; another scheme: when the desktop has a handler for it.
     bool canLaunch(const QUrl &url) const override;
     bool launch(const QUrl &url) override;
+
+    // Whether an application handles "x-scheme-handler/<scheme>": a default or added
+    // association of the XDG mimeapps.list files, or a desktop file that lists the type.
+    static bool hasSchemeHandler(const QString &scheme);
 };
 
 class WakelockPlugin : public QObject, public WakelockInterface {

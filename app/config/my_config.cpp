@@ -53,6 +53,8 @@ void apply(MyConfig &c, const QString &path)
     text("app/feedbackEmail", c.feedbackEmail);
     text("app/linuxPackageName", c.linuxPackageName);
     text("app/defaultAvatar", c.defaultAvatar);
+    text("app/makerName", c.makerName);
+    text("app/copyrightNotice", c.copyrightNotice);
     // A relative CA path is relative to the file that names it.
     if (!c.extraCaFile.isEmpty() && QFileInfo(c.extraCaFile).isRelative())
         c.extraCaFile = QFileInfo(path).absoluteDir().filePath(c.extraCaFile);

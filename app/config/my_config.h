@@ -34,6 +34,10 @@ struct MyConfig {
     QString feedbackEmail = QStringLiteral("feedback@kestu.app");
     QString linuxPackageName = QStringLiteral("app.kestu.planner.linux");
     QString defaultAvatar = QStringLiteral("https://avatar.kestu.app/default.png");
+    // The about page's footer: "{from}", "{to}" and "{maker}" are replaced by the first
+    // year, the current year and the maker's name.
+    QString makerName = QStringLiteral("Kestu");
+    QString copyrightNotice = QStringLiteral("Copyright © {from}-{to} {maker}. All Rights Reserved.");
 
     static const MyConfig &instance();
     // Reads the defaults and then the override files again (tests).

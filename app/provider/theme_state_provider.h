@@ -42,6 +42,8 @@ struct ThemeData {
 
     // The widgets' palette for this theme.
     QPalette palette() const;
+
+    bool operator==(const ThemeData &) const = default;
 };
 
 struct ThemeEntity {

@@ -94,3 +94,13 @@ void MediaUtil::playThingsFinishAudio()
 {
     playAudio(QString::fromLatin1(kThingsFinishSound));
 }
+
+void MediaUtil::playTomatoEndAudio()
+{
+    playAudio(QString::fromLatin1(kTomatoEndSound));
+}
+
+void MediaUtil::playRestEndAudio()
+{
+    playAudio(QString::fromLatin1(kRestEndSound));
+}

@@ -22,6 +22,9 @@ public:
     static void playAudio(const QString &path);
     // A task was marked complete (never when it is reopened).
     static void playThingsFinishAudio();
+    // A focus phase or a rest phase of the focus timer ended.
+    static void playTomatoEndAudio();
+    static void playRestEndAudio();
 
     // The player, made now if the slot is open and it does not exist yet; nullptr while
     // the slot is closed or no audio plug-in is registered.
@@ -35,6 +38,8 @@ public:
 
     static constexpr const char *kEmptySound = "qrc:/assets/audios/empty.mp3";
     static constexpr const char *kThingsFinishSound = "assets/audios/thingsFinish.mp3";
+    static constexpr const char *kTomatoEndSound = "assets/audios/tomatoEnd.mp3";
+    static constexpr const char *kRestEndSound = "assets/audios/restEnd.mp3";
 
     // The address the player is given for an asset path.
     static QUrl assetUrl(const QString &path);

@@ -73,8 +73,12 @@ private slots:
     void tablesMatchReferenceFile()
     {
         QFile file(QStringLiteral(KESTU_SHARED_DATA_DIR "/lunar-years.csv"));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            // CI always has the reference data: there a missing file is a failure.
+            QVERIFY2(qEnvironmentVariable("CI") != QLatin1String("true"),
+                     qPrintable(QStringLiteral("reference data not found: ") + file.fileName()));
             QSKIP("reference data not found");
+        }
         file.readLine();
         int rows = 0;
         while (!file.atEnd()) {

@@ -93,8 +93,12 @@ private slots:
     void seriesMatchReference()
     {
         QFile file(QStringLiteral(KESTU_SHARED_DATA_DIR "/vsop87d-earth-first-terms.csv"));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            // CI always has the reference data: there a missing file is a failure.
+            QVERIFY2(qEnvironmentVariable("CI") != QLatin1String("true"),
+                     qPrintable(QStringLiteral("reference data not found: ") + file.fileName()));
             QSKIP("reference data not found");
+        }
         const std::map<QString, std::span<const double>> series = {
             {QStringLiteral("E10"), SolarTermUtil::E10}, {QStringLiteral("E11"), SolarTermUtil::E11},
             {QStringLiteral("E12"), SolarTermUtil::E12}, {QStringLiteral("E13"), SolarTermUtil::E13},

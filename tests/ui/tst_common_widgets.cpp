@@ -1,5 +1,6 @@
 // The shared screen pieces: group bars, the empty state and the layout shorthands.
 #include "test_env.h"
+#include "ui/app/app_style.h"
 
 #include "provider/theme_wrapper.h"
 #include "ui/common/empty_widget.h"
@@ -80,6 +81,14 @@ private slots:
         QCOMPARE(taps, 1);
         if (withLabelAction) {
             QWidget *label = bar->labelWidget();
+            // The label's fill has corners rounded by 4: its corner shows the bar.
+            auto *box = label->findChild<QWidget *>(QStringLiteral("Container"));
+            QVERIFY(box);
+            const QImage shot = bar->grab().toImage();
+            const QPoint origin = box->mapTo(bar, QPoint(0, 0));
+            const QColor primary = AppStyle::theme().primary;
+            QCOMPARE(shot.pixelColor(origin + QPoint(box->width() / 2, 1)).rgb(), primary.rgb());
+            QVERIFY(shot.pixelColor(origin).rgb() != primary.rgb());
             QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
             QCOMPARE(labelTaps, 1);
             QCOMPARE(taps, 1); // the label's tap is not the bar's

@@ -141,6 +141,10 @@ private:
             QCoreApplication::processEvents();
     }
     int requests(const QString &path) const { return int(server.log(path).size()); }
+    // Account refreshes the page has sent since init(). A call goes out inside the timer
+    // that starts it, so this needs no waiting.
+    int sentRefreshes() const { return DioManager::instance().sentCount(kRefresh) - refreshBase; }
+    int refreshBase = 0;
 
 private slots:
     void initTestCase()
@@ -169,6 +173,7 @@ private slots:
         server.setAppUpdate(QJsonObject{{"lastestVersionCode", CheckUtil::buildNumber()}});
         server.clearFaults();
         server.clearLog();
+        refreshBase = DioManager::instance().sentCount(kRefresh);
         clock = std::make_unique<FakeOverlayClock>();
         // The root page's timers run on the same hand-driven clock.
         IndexPage::setTimerFactoryForTesting([] { return OverlayTimer::create(); });
@@ -362,20 +367,30 @@ private slots:
         start();
         clock->advance(500);
         WAIT_REQUESTS(QStringLiteral("/sync/pullTodo"), 1);
+        // The avatar (the rail's last item) is 16 below the sync button, and 12 + 16 below
+        // the spinner: the spinner's 12 stands only while it is shown.
+        auto *rail = page()->findChild<QWidget *>(QStringLiteral("SideRail"));
+        auto *avatar = rail->findChild<AvatarImage *>();
+        QVERIFY(avatar);
+        const auto gapAbove = [&](QWidget *item) {
+            return avatar->mapTo(rail, QPoint(0, 0)).y() - (item->mapTo(rail, QPoint(0, 0)).y() + item->height());
+        };
         QTRY_VERIFY(page()->syncSpinner()->isVisible());
         QVERIFY(!page()->syncButton()->isVisible());
+        QTRY_COMPARE(gapAbove(page()->syncSpinner()), 12 + 16);
         server.releaseGate(QStringLiteral("/sync/pullTodo"));
         QTRY_VERIFY(page()->syncButton()->isVisible());
         QVERIFY(!page()->syncSpinner()->isVisible());
+        QTRY_COMPARE(gapAbove(page()->syncButton()), 16);
     }
 
     void firstFrameAndResumeRefreshAfterHalfASecond()
     {
         start();
         clock->advance(499);
-        settle();
-        QCOMPARE(requests(kRefresh), 0);
+        QCOMPARE(sentRefreshes(), 0);
         clock->advance(1);
+        QCOMPARE(sentRefreshes(), 1);
         WAIT_REQUESTS(kRefresh, 1);
         QCOMPARE(server.log(kRefresh).first().method, QStringLiteral("GET"));
         QVERIFY(server.log(kRefresh).first().fields.isEmpty());
@@ -386,16 +401,21 @@ private slots:
         // Only a return to the foreground counts, and every one schedules its own refresh.
         page()->didChangeAppLifecycleState(Qt::ApplicationActive);
         clock->advance(1000);
-        settle();
-        QCOMPARE(requests(kRefresh), 1);
+        QCOMPARE(sentRefreshes(), 1);
         page()->didChangeAppLifecycleState(Qt::ApplicationInactive);
         page()->didChangeAppLifecycleState(Qt::ApplicationActive);
         clock->advance(200);
         page()->didChangeAppLifecycleState(Qt::ApplicationHidden);
         page()->didChangeAppLifecycleState(Qt::ApplicationActive);
-        clock->advance(300);
+        clock->advance(299);
+        QCOMPARE(sentRefreshes(), 1);
+        clock->advance(1);
+        QCOMPARE(sentRefreshes(), 2);
         WAIT_REQUESTS(kRefresh, 2);
-        clock->advance(200);
+        clock->advance(199);
+        QCOMPARE(sentRefreshes(), 2);
+        clock->advance(1);
+        QCOMPARE(sentRefreshes(), 3);
         WAIT_REQUESTS(kRefresh, 3);
     }
 
@@ -405,6 +425,7 @@ private slots:
         PluginRegistry::instance().publish(QStringLiteral("ConnectivityPlugin"), new FakeConnectivity);
         clock->advance(500);
         settle();
+        QCOMPARE(sentRefreshes(), 0);
         QCOMPARE(requests(kRefresh), 0);
         QVERIFY(toasts->texts.contains(QStringLiteral("未连接到网络，请先连接网络")));
         QCOMPARE(app->home(), MyApp::Home::Index);

@@ -36,9 +36,7 @@
 #include <QUrlQuery>
 #include <memory>
 
-#ifdef KESTU_HAVE_ZBAR
 #include <zbar.h>
-#endif
 
 namespace {
 
@@ -57,7 +55,6 @@ QString field(const StandinServer::LoggedRequest &request, const QString &name)
     return QString();
 }
 
-#ifdef KESTU_HAVE_ZBAR
 QString decodeQr(const QImage &picture)
 {
     using namespace zbar;
@@ -80,7 +77,6 @@ QString decodeQr(const QImage &picture)
     zbar_image_scanner_destroy(scanner);
     return text;
 }
-#endif
 
 // Debug lines, kept while a test runs.
 QStringList g_lines;
@@ -181,6 +177,18 @@ private:
         pageChild<QPushButton>(QStringLiteral("CodeLoginButton"))->click();
     }
     QString qrRefreshText() const { return pageChild<QLabel>(QStringLiteral("QrRefreshText"))->text(); }
+    static int sent(const char *path) { return DioManager::instance().sentCount(QString::fromLatin1(path)); }
+    static int open(const char *path) { return DioManager::instance().openCount(QString::fromLatin1(path)); }
+    // The QR poll has stopped: its last question has been answered (and dropped) and no
+    // other is under way. A poll that goes on asks again from inside each answer, so its
+    // path never stands without an open call.
+    void qrPollStopped()
+    {
+        QTRY_COMPARE(open("/account/getScanState"), 0);
+        const int asked = sent("/account/getScanState");
+        QCoreApplication::processEvents();
+        QCOMPARE(sent("/account/getScanState"), asked);
+    }
 
 private slots:
     void initTestCase()
@@ -269,13 +277,17 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, codeLogin);
         QFETCH(QString, toast);
+        const int codeAsked = sent("/account/getVerifyCode");
+        const int signInAsked = sent("/account/verifyCode");
         page()->setView(1);
         pageChild<QLineEdit>(QStringLiteral("PhoneField"))->setText(phone);
         pageChild<QLineEdit>(QStringLiteral("CodeField"))->setText(code);
         pageChild<QPushButton>(codeLogin ? QStringLiteral("CodeLoginButton") : QStringLiteral("CodeButton"))->click();
         QCOMPARE(toastText(), toast);
         QVERIFY(!LoadingUtil::isShowing());
-        QTest::qWait(50);
+        // A call goes out inside the click or not at all.
+        QCOMPARE(sent("/account/getVerifyCode"), codeAsked);
+        QCOMPARE(sent("/account/verifyCode"), signInAsked);
         QVERIFY(server.log(QStringLiteral("/account/getVerifyCode")).isEmpty());
         QVERIFY(server.log(QStringLiteral("/account/verifyCode")).isEmpty());
     }
@@ -362,9 +374,7 @@ private slots:
         QCOMPARE(field(sent.first(), QStringLiteral("phone")), demoPhone);
 
         // The QR poll of the page that went has stopped.
-        const qsizetype asked = server.log(QStringLiteral("/account/getScanState")).size();
-        QTest::qWait(200);
-        QCOMPARE(server.log(QStringLiteral("/account/getScanState")).size(), asked);
+        qrPollStopped();
     }
 
     void registrationOffer()
@@ -372,13 +382,14 @@ private slots:
         const QString phone = QStringLiteral("13700000007");
         signInWithCode(phone);
         QTRY_VERIFY(topDialog());
+        const int signInAsked = sent("/account/verifyCode");
         QVERIFY(!LoadingUtil::isShowing());
         auto *title = topDialog()->findChild<QLabel *>(QStringLiteral("DialogTitle"));
         QCOMPARE(title->text(), QStringLiteral("温馨提示"));
         // "取消" closes it and sends nothing.
         topDialog()->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
         QVERIFY(DialogRoute::openRoutes().isEmpty());
-        QTest::qWait(50);
+        QCOMPARE(sent("/account/verifyCode"), signInAsked);
         QCOMPARE(server.log(QStringLiteral("/account/verifyCode")).size(), 1);
 
         // Again, and "注册": the same fields with needCheck 0.
@@ -422,12 +433,8 @@ private slots:
     {
         waitForQr();
         const QString token = server.lastTempToken();
-#ifdef KESTU_HAVE_ZBAR
         const QImage square = page()->qrCard()->qrSquare()->grab().toImage();
         QCOMPARE(decodeQr(square), LoginPage::kQrPrefix + token);
-#else
-        QSKIP("libzbar is not available");
-#endif
         g_lines.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("kestu.debug=true"));
         const auto previous = qInstallMessageHandler(keepLine);
@@ -482,9 +489,7 @@ private slots:
         QVERIFY(pageChild<QWidget>(QStringLiteral("QrRefreshLayer"))->isVisible());
         QCOMPARE(qrRefreshText(), QStringLiteral("已过期，点我刷新"));
         // No more questions.
-        const qsizetype asked = server.log(QStringLiteral("/account/getScanState")).size();
-        QTest::qWait(200);
-        QCOMPARE(server.log(QStringLiteral("/account/getScanState")).size(), asked);
+        qrPollStopped();
 
         server.clearFaults();
         QTest::mouseClick(pageChild<QWidget>(QStringLiteral("QrRefreshLayer")), Qt::LeftButton);
@@ -495,10 +500,8 @@ private slots:
         QVERIFY(!pageChild<QWidget>(QStringLiteral("QrRefreshLayer"))->isVisible());
         QTRY_VERIFY(field(server.log(QStringLiteral("/account/getScanState")).last(), QStringLiteral("tempToken"))
                     == server.lastTempToken());
-#ifdef KESTU_HAVE_ZBAR
         QCOMPARE(decodeQr(page()->qrCard()->qrSquare()->grab().toImage()),
                  LoginPage::kQrPrefix + server.lastTempToken());
-#endif
     }
 
     void failedTokenSignInStartsOver()
@@ -629,8 +632,19 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("验证码已发送"));
         server.setFault(QStringLiteral("/account/getScanState"), StandinServer::Fault::gate());
         server.setFault(QStringLiteral("/account/verifyCode"), StandinServer::Fault::gate());
-        QTest::qWait(100); // the page's question now waits at the gate
-        const qsizetype held = server.log(QStringLiteral("/account/getScanState")).size();
+        // Every question that arrives from now on waits at the gate; the page asks one at a
+        // time, so once one of its own has arrived it asks no more. (A page of an earlier
+        // test may still have a question on its way: only this page's token counts.)
+        const QString token = server.lastTempToken();
+        const auto asked = [&] {
+            int n = 0;
+            for (const auto &r : server.log(QStringLiteral("/account/getScanState")))
+                n += field(r, QStringLiteral("tempToken")) == token;
+            return n;
+        };
+        const int beforeGate = asked();
+        QTRY_VERIFY(asked() > beforeGate);
+        const int held = asked();
         pageChild<QLineEdit>(QStringLiteral("CodeField"))->setText(server.lastSmsCode(demoPhone));
         pageChild<QPushButton>(QStringLiteral("CodeLoginButton"))->click();
         QTRY_COMPARE(server.log(QStringLiteral("/account/verifyCode")).size(), 1);
@@ -645,8 +659,10 @@ private slots:
         clock->advance(120000); // its timers went with it
         server.releaseGate(QStringLiteral("/account/getScanState"));
         server.releaseGate(QStringLiteral("/account/verifyCode"));
-        QTest::qWait(300);
-        QCOMPARE(server.log(QStringLiteral("/account/getScanState")).size(), held);
+        // Both answers arrive and are dropped.
+        QTRY_COMPARE(open("/account/getScanState"), 0);
+        QTRY_COMPARE(open("/account/verifyCode"), 0);
+        QCOMPARE(asked(), held);
         QCOMPARE(SpUtil::getData<int>(SpKeys::userId, -1), -1);
         QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, -1);
     }
@@ -781,8 +797,9 @@ private slots:
         QCOMPARE(QUrlQuery(web.asked.first()).queryItemValue("openid"), QStringLiteral("qq-open"));
         QCOMPARE(toastText(), QStringLiteral("{msg: bad token, ret: 1002}"));
         // A cancelled Apple sign-in sends nothing; an unnamed one signs in as "佚名".
+        const int socialAsked = sent("/account/socialAccountLogin");
         page()->socialFlows()->appleLogin();
-        QTest::qWait(50);
+        QCOMPARE(sent("/account/socialAccountLogin"), socialAsked);
         QVERIFY(server.log(QStringLiteral("/account/socialAccountLogin")).isEmpty());
         apple.credential = AppleCredential{QStringLiteral("apple-1"), QString()};
         page()->socialFlows()->appleLogin();

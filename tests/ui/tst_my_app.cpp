@@ -16,6 +16,8 @@
 #include "utils/system_brightness.h"
 #include "utils/toast_util.h"
 
+#include <QDBusVariant>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +42,14 @@ private:
         app->resize(host->size());
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    }
+    // The desktop portal announces its colour scheme (0 no preference, 1 dark).
+    static void portalScheme(uint scheme)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&SystemBrightness::instance(), "onSettingChanged",
+                                          Q_ARG(QString, QStringLiteral("org.freedesktop.appearance")),
+                                          Q_ARG(QString, QStringLiteral("color-scheme")),
+                                          Q_ARG(QDBusVariant, QDBusVariant(QVariant(scheme)))));
     }
     void settle()
     {
@@ -69,6 +79,7 @@ private slots:
             r->close();
         host.reset();
         ThemeWrapper::resetForTesting();
+        portalScheme(0);
         SystemBrightness::instance().setDarkForTesting(std::nullopt);
         env.reset();
         for (const char *var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -235,6 +246,53 @@ private slots:
         start();
         QCOMPARE(S::of(app).pageIndex1(), tab1);
         QCOMPARE(app->windowTitle(), QStringLiteral("Kestu"));
+    }
+
+    // A shown screen takes the colours of a theme switched under it at once, without
+    // being built again (what it holds stays).
+    void shownScreenTakesANewTheme_data()
+    {
+        QTest::addColumn<QStringList>("finished");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QRgb>("light");
+        QTest::addColumn<QRgb>("dark");
+        const QStringList none;
+        const QStringList intro{SpKeys::welcomePage14, SpKeys::welcomePage24, SpKeys::welcomePage34};
+        const QStringList all = intro + QStringList{SpKeys::welcomePage44};
+        // Titles in the text colour; the onboarding text in the body text colour at an
+        // alpha of 40 %, the sign-in subtitle at 30 %.
+        QTest::newRow("onboarding page 1, title") << none << "WelcomeTitle" << QRgb(0xFF000000) << QRgb(0xFFFFFFFF);
+        QTest::newRow("onboarding page 1, text") << none << "WelcomeText" << QRgb(0x66000000) << QRgb(0x66FFFFFF);
+        QTest::newRow("theme chooser, title") << intro << "WelcomeTitle" << QRgb(0xFF000000) << QRgb(0xFFFFFFFF);
+        QTest::newRow("sign-in page, subtitle") << all << "LoginSubtitle" << QRgb(0x4D000000) << QRgb(0x4DFFFFFF);
+    }
+    void shownScreenTakesANewTheme()
+    {
+        QFETCH(QStringList, finished);
+        QFETCH(QString, piece);
+        QFETCH(QRgb, light);
+        QFETCH(QRgb, dark);
+        for (const QString &key : finished)
+            SpUtil::saveData(key, true);
+        SystemBrightness::instance().setDarkForTesting(std::nullopt);
+        portalScheme(0);
+        start();
+        QPointer<QWidget> home = app->homeWidget();
+        auto *widget = home->findChild<QWidget *>(piece);
+        QVERIFY(widget);
+        const auto color = [widget] { return widget->palette().color(QPalette::WindowText); };
+        const auto near = [](const QColor &c, QRgb want) {
+            return (c.rgba() & 0xFFFFFF) == (want & 0xFFFFFF) && qAbs(c.alpha() - int(qAlpha(want))) <= 1;
+        };
+        QVERIFY2(near(color(), light), qPrintable(color().name(QColor::HexArgb)));
+
+        portalScheme(1);
+        QTRY_VERIFY2(near(color(), dark), qPrintable(color().name(QColor::HexArgb)));
+        QCOMPARE(app->homeWidget(), home.data()); // the same screen, restyled
+        QCOMPARE(app->palette().color(QPalette::Window), ThemeStateProvider::darkTheme().palette().color(QPalette::Window));
+
+        portalScheme(0);
+        QTRY_VERIFY2(near(color(), light), qPrintable(color().name(QColor::HexArgb)));
     }
 
     // The device's locale name decides by the script it states; Qt's guess of a script

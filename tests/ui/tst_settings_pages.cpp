@@ -1,4 +1,4 @@
-// The settings pages of the Me tab: global settings and the reminder setup.
+// The settings pages of the Me tab: global settings, the reminder setup, about, help and platforms.
 #include "test_env.h"
 
 #include "config/my_config.h"
@@ -15,9 +15,13 @@
 #include "ui/common/switch_button.h"
 #include "ui/index/avatar_image.h"
 #include "ui/index/index_page.h"
+#include "ui/me/about_page.h"
 #include "ui/me/global_setting_page.h"
+#include "ui/me/help_page.h"
+#include "ui/me/multi_platform_page.h"
 #include "ui/me/notification_page.h"
 #include "utils/check_util.h"
+#include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/page_util.h"
 #include "utils/sp_keys.h"
@@ -30,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUrlQuery>
 #include <QToolButton>
 #include <memory>
 
@@ -460,6 +465,129 @@ private slots:
         QVERIFY(!inDialog->backButton()->isVisible());
         QTest::keyClick(top(), Qt::Key_Escape);
         QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+    // ---- about, help, platforms
+
+    void aboutVersionAndUpdateCheck_data()
+    {
+        QTest::addColumn<int>("ahead"); // how far the server's newest build is ahead of this one
+        QTest::newRow("up to date") << 0;
+        QTest::newRow("newer") << 1;
+    }
+    void aboutVersionAndUpdateCheck()
+    {
+        QFETCH(int, ahead);
+        // The root page's own start-up check is done first.
+        const QString path = QStringLiteral("/console/appUpdate/v1");
+        QTRY_COMPARE(server.log(path).size(), 1);
+        settle();
+        server.setAppUpdate(QJsonObject{{"lastestVersionName", "2.6.0"},
+                                        {"lastestVersionCode", CheckUtil::buildNumber() + ahead},
+                                        {"updateContent", QStringLiteral("修复了一些问题")},
+                                        {"downloadUrl", TestEnv::loopbackBase() + QStringLiteral("/dl")},
+                                        {"isForce", false}});
+        auto *page = open<AboutPage>();
+        QCOMPARE(page->title(), QStringLiteral("关于"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("VersionText"))->text(), QStringLiteral("2.5.2"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("CheckUpdateBadge"))->text(), QStringLiteral("检查更新"));
+        QTest::mouseClick(page->row(QStringLiteral("软件版本")), Qt::LeftButton);
+        QTRY_COMPARE(server.log(path).size(), 2);
+        if (ahead == 0) {
+            QTRY_VERIFY(toasts->texts.contains(QStringLiteral("已经是最新版本了")));
+            QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        } else {
+            QTRY_COMPARE(DialogRoute::openRoutes().size(), 2);
+            QCOMPARE(top()->findChild<QLabel *>(QStringLiteral("DialogTitle"))->text(), QStringLiteral("发现新版本2.6.0"));
+        }
+    }
+
+    void aboutFooterFollowsTheClock()
+    {
+        Clock::setNowForTesting([] { return QDateTime(QDate(2031, 6, 1), QTime(9, 0)); });
+        auto *page = open<AboutPage>();
+        const QString footer = page->footer()->text();
+        QVERIFY2(footer.contains(QStringLiteral("2018")) && footer.contains(QStringLiteral("2031")), qPrintable(footer));
+        QVERIFY(footer.contains(MyConfig::instance().makerName));
+        QVERIFY(!footer.contains(QLatin1Char('{')));
+    }
+
+    void aboutLinks_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refused");
+        const QString base = TestEnv::loopbackBase();
+        QTest::newRow("agreement") << "用户协议" << base + "/agreement.html" << false;
+        QTest::newRow("privacy") << "隐私政策" << base + "/privacy.html" << false;
+        QTest::newRow("product") << "应用官网" << base + "/" << false;
+        QTest::newRow("product, no browser") << "应用官网" << QString() << true;
+    }
+    void aboutLinks()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, address);
+        QFETCH(bool, refused);
+        launcher->openable = !refused;
+        auto *page = open<AboutPage>();
+        QTest::mouseClick(page->row(row), Qt::LeftButton);
+        if (refused) {
+            QVERIFY(launcher->launched.isEmpty());
+            QCOMPARE(toasts->texts.last(), QStringLiteral("打开网页失败"));
+        } else {
+            QCOMPARE(launcher->launched.size(), 1);
+            QCOMPARE(launcher->launched.first().scheme(), QStringLiteral("https"));
+            QCOMPARE(launcher->launched.first().adjusted(QUrl::RemoveQuery), QUrl(address));
+        }
+    }
+
+    void helpMailAndAnswers()
+    {
+        auto *page = open<HelpPage>();
+        QCOMPARE(page->title(), QStringLiteral("帮助与反馈"));
+        QCOMPARE(page->answers()->textFormat(), Qt::PlainText);
+        QCOMPARE(page->answers()->text(),
+                 QStringLiteral("Q：为何我的建议没有被采纳？\n"
+                                "A：我们会认真阅读并评估每一个用户提供的建议，对于优质的建议，我们会采纳并加入到开发计划中，"
+                                "但产品的研发和升级需要一定的时间，请您耐心等待，我们会不断提升产品价值与用户体验，感谢您的理解。\n\n"
+                                "Q：如何注销账号？\nA：在软件内[我的]-[点击头像位置]-[注销账号]即可。\n\n"
+                                "Q：为何重复任务没有自动生成？\nA：每完成一次重复任务后才会生成下一次待完成的重复任务。\n\n"
+                                "Q：为何我的手机收不到通知提醒？\n"
+                                "A：请按照通知设置提示设置好通知权限，并发送测试通知测试，若仍然收不到，说明您的手机不支持系统推送，"
+                                "请使用微信通知。\n\n"));
+        QTest::mouseClick(page->feedbackBox(), Qt::LeftButton);
+        QCOMPARE(launcher->launched.size(), 1);
+        const QUrl mail = launcher->launched.first();
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        const QString subject = QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
+        QCOMPARE(subject, QStringLiteral("[Kestu]反馈（ID：%1/2.5.2/linux/linux/SDK：unknown）").arg(userId));
+    }
+
+    void platformRows()
+    {
+        auto *page = open<MultiPlatformPage>();
+        QCOMPARE(page->title(), QStringLiteral("跨平台"));
+        QStringList sections;
+        for (auto *l : page->findChildren<QLabel *>(QStringLiteral("SettingSectionTitle")))
+            sections << l->text();
+        QCOMPARE(sections, (QStringList{QStringLiteral("移动端"), QStringLiteral("电脑端"), QStringLiteral("手表端")}));
+        const QList<SettingRow *> rows = page->list()->rows();
+        QCOMPARE(rows.size(), 7);
+        const QSet<QString> desktop{QStringLiteral("Windows"), QStringLiteral("macOS"), QStringLiteral("Linux")};
+        for (SettingRow *r : rows) {
+            launcher->launched.clear();
+            QTest::mouseClick(r, Qt::LeftButton);
+            const bool opens = desktop.contains(r->options().text);
+            QCOMPARE(r->chevron() != nullptr, opens);
+            if (opens) {
+                QCOMPARE(launcher->launched.size(), 1);
+                QCOMPARE(launcher->launched.first().adjusted(QUrl::RemoveQuery), QUrl(TestEnv::loopbackBase() + "/"));
+                QCOMPARE(r->valueLabel()->text(), MyConfig::instance().productPageUrl);
+            } else {
+                QVERIFY2(launcher->launched.isEmpty(), qPrintable(r->options().text));
+            }
+        }
+        QCOMPARE(rows.first()->valueLabel()->text(), QStringLiteral("应用市场搜索“Kestu”"));
+        QCOMPARE(rows.last()->valueLabel()->text(), QStringLiteral("敬请期待"));
     }
 };
 

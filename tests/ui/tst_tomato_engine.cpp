@@ -454,21 +454,21 @@ private slots:
     // one track at a time.
     void whiteNoise()
     {
-        QStringList &log = noiseLog();
-        QCOMPARE(log, (QStringList{QStringLiteral("source empty.mp3"), QStringLiteral("play"), QStringLiteral("loop")}));
-        log.clear();
+        QVERIFY(f->audio->logs.isEmpty()); // the noise player comes with the first noise
 
         state->onWhiteNoiseButton();
         QCOMPARE(TomatoFixture::toastText(), QStringLiteral("仅专注时才能播放白噪声"));
         QVERIFY(!state->isWhiteNoiseOn);
-        QVERIFY(log.isEmpty());
+        QVERIFY(f->audio->logs.isEmpty());
 
         QList<bool> turning;
         connect(state.get(), &TomatoPageState::rotationChanged, this, [&](bool on) { turning << on; });
         state->onMainButton();
         state->onWhiteNoiseButton();
         QVERIFY(state->isWhiteNoiseOn);
-        QCOMPARE(log, (QStringList{QStringLiteral("source white_noise_1_rain.mp3"), QStringLiteral("play")}));
+        QStringList &log = noiseLog();
+        QCOMPARE(log, (QStringList{QStringLiteral("source empty.mp3"), QStringLiteral("play"), QStringLiteral("loop"),
+                                   QStringLiteral("source white_noise_1_rain.mp3"), QStringLiteral("play")}));
         QCOMPARE(state->playingNoiseIndex, 0);
         log.clear();
 

@@ -9,7 +9,9 @@
 #include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
 #include "provider/todo_running_provider.h"
+#include "ui/app/app_style.h"
 #include "ui/app/my_app.h"
+#include "ui/common/line_height_label.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/feed_back_util.h"
@@ -225,6 +227,38 @@ private slots:
         QTest::mouseClick(inTop<QPushButton>(button), Qt::LeftButton);
         QCOMPARE(called, expected);
         QVERIFY(closedFirst);
+    }
+
+    // The title in the large title style, the message with lines 1.8 times the font size
+    // apart in content at most 452 wide, "取消" in the body text colour at an alpha of 60 %.
+    void simpleDialogLooks()
+    {
+        app->resize(1400, 900);
+        const QString message = QStringLiteral("这是一段很长的说明文字，").repeated(12);
+        DialogUtil::showSimpleDialog(app, message, QStringLiteral("标题"), SimpleDialogOptions{});
+        auto *title = inTop<QLabel>(QStringLiteral("DialogTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->font().pixelSize(), AppStyle::font(16, true).pixelSize());
+        QVERIFY(title->font().bold());
+        QCOMPARE(title->palette().color(QPalette::WindowText), QColor::fromRgba(0xCC000000));
+        auto *content = inTop<QWidget>(QStringLiteral("DialogContent"));
+        QVERIFY(content);
+        QVERIFY(content->width() <= 452);
+        auto *text = inTop<LineHeightLabel>(QStringLiteral("DialogMessage"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), message);
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QCOMPARE(text->linePitch(), 1.8 * text->font().pixelSize());
+        // Wrapped in several lines, each a pitch high.
+        const int lines = qRound(text->height() / text->linePitch());
+        QVERIFY2(lines >= 2, qPrintable(QString::number(text->height())));
+        QVERIFY(qAbs(text->height() - lines * text->linePitch()) < 1.0);
+        QColor cancel = QColor::fromRgba(0xCC000000);
+        cancel.setAlphaF(0.6f);
+        QVERIFY2(inTop<QPushButton>(QStringLiteral("CancelButton"))->styleSheet().contains(
+                     QStringLiteral("color:rgba(0,0,0,%1)").arg(cancel.alpha())),
+                 qPrintable(inTop<QPushButton>(QStringLiteral("CancelButton"))->styleSheet()));
+        top()->close();
     }
 
     void clickOutside_data()

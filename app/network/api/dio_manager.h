@@ -12,9 +12,11 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <functional>
 #include <optional>
 
@@ -70,6 +72,13 @@ public:
     // Drops kept-alive connections (tests that restart or reconfigure the server).
     void clearConnectionsForTesting();
 
+    // Calls to `path` that went out so far, and those of them not finished yet (a call
+    // finishes after its callbacks have run). A caller that asks again from its callback
+    // keeps its path open without a break, so tests can tell "stopped" from "between two
+    // questions" without waiting a fixed time.
+    int sentCount(const QString &path) const { return m_sent.value(path); }
+    int openCount(const QString &path) const { return m_open.value(path); }
+
 private:
     DioManager();
     QCoro::Task<RawAnswer> send(ApiMethod method, QString path, OrderedMap data, OrderedMap params);
@@ -83,6 +92,8 @@ private:
     static void guarded(const std::function<void()> &callback);
 
     QNetworkAccessManager *m_nam;
+    QHash<QString, int> m_sent;
+    QHash<QString, int> m_open;
 };
 
 template <class T>
@@ -102,6 +113,9 @@ QCoro::Task<std::optional<BaseEntity<T>>> DioManager::request(ApiMethod method, 
         co_return std::nullopt;
     }
 
+    ++m_sent[path];
+    ++m_open[path];
+    const auto finished = qScopeGuard([this, path] { --m_open[path]; });
     const RawAnswer raw = co_await send(method, path, options.data, options.params);
     if (raw.failure) {
         fail(createErrorEntity(*raw.failure));

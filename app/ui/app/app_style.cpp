@@ -28,9 +28,24 @@ double AppStyle::textScale()
 
 void AppStyle::set(const ThemeData &theme, const QString &family, double scale)
 {
+    const bool same = theme == g_theme && family == g_family && scale == g_scale;
     g_theme = theme;
     g_family = family;
     g_scale = scale;
+    if (!same)
+        emit notifier().changed();
+}
+
+AppStyleNotifier &AppStyle::notifier()
+{
+    static AppStyleNotifier instance;
+    return instance;
+}
+
+void AppStyle::follow(QObject *owner, std::function<void()> apply)
+{
+    apply();
+    QObject::connect(&notifier(), &AppStyleNotifier::changed, owner, [apply = std::move(apply)] { apply(); });
 }
 
 QFont AppStyle::font(double size, bool bold)

@@ -2,9 +2,20 @@
 #include "provider/theme_state_provider.h"
 
 #include <QFont>
+#include <QObject>
 #include <QString>
+#include <functional>
 
 class QWidget;
+
+// Announces that the frame's style changed (see AppStyle::follow).
+class AppStyleNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void changed();
+};
 
 // What the frame applies to everything below it: the shown theme, the font family and
 // the text scale. MyApp sets it at each build; widgets read it when they style themselves.
@@ -14,7 +25,17 @@ public:
     static QString fontFamily(); // "" = the platform's font
     static double textScale();
 
+    // Makes the style current; when anything differs from before, every follower
+    // applies it again at once.
     static void set(const ThemeData &theme, const QString &fontFamily, double textScale);
+
+    // Calls `apply` now, and again each time the style changes, for as long as `owner`
+    // lives. Widgets that set colours or fonts of their own (a palette role, a style
+    // sheet, a tinted icon) do it in here, so that a shown screen takes a new theme, dark
+    // mode or text size without being built again. What is painted reads theme() when
+    // it paints.
+    static void follow(QObject *owner, std::function<void()> apply);
+    static AppStyleNotifier &notifier();
 
     // A font of `size` logical pixels (scaled), in the frame's family.
     static QFont font(double size, bool bold = false);

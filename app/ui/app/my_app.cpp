@@ -48,6 +48,9 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     listen(ThemeWrapper::of<WelcomeProvider>());
     listen(ThemeWrapper::of<GlobalSettingProvider>());
     connect(&SystemBrightness::instance(), &SystemBrightness::changed, this, &MyApp::scheduleRebuild);
+    // What is painted (not styled through AppStyle::follow) takes a new style at its
+    // next paint: repaint everything shown.
+    connect(&AppStyle::notifier(), &AppStyleNotifier::changed, this, qOverload<>(&QWidget::update));
 
     m_homeKind = chooseHome();
     rebuild();

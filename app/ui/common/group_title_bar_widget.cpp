@@ -23,6 +23,31 @@ QLabel *whiteBold(const QString &text, QWidget *parent)
     return label;
 }
 
+// The label's box: filled, with corners rounded by 4.
+class RoundedBox : public QWidget {
+public:
+    RoundedBox(QWidget *piece, const QColor &color, const QMargins &padding) : m_color(color)
+    {
+        setObjectName(QStringLiteral("Container"));
+        auto *box = new QHBoxLayout(this);
+        box->setContentsMargins(padding);
+        box->addWidget(piece);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+
+private:
+    QColor m_color;
+};
+
 } // namespace
 
 GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
@@ -45,9 +70,7 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
         QPalette pal = text->palette();
         pal.setColor(QPalette::WindowText, ColorUtil::getFgColor(primary));
         text->setPalette(pal);
-        QWidget *boxed = ExtensionWidget::containerExtension(text, {primary, std::nullopt, QMargins(8, 4, 8, 4),
-                                                                    std::nullopt});
-        boxed->setAttribute(Qt::WA_StyledBackground);
+        QWidget *boxed = new RoundedBox(text, primary, QMargins(8, 4, 8, 4));
         m_label = ExtensionWidget::onTap(boxed, m_options.labelAction);
         m_label->setParent(this);
         m_label->setObjectName(QStringLiteral("GroupLabel"));

@@ -49,6 +49,12 @@ SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(paren
     m_text->setFont(AppStyle::font(m_options.textSize, m_options.boldText));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(m_text);
+    if (m_options.afterText) {
+        h->addSpacing(8);
+        m_options.afterText->setParent(this);
+        m_options.afterText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(m_options.afterText);
+    }
     h->addStretch(1);
 
     if (m_options.valueText) {
@@ -57,8 +63,10 @@ SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(paren
         m_value->setTextFormat(Qt::PlainText);
         m_value->setFont(AppStyle::font(14));
         QPalette p = m_value->palette();
-        p.setColor(QPalette::WindowText, withAlpha(t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor,
-                                                   m_options.valueOpacity));
+        p.setColor(QPalette::WindowText,
+                   m_options.valueColor.isValid()
+                       ? m_options.valueColor
+                       : withAlpha(t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor, m_options.valueOpacity));
         m_value->setPalette(p);
         m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(m_value);

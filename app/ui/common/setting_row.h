@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractButton>
+#include <QColor>
 #include <functional>
 
 class ChangeNotifier;
@@ -27,6 +28,8 @@ public:
         QString iconName;                   // a material icon before the text; empty: none
         std::function<QString()> valueText; // drawn before the trailing control; none: no value
         QWidget *valueWidget = nullptr;     // after the value text (taken over)
+        QWidget *afterText = nullptr;       // right after the text, before the space (taken over)
+        QColor valueColor;                  // default: the body text colour at `valueOpacity`
         Trailing trailing = Trailing::None;
         std::function<bool()> value;        // switch rows: the holder's value now
         std::function<void(bool)> onToggle; // switch rows: called with !value()

@@ -16,6 +16,7 @@
 #include "responsive.h"
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
+#include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
 #include "ui/common/vertical_line_widget.h"
@@ -270,8 +271,10 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     m_addButton = iconButton(m_tabArea, QStringLiteral("add"), Qt::white, QStringLiteral("AddButton"));
     m_addButton->setFixedSize(56, 56);
     m_addButton->setToolTip(QStringLiteral("添加"));
-    m_addButton->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
-                                   .arg(AppStyle::theme().secondary.name()));
+    AppStyle::follow(m_addButton, [button = m_addButton] {
+        button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
+                                  .arg(AppStyle::theme().secondary.name()));
+    });
     connect(m_addButton, &QAbstractButton::clicked, this, [] {
         auto &input = ThemeWrapper::of<NewTodoInputProvider>();
         input.parentIndexId.clear();
@@ -330,7 +333,10 @@ void IndexPage::buildPages()
     const char *names[kTabCount] = {"VelkPage", "TodoPage",    "SchedulePageNew",   "TomatoPage",
                                     "MePage",   "StatisticsSettingPage", "TodoSearchPage"};
     for (int i = 0; i < kTabCount; ++i) {
-        m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
+        if (i == 3)
+            m_pages[i] = new TomatoPage;
+        else
+            m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {
             // The list and the task detail page beside it, 6 : 5.
             auto *slot = new QWidget;
@@ -366,9 +372,14 @@ QWidget *IndexPage::buildRail()
     column->addWidget(buttons);
     column->addStretch(1);
 
-    m_spinner = new SyncSpinner(rail);
-    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    // The spinner stands 12 above the next item, and only while it is shown.
+    auto *spinnerBox = new QWidget(rail);
+    spinnerBox->setObjectName(QStringLiteral("SyncSpinnerBox"));
+    auto *spinnerColumn = new QVBoxLayout(spinnerBox);
+    spinnerColumn->setContentsMargins(0, 0, 0, 12);
+    m_spinner = new SyncSpinner(spinnerBox);
+    spinnerColumn->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    column->addWidget(spinnerBox, 0, Qt::AlignHCenter);
     m_syncButton = iconButton(rail, QStringLiteral("sync_rounded"), white(0.8), QStringLiteral("SyncButton"));
     m_syncButton->setToolTip(QStringLiteral("同步"));
     connect(m_syncButton, &QAbstractButton::clicked, this, [this] {
@@ -428,7 +439,7 @@ void IndexPage::refresh()
     rebuildRail();
     m_rail->update();
 
-    m_spinner->setVisible(m_syncing);
+    m_spinner->parentWidget()->setVisible(m_syncing);
     m_syncButton->setVisible(!m_syncing);
 
     m_avatar->setUrl(ThemeWrapper::of<UserInfoProvider>().avatar);

@@ -7,7 +7,10 @@
 LeftLoginPage::LeftLoginPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LeftLoginPage"));
-    m_picture = QPixmap(QStringLiteral(":/") + picturePath(AppStyle::theme().dark));
+    AppStyle::follow(this, [this] {
+        m_picture = QPixmap(QStringLiteral(":/") + picturePath(AppStyle::theme().dark));
+        update();
+    });
 }
 
 QString LeftLoginPage::picturePath(bool dark)

@@ -65,53 +65,59 @@ void send(QObject *page, ApiMethod method, const QString &path, const OrderedMap
     Q_UNUSED(call)
 }
 
-QPushButton *textButton(const QString &text, QWidget *parent, const QColor &color, double size = 14,
-                        bool underline = false)
+// A flat text button in the scheme's secondary colour.
+QPushButton *textButton(const QString &text, QWidget *parent, double size = 14, bool underline = false)
 {
     auto *b = new QPushButton(text, parent);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    QFont f = AppStyle::font(size);
-    f.setUnderline(underline);
-    b->setFont(f);
     // Taken by Tab only, so that a click leaves no ring behind; the keyboard focus shows a ring.
     b->setFocusPolicy(Qt::TabFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 8px; }"
-                                    "QPushButton:focus { border: 2px solid %1; border-radius: 6px; padding: 6px; }")
-                         .arg(color.name(QColor::HexArgb)));
+    AppStyle::follow(b, [b, size, underline] {
+        QFont f = AppStyle::font(size);
+        f.setUnderline(underline);
+        b->setFont(f);
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; padding: 8px; }"
+                                        "QPushButton:focus { border: 2px solid %1; border-radius: 6px; padding: 6px; }")
+                             .arg(AppStyle::theme().secondary.name(QColor::HexArgb)));
+    });
     return b;
 }
 
 QPushButton *filledButton(const QString &text, QWidget *parent)
 {
-    const ThemeData &theme = AppStyle::theme();
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFont(AppStyle::font(14));
     b->setMinimumHeight(40);
     b->setFocusPolicy(Qt::TabFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; background: %1; color: %2; }"
-                                    "QPushButton:pressed { background: %3; }"
-                                    "QPushButton:focus { border: 2px solid %4; }")
-                         .arg(theme.secondary.name(), theme.onSecondary.name(), theme.secondary.darker(115).name(),
-                              theme.textColor.name()));
+    AppStyle::follow(b, [b] {
+        const ThemeData &theme = AppStyle::theme();
+        b->setFont(AppStyle::font(14));
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; background: %1; color: %2; }"
+                                        "QPushButton:pressed { background: %3; }"
+                                        "QPushButton:focus { border: 2px solid %4; }")
+                             .arg(theme.secondary.name(), theme.onSecondary.name(), theme.secondary.darker(115).name(),
+                                  theme.textColor.name()));
+    });
     return b;
 }
 
 QLineEdit *textField(const QString &label, QWidget *parent)
 {
-    const ThemeData &theme = AppStyle::theme();
     auto *field = new QLineEdit(parent);
     field->setPlaceholderText(label);
     field->setAccessibleName(label);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    field->setFont(AppStyle::font(16));
     field->setMinimumHeight(44);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; background: transparent;"
-                                        " color: %2; padding: 4px 0; }"
-                                        "QLineEdit:focus { border-bottom: 2px solid %3; }")
-                             .arg(withAlpha(theme.bodyTextColor, 0.4).name(QColor::HexArgb),
-                                  theme.bodyTextColor.name(), theme.secondary.name()));
+    AppStyle::follow(field, [field] {
+        const ThemeData &theme = AppStyle::theme();
+        field->setFont(AppStyle::font(16));
+        field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; background: transparent;"
+                                            " color: %2; padding: 4px 0; }"
+                                            "QLineEdit:focus { border-bottom: 2px solid %3; }")
+                                 .arg(withAlpha(theme.bodyTextColor, 0.4).name(QColor::HexArgb),
+                                      theme.bodyTextColor.name(), theme.secondary.name()));
+    });
     return field;
 }
 
@@ -122,22 +128,24 @@ LoginPage::LoginPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("LoginPage"));
     Log::d(QStringLiteral("login_page initState"));
-    const ThemeData &theme = AppStyle::theme();
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
     column->addSpacing(40);
     auto *welcome = new QLabel(QStringLiteral("Welcome!"), this);
-    welcome->setFont(AppStyle::font(32, true));
+    welcome->setObjectName(QStringLiteral("LoginWelcome"));
     column->addWidget(welcome);
     column->addSpacing(4);
     auto *subtitle = new QLabel(QStringLiteral("欢迎您注册并使用Kestu"), this);
-    subtitle->setFont(AppStyle::font(14, true));
-    QPalette pal = subtitle->palette();
-    pal.setColor(QPalette::WindowText, withAlpha(theme.bodyTextColor, 0.3));
-    subtitle->setPalette(pal);
+    subtitle->setObjectName(QStringLiteral("LoginSubtitle"));
     column->addWidget(subtitle);
+    AppStyle::follow(this, [welcome, subtitle] {
+        welcome->setFont(AppStyle::font(32, true));
+        subtitle->setFont(AppStyle::font(14, true));
+        QPalette pal = subtitle->palette();
+        pal.setColor(QPalette::WindowText, withAlpha(AppStyle::theme().bodyTextColor, 0.3));
+        subtitle->setPalette(pal);
+    });
 
     m_views = new QStackedWidget(this);
     m_views->setObjectName(QStringLiteral("LoginViews"));
@@ -203,7 +211,7 @@ void LoginPage::buildMainView(QWidget *view)
     // Phones show the app picture here, and the Apple and WeChat buttons below.
     v->addStretch(4);
     v->addSpacing(8);
-    auto *other = textButton(QStringLiteral("其它登录方式"), view, AppStyle::theme().secondary);
+    auto *other = textButton(QStringLiteral("其它登录方式"), view);
     other->setObjectName(QStringLiteral("OtherLoginButton"));
     connect(other, &QPushButton::clicked, this, [this] { setView(1); });
     v->addWidget(other, 0, Qt::AlignHCenter);
@@ -211,7 +219,6 @@ void LoginPage::buildMainView(QWidget *view)
 
 void LoginPage::buildCodeView(QWidget *view)
 {
-    const ThemeData &theme = AppStyle::theme();
     auto *v = new QVBoxLayout(view);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -234,7 +241,7 @@ void LoginPage::buildCodeView(QWidget *view)
     // Enter signs in, as the sign-in button does.
     connect(m_code, &QLineEdit::returnPressed, this, &LoginPage::codeLogin);
     row->addWidget(m_code, 1);
-    m_codeButton = textButton(QStringLiteral("获取验证码"), view, theme.secondary, 12, true);
+    m_codeButton = textButton(QStringLiteral("获取验证码"), view, 12, true);
     m_codeButton->setObjectName(QStringLiteral("CodeButton"));
     connect(m_codeButton, &QPushButton::clicked, this, [this] {
         if (checkIfAgree())
@@ -251,7 +258,7 @@ void LoginPage::buildCodeView(QWidget *view)
     v->addStretch(4);
     // Phones show the QQ button here.
     v->addSpacing(8);
-    auto *back = textButton(QStringLiteral("返回"), view, theme.secondary);
+    auto *back = textButton(QStringLiteral("返回"), view);
     back->setObjectName(QStringLiteral("BackButton"));
     connect(back, &QPushButton::clicked, this, [this] { setView(0); });
     v->addWidget(back, 0, Qt::AlignHCenter);

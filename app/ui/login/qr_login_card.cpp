@@ -134,7 +134,6 @@ void QrCodeView::paintEvent(QPaintEvent *)
 QrLoginCard::QrLoginCard(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QrLoginCard"));
-    const ThemeData &theme = AppStyle::theme();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(48, 46, 48, 50); // 40 inside the card, plus room for its shadow
@@ -148,9 +147,11 @@ QrLoginCard::QrLoginCard(QWidget *parent) : QWidget(parent)
     auto *hint = new QLabel(QStringLiteral("请使用Kestu移动端扫描二维码"), this);
     hint->setFont(AppStyle::font(14));
     hint->setAlignment(Qt::AlignCenter);
-    QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::WindowText, withAlpha(theme.bodyTextColor, 0.4));
-    hint->setPalette(hintPalette);
+    AppStyle::follow(hint, [hint] {
+        QPalette hintPalette = hint->palette();
+        hintPalette.setColor(QPalette::WindowText, withAlpha(AppStyle::theme().bodyTextColor, 0.4));
+        hint->setPalette(hintPalette);
+    });
     column->addWidget(hint);
     column->addSpacing(24);
 
@@ -177,7 +178,9 @@ QrLoginCard::QrLoginCard(QWidget *parent) : QWidget(parent)
         v->setSpacing(0);
         v->addStretch();
         auto *icon = new QLabel(m_refreshLayer);
-        icon->setPixmap(svgPixmap(QStringLiteral(":/assets/icons/ic_refresh.svg"), 32, theme.cardColor));
+        AppStyle::follow(icon, [icon] {
+            icon->setPixmap(svgPixmap(QStringLiteral(":/assets/icons/ic_refresh.svg"), 32, AppStyle::theme().cardColor));
+        });
         icon->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);
         v->addSpacing(8);
@@ -185,9 +188,11 @@ QrLoginCard::QrLoginCard(QWidget *parent) : QWidget(parent)
         m_refreshText->setObjectName(QStringLiteral("QrRefreshText"));
         m_refreshText->setFont(AppStyle::font(14));
         m_refreshText->setAlignment(Qt::AlignCenter);
-        QPalette pal = m_refreshText->palette();
-        pal.setColor(QPalette::WindowText, theme.cardColor);
-        m_refreshText->setPalette(pal);
+        AppStyle::follow(m_refreshText, [text = m_refreshText] {
+            QPalette pal = text->palette();
+            pal.setColor(QPalette::WindowText, AppStyle::theme().cardColor);
+            text->setPalette(pal);
+        });
         v->addWidget(m_refreshText);
         v->addStretch();
         for (auto *w : m_refreshLayer->findChildren<QWidget *>())

@@ -10,6 +10,7 @@
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/events.h"
+#include "utils/media_util.h"
 #include "utils/my_time_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -97,17 +98,25 @@ TomatoPageState::TomatoPageState(QWidget *context, QObject *parent) : QObject(pa
     });
 
     whiteNoiseIndex = std::clamp(SpUtil::getData<int>(SpKeys::tomatoWhiteNoiseIndex, 0), 0, kTrackCount - 1);
+}
 
-    // The page's own looping noise player. On the desktop the silent sound plays first so
-    // that the audio output is ready before the first track.
-    if (auto *plugin = PluginRegistry::get<AudioPlayerInterface>()) {
-        m_player.reset(plugin->createPlayer());
-        if (m_player) {
-            m_player->setSource(QUrl(assetUrl("assets/audios/empty.mp3")));
-            m_player->play();
-            m_player->setLooping(true);
-        }
+AudioPlayer *TomatoPageState::ensureNoisePlayer()
+{
+    // The page's own looping noise player, made when noise is first wanted so that opening
+    // the planner does not wait for the audio output. On the desktop the silent sound plays
+    // first so that the output is ready before the first track.
+    if (m_player)
+        return m_player.get();
+    auto *plugin = PluginRegistry::get<AudioPlayerInterface>();
+    if (!plugin)
+        return nullptr;
+    m_player.reset(plugin->createPlayer());
+    if (m_player) {
+        m_player->setSource(QUrl(assetUrl("assets/audios/empty.mp3")));
+        m_player->play();
+        m_player->setLooping(true);
     }
+    return m_player.get();
 }
 
 TomatoPageState::~TomatoPageState()
@@ -225,8 +234,11 @@ void TomatoPageState::phaseEnd()
 
 void TomatoPageState::playEndSound(bool focusEnded)
 {
-    // The end sounds join the app-wide short-sound player once it plays assets.
-    Q_UNUSED(focusEnded)
+    // On the app-wide short-sound player: nothing plays while the root page has none.
+    if (focusEnded)
+        MediaUtil::playTomatoEndAudio();
+    else
+        MediaUtil::playRestEndAudio();
 }
 
 // ---- records ----
@@ -485,7 +497,7 @@ void TomatoPageState::changeWhiteNoiseState()
             m_player->pause();
             m_player->seek(0);
         }
-        if (!m_player)
+        if (!ensureNoisePlayer())
             return; // nothing to play on; the next application tries again
         m_player->setSource(QUrl(assetUrl(track(whiteNoiseIndex).sound)));
         m_player->play();

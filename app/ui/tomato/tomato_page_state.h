@@ -4,6 +4,7 @@
 // the credit to the selected task, the dialogs between phases, the end sounds, the
 // keep-awake switch and the white noise that plays while a focus phase runs. The timer
 // page shows this state and forwards its buttons here.
+#include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class AudioPlayer;
-class DialogRoute;
 class QWidget;
 class TomatoSettingProvider;
 
@@ -133,6 +133,7 @@ private:
     void runRest(bool newPhase);
 
     TomatoSettingProvider &settings() const;
+    AudioPlayer *ensureNoisePlayer();
 
     QPointer<QWidget> m_context;
     std::unique_ptr<TomatoTicker> m_timer;

@@ -16,9 +16,10 @@ constexpr int kPadding = 8;
 constexpr int kNameHeight = 28;
 constexpr double kRadius = 8;
 
+// "At N % opacity": an alpha of N %, whatever the colour's own.
 QColor withAlpha(QColor c, double alpha)
 {
-    c.setAlphaF(float(c.alphaF() * alpha));
+    c.setAlphaF(float(alpha));
     return c;
 }
 

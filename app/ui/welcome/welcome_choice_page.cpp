@@ -95,11 +95,13 @@ QPushButton *cardButton(const QString &text, QWidget *parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(44);
-    button->setFont(AppStyle::font(15, true));
-    const ThemeData &t = AppStyle::theme();
-    button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:22px;padding:0 16px;"
-                                         "background:%1;color:%2;}")
-                              .arg(t.cardColor.name(QColor::HexArgb), t.bodyTextColor.name(QColor::HexArgb)));
+    AppStyle::follow(button, [button] {
+        button->setFont(AppStyle::font(15, true));
+        const ThemeData &t = AppStyle::theme();
+        button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:22px;padding:0 16px;"
+                                             "background:%1;color:%2;}")
+                                  .arg(t.cardColor.name(QColor::HexArgb), t.bodyTextColor.name(QColor::HexArgb)));
+    });
     return button;
 }
 

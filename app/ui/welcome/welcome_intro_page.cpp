@@ -2,6 +2,7 @@
 
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/line_height_label.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,30 +51,25 @@ QWidget *WelcomeStyle::title(const QString &text, QWidget *parent)
     label->setObjectName(QStringLiteral("WelcomeTitle"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(AppStyle::font(26, true));
-    setColor(label, AppStyle::theme().textColor);
+    AppStyle::follow(label, [label] {
+        label->setFont(AppStyle::font(26, true));
+        setColor(label, AppStyle::theme().textColor);
+    });
     return label;
 }
 
 QWidget *WelcomeStyle::text(const QString &text, QWidget *parent)
 {
-    // The line height needs markup; the text itself is escaped, line breaks kept.
-    QString html = text.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    const QFont font = AppStyle::font(15);
-    const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() * 4 / 3);
-    auto *label = new QLabel(parent);
+    auto *label = new LineHeightLabel(text, 1.8, parent);
     label->setObjectName(QStringLiteral("WelcomeText"));
-    label->setTextFormat(Qt::RichText);
-    // Each line 1.8 times the font size high.
-    label->setText(QStringLiteral("<div style=\"line-height:%1px;\">").arg(qRound(size * 1.8)) + html +
-                   QStringLiteral("</div>"));
-    label->setAccessibleName(text);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QColor c = AppStyle::theme().bodyTextColor;
-    c.setAlphaF(c.alphaF() * 0.4f);
-    setColor(label, c);
+    AppStyle::follow(label, [label] {
+        label->setFont(AppStyle::font(15));
+        // 40 % opacity: an alpha of 40 %, whatever the colour's own.
+        QColor c = AppStyle::theme().bodyTextColor;
+        c.setAlphaF(0.4f);
+        setColor(label, c);
+        label->updateGeometry();
+    });
     return label;
 }
 
@@ -84,12 +80,14 @@ QPushButton *WelcomeStyle::filledButton(const QString &text, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(44);
     button->setMinimumWidth(160);
-    button->setFont(AppStyle::font(15, true));
-    const QColor fill = AppStyle::theme().secondary;
-    button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:22px;padding:0 32px;"
-                                         "background:%1;color:#FFFFFFFF;}"
-                                         "QPushButton:focus{border:2px solid %2;}")
-                              .arg(fill.name(QColor::HexArgb), AppStyle::theme().textColor.name()));
+    AppStyle::follow(button, [button] {
+        button->setFont(AppStyle::font(15, true));
+        const QColor fill = AppStyle::theme().secondary;
+        button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:22px;padding:0 32px;"
+                                             "background:%1;color:#FFFFFFFF;}"
+                                             "QPushButton:focus{border:2px solid %2;}")
+                                  .arg(fill.name(QColor::HexArgb), AppStyle::theme().textColor.name()));
+    });
     return button;
 }
 

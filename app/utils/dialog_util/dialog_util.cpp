@@ -8,6 +8,7 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/line_height_label.h"
 #include "ui/common/switch_button.h"
 #include "provider/database_provider.h"
 #include "utils/generate_util.h"
@@ -32,9 +33,10 @@
 
 namespace {
 
+// "At N % opacity": an alpha of N %, whatever the colour's own.
 QColor withAlpha(QColor c, double alpha)
 {
-    c.setAlphaF(float(c.alphaF() * alpha));
+    c.setAlphaF(float(alpha));
     return c;
 }
 
@@ -102,9 +104,10 @@ Alert makeAlert(const QString &title)
     if (!title.isEmpty()) {
         auto *t = plainLabel(title, root);
         t->setObjectName(QStringLiteral("DialogTitle"));
-        t->setFont(AppStyle::font(20, true));
+        // The theme's large title style: 16, bold, the body text at 80 %.
+        t->setFont(AppStyle::font(16, true));
         t->setWordWrap(true);
-        setTextColor(t, AppStyle::theme().textColor);
+        setTextColor(t, AppStyle::theme().titleTextColor);
         v->addWidget(t);
     }
     auto *body = new QVBoxLayout;
@@ -308,6 +311,14 @@ protected:
             p.drawEllipse(c, 16, 16);
             return;
         }
+        // The ring's soft shadow, to the lower left.
+        const QPointF shadowCentre = c + QPointF(-1.5, 1.5);
+        QRadialGradient shadow(shadowCentre, 18);
+        shadow.setColorAt(0.75, QColor(0, 0, 0, 70));
+        shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(shadow);
+        p.drawEllipse(shadowCentre, 18, 18);
         QPainterPath clip;
         clip.addEllipse(c, 16, 16);
         p.save();
@@ -367,16 +378,22 @@ void DialogUtil::showSimpleDialog(const QWidget *context, const QString &content
 {
     Alert a = makeAlert(title);
     const ThemeData &t = AppStyle::theme();
+    // The content is at most 452 wide; its lines stand 1.8 times the font size apart.
+    auto *box = new QWidget(a.root);
+    box->setObjectName(QStringLiteral("DialogContent"));
+    box->setMaximumWidth(452);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    a.body->addWidget(box);
     auto paragraph = [&](const QString &text, double size, const QColor &color, const QString &name) {
-        auto *l = plainLabel(text, a.root);
+        auto *l = new LineHeightLabel(text, 1.8, box);
         l->setObjectName(name);
-        l->setWordWrap(true);
         QFont f = AppStyle::font(size);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         l->setFont(f);
-        l->setMaximumWidth(452);
         setTextColor(l, color);
-        a.body->addWidget(l);
+        column->addWidget(l);
     };
     paragraph(content, 14, t.bodyTextColor, QStringLiteral("DialogMessage"));
     if (!options.subContent.isEmpty())
