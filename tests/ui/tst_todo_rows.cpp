@@ -43,8 +43,8 @@ public:
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
-struct Spec {
-    Spec(QString t, QDate d = {}, int h = -1, qint64 i = 0, QString p = {}, QString n = {}, QString no = {},
+struct TaskRow {
+    TaskRow(QString t, QDate d = {}, int h = -1, qint64 i = 0, QString p = {}, QString n = {}, QString no = {},
          QStringList tg = {})
         : title(std::move(t)), date(d), hour(h), importance(i), parent(std::move(p)), notes(std::move(n)),
           notices(std::move(no)), tags(std::move(tg))
@@ -75,7 +75,7 @@ private:
     TodoListView *view = nullptr;
     db::Stream<TodoWithCategory> stream;
 
-    QString add(const Spec &s)
+    QString add(const TaskRow &s)
     {
         TodosCompanion c;
         c.title = s.title;

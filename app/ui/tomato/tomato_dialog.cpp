@@ -25,7 +25,7 @@ QPushButton *actionButton(QWidget *parent, const QString &text, const QColor &co
 
 } // namespace
 
-TomatoDialog::TomatoDialog(const Spec &spec, QWidget *parent) : QWidget(parent), m_spec(spec)
+TomatoDialog::TomatoDialog(const Content &content, QWidget *parent) : QWidget(parent), m_content(content)
 {
     setObjectName(QStringLiteral("TomatoDialog"));
     const auto &theme = AppStyle::theme();
@@ -37,7 +37,7 @@ TomatoDialog::TomatoDialog(const Spec &spec, QWidget *parent) : QWidget(parent),
     column->setContentsMargins(24, 20, 16, 8);
     column->setSpacing(12);
 
-    auto *title = new QLabel(spec.title, this);
+    auto *title = new QLabel(content.title, this);
     title->setObjectName(QStringLiteral("TomatoDialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(AppStyle::font(18, true));
@@ -46,11 +46,11 @@ TomatoDialog::TomatoDialog(const Spec &spec, QWidget *parent) : QWidget(parent),
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("TomatoDialogIcon"));
-    icon->setPixmap(SvgIcon::material(spec.icon, accent, 56, devicePixelRatioF()));
+    icon->setPixmap(SvgIcon::material(content.icon, accent, 56, devicePixelRatioF()));
     icon->setFixedSize(56, 56);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto *message = new QLabel(spec.message, this);
+    auto *message = new QLabel(content.message, this);
     message->setObjectName(QStringLiteral("TomatoDialogMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
@@ -65,13 +65,13 @@ TomatoDialog::TomatoDialog(const Spec &spec, QWidget *parent) : QWidget(parent),
         if (onAction)
             onAction(effect);
     };
-    if (!spec.firstText.isEmpty()) {
-        auto *first = actionButton(this, spec.firstText, muted);
-        connect(first, &QPushButton::clicked, this, [this, choose] { choose(m_spec.firstEffect); });
+    if (!content.firstText.isEmpty()) {
+        auto *first = actionButton(this, content.firstText, muted);
+        connect(first, &QPushButton::clicked, this, [this, choose] { choose(m_content.firstEffect); });
         actions->addWidget(first);
     }
-    auto *second = actionButton(this, spec.secondText, accent);
-    connect(second, &QPushButton::clicked, this, [this, choose] { choose(m_spec.secondEffect); });
+    auto *second = actionButton(this, content.secondText, accent);
+    connect(second, &QPushButton::clicked, this, [this, choose] { choose(m_content.secondEffect); });
     actions->addWidget(second);
     column->addLayout(actions);
 }

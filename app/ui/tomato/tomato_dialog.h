@@ -8,7 +8,7 @@ class TomatoDialog : public QWidget {
     Q_OBJECT
 public:
     using Effect = std::function<void()>;
-    struct Spec {
+    struct Content {
         QString title;
         QString icon; // a line icon of assets/icons/material
         QString message;
@@ -18,11 +18,11 @@ public:
         Effect secondEffect;
     };
 
-    explicit TomatoDialog(const Spec &spec, QWidget *parent = nullptr);
+    explicit TomatoDialog(const Content &content, QWidget *parent = nullptr);
 
     // Runs when an action is chosen, with that action's effect.
     std::function<void(const Effect &)> onAction;
 
 private:
-    Spec m_spec;
+    Content m_content;
 };

@@ -389,7 +389,7 @@ void TomatoPageState::enterImmersive()
 
 void TomatoPageState::showDialog(Dialog dialog)
 {
-    TomatoDialog::Spec spec;
+    TomatoDialog::Content dialogContent;
     auto act = [this](std::function<void()> effect) {
         return [this, effect = std::move(effect)] {
             if (effect)
@@ -399,7 +399,7 @@ void TomatoPageState::showDialog(Dialog dialog)
     };
     switch (dialog) {
     case Dialog::End:
-        spec = {QStringLiteral("结束"), QStringLiteral("close"), QStringLiteral("确定要结束吗？"),
+        dialogContent = {QStringLiteral("结束"), QStringLiteral("close"), QStringLiteral("确定要结束吗？"),
                 QStringLiteral("取消"), act({}), QStringLiteral("确定"), act([this] {
                     saveTomatoHistory(1);
                     isRunning = false;
@@ -410,21 +410,21 @@ void TomatoPageState::showDialog(Dialog dialog)
                 })};
         break;
     case Dialog::Paused:
-        spec = {QStringLiteral("已暂停"), QStringLiteral("pause"), QStringLiteral("处理完突发事件就赶快回来吧"),
+        dialogContent = {QStringLiteral("已暂停"), QStringLiteral("pause"), QStringLiteral("处理完突发事件就赶快回来吧"),
                 QString(), {}, QStringLiteral("继续专注"), act([this] { runFocus(false); })};
         break;
     case Dialog::SkipRest:
-        spec = {QStringLiteral("跳过休息"), QStringLiteral("restore"),
+        dialogContent = {QStringLiteral("跳过休息"), QStringLiteral("restore"),
                 QStringLiteral("劳逸结合才能提高工作效率，您确定要跳过休息立刻工作吗？"), QStringLiteral("继续休息"),
                 act([this] { runRest(false); }), QStringLiteral("确定跳过"), act([this] { runFocus(true); })};
         break;
     case Dialog::FocusEnded:
-        spec = {QStringLiteral("番茄钟结束"), QStringLiteral("restore"), QStringLiteral("一个番茄钟结束啦，是否要休息一下"),
+        dialogContent = {QStringLiteral("番茄钟结束"), QStringLiteral("restore"), QStringLiteral("一个番茄钟结束啦，是否要休息一下"),
                 QStringLiteral("继续工作"), act([this] { runFocus(true); }), QStringLiteral("休息一下"),
                 act([this] { runRest(true); })};
         break;
     case Dialog::RestEnded:
-        spec = {QStringLiteral("休息结束"), QStringLiteral("restore"), QStringLiteral("休息结束啦，是否现在继续工作"),
+        dialogContent = {QStringLiteral("休息结束"), QStringLiteral("restore"), QStringLiteral("休息结束啦，是否现在继续工作"),
                 QStringLiteral("再休息会"), act([this] { runRest(true); }), QStringLiteral("继续工作"),
                 act([this] { runFocus(true); })};
         break;
@@ -435,7 +435,7 @@ void TomatoPageState::showDialog(Dialog dialog)
     const QWidget *context = m_context;
     if (!context)
         return;
-    auto *content = new TomatoDialog(spec);
+    auto *content = new TomatoDialog(dialogContent);
     DialogRoute::Options options;
     options.barrierDismissible = false; // neither a click outside nor Esc closes it
     options.maxWidth = 360;
