@@ -353,6 +353,20 @@ void CurriculumPage::weekScrollTo()
     m_scrollAnimation->start();
 }
 
+bool CurriculumPage::storeMovedWeek(const QString &firstWeekDate, int current, int picked)
+{
+    const QString moved = CurriculumUtil::moveFirstWeek(firstWeekDate, current, picked);
+    if (moved.isEmpty())
+        return false;
+    try {
+        DatabaseProvider::current().tSemesterDao().changeSemester(moved);
+    } catch (const std::exception &e) {
+        Log::d(QStringLiteral("timetable: the first-week date cannot be stored: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
 void CurriculumPage::changeCurrentWeek()
 {
     if (!m_semester)
@@ -362,17 +376,8 @@ void CurriculumPage::changeCurrentWeek()
     PickerUtil::pickWeeks(this, current, [self, current](std::optional<int> picked) {
         if (!self || !picked || !self->m_semester)
             return;
-        const QString moved =
-            CurriculumUtil::moveFirstWeek(self->m_semester->fWeekDate.value_or(QString()), current, *picked);
-        if (moved.isEmpty())
-            return;
-        try {
-            DatabaseProvider::current().tSemesterDao().changeSemester(moved);
-        } catch (const std::exception &e) {
-            Log::d(QStringLiteral("timetable: the first-week date cannot be stored: ") + QString::fromUtf8(e.what()));
-            return;
-        }
-        self->getActiveSemester();
+        if (CurriculumPage::storeMovedWeek(self->m_semester->fWeekDate.value_or(QString()), current, *picked))
+            self->getActiveSemester();
     });
 }
 

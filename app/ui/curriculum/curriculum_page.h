@@ -22,6 +22,9 @@ public:
     // Opens the timetable over the page of `context`; without a stored enrolment year the
     // user first picks one (which also creates the first semester).
     static void push(const QWidget *context);
+    // Moves the semester's first week so that week `current` becomes week `picked`, and stores it.
+    // False when nothing was stored (no move, or the write failed: logged).
+    static bool storeMovedWeek(const QString &firstWeekDate, int current, int picked);
 
     explicit CurriculumPage(QWidget *parent = nullptr);
 

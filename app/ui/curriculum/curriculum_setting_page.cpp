@@ -2,6 +2,7 @@
 
 #include "curriculum_bar.h"
 #include "curriculum_list_row.h"
+#include "curriculum_page.h"
 #include "picker_util.h"
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
@@ -170,17 +171,8 @@ void CurriculumSettingPage::changeCurrentWeek()
     PickerUtil::pickWeeks(this, current, [self, current](std::optional<int> picked) {
         if (!self || !picked || !self->m_semester)
             return;
-        const QString moved =
-            CurriculumUtil::moveFirstWeek(self->m_semester->fWeekDate.value_or(QString()), current, *picked);
-        if (moved.isEmpty())
-            return;
-        try {
-            DatabaseProvider::current().tSemesterDao().changeSemester(moved);
-        } catch (const std::exception &e) {
-            Log::d(QStringLiteral("timetable: the first-week date cannot be stored: ") + QString::fromUtf8(e.what()));
-            return;
-        }
-        self->getActiveSemester();
+        if (CurriculumPage::storeMovedWeek(self->m_semester->fWeekDate.value_or(QString()), current, *picked))
+            self->getActiveSemester();
     });
 }
 
