@@ -17,6 +17,8 @@
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
 #include "ui/velk/velk_page.h"
+#include "ui/todo/new_todo_input_widget.h"
+#include "ui/todo/todo_search_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
@@ -130,17 +132,6 @@ protected:
         QPainter p(this);
         const ThemeData &theme = AppStyle::theme();
         p.fillRect(rect(), theme.dark ? theme.background : theme.primary);
-    }
-};
-
-// The placeholder of the overlay that hosts the main new-task input (input id 0); the
-// input itself follows the draft's main-input flag.
-class NewTodoInputHost : public QWidget {
-public:
-    explicit NewTodoInputHost(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("NewTodoInputContainer"));
-        setProperty("inputId", 0);
     }
 };
 
@@ -282,7 +273,7 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
         input.setIfShowTodoInput(true);
         eventBus().fire(TodoInputFocusEvent{true, 0});
     });
-    m_inputHost = new NewTodoInputHost(m_tabArea);
+    m_inputHost = new NewTodoInputContainer(0, m_tabArea);
     m_tabArea->installEventFilter(this);
 
     // 5. The application's lifecycle.
@@ -338,6 +329,8 @@ void IndexPage::buildPages()
             m_pages[i] = new VelkPage;
         else if (i == 3)
             m_pages[i] = new TomatoPage;
+        else if (i == 6)
+            m_pages[i] = new TodoSearchPage(false);
         else
             m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {
