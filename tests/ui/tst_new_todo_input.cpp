@@ -7,6 +7,7 @@
 #include "provider/page_index_provider.h"
 #include "ui/todo/hash_tag_highlighter.h"
 #include "ui/todo/new_todo_input_widget.h"
+#include "ui/todo/selected_category_tag_widget.h"
 #include "utils/event_bus.h"
 #include "utils/events.h"
 
@@ -451,6 +452,27 @@ private slots:
         QTest::mouseClick(input()->doneButton(), Qt::LeftButton);
         QCOMPARE(f.allTasks().last().endCount, 0);
         QCOMPARE(draft().endCount, 2);
+    }
+
+    // The list button opens the chooser with the lists only; a pick becomes the draft's list
+    // and the button row names it.
+    void listChooser()
+    {
+        f.addList(QStringLiteral("工作"));
+        makeContainer(0);
+        open(0);
+        QCOMPARE(input()->listNameButton()->text(), QStringLiteral("待办盒子"));
+        input()->listButton()->click();
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        SelectedCategoryTagWidget *chooser = nullptr;
+        QTRY_VERIFY((chooser = DialogRoute::openRoutes().last()->findChild<SelectedCategoryTagWidget *>()));
+        QVERIFY(!chooser->options().enableDateMode);
+        QVERIFY(!chooser->options().enableTag);
+        QTRY_VERIFY(chooser->row(QStringLiteral("工作")));
+        QTest::mouseClick(chooser->row(QStringLiteral("工作")), Qt::LeftButton);
+        QTRY_VERIFY(draft().category.has_value());
+        QCOMPARE(draft().category->title, QStringLiteral("工作"));
+        QCOMPARE(input()->listNameButton()->text(), QStringLiteral("工作"));
     }
 
     // The importance sheet sets the draft's level.

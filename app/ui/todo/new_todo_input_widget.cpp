@@ -602,7 +602,14 @@ void NewTodoInputWidget::clearDraftDates()
     d.changeTodoNotify();
 }
 
-void NewTodoInputWidget::openListChooser() {}
+void NewTodoInputWidget::openListChooser()
+{
+    // The lists only: no date modes, no tags.
+    DialogUtil::showCategorySelectDialog(this, ThemeWrapper::of<NewTodoInputProvider>().category,
+                                         [](const std::optional<Category> &list) {
+                                             ThemeWrapper::of<NewTodoInputProvider>().setSelectedCategory(list);
+                                         });
+}
 
 void NewTodoInputWidget::openDateDialog() {}
 
