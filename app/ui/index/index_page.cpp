@@ -16,6 +16,7 @@
 #include "responsive.h"
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
+#include "ui/statistics/statistics_setting_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
@@ -335,6 +336,8 @@ void IndexPage::buildPages()
     for (int i = 0; i < kTabCount; ++i) {
         if (i == 3)
             m_pages[i] = new TomatoPage;
+        else if (i == 5)
+            m_pages[i] = new StatisticsSettingPage;
         else
             m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {
