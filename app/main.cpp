@@ -1,8 +1,10 @@
 #include "main.h"
 
 #include "engine/engine_view.h"
+#include "provider/database_provider.h"
 #include "responsive.h"
 #include "sync/sync_all.h"
+#include "ui/app/database_problem.h"
 #include "ui/app/my_app.h"
 #include "utils/device_util.h"
 #include "utils/generate_util.h"
@@ -51,6 +53,10 @@ QCoro::Task<> appMain(EngineView *engineView)
     SyncAll::installHooks();
 
     if (!view)
+        co_return;
+    // The database opens before the first screen: a file that can't be used is reported
+    // and the start goes no further (the planner quits when the dialog is closed).
+    if (!DatabaseProblem::checkAtStart(view, DatabaseProvider::current().database()))
         co_return;
     // ThemeWrapper provides the state holders to everything below MyApp; each is created
     // at its first lookup, which the first build of MyApp makes.

@@ -1,0 +1,87 @@
+#include "database_problem.h"
+
+#include "app_style.h"
+#include "db/app_database.h"
+#include "ui/common/line_height_label.h"
+#include "utils/dialog_util/dialog_route.h"
+#include "utils/log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+bool DatabaseProblem::checkAtStart(QWidget *view, db::AppDatabase &database)
+{
+    if (database.tryOpen())
+        return true;
+    // A refused file has a short reason; any other failure shows its whole message.
+    const QString reason = database.openReason().isEmpty() ? database.openError() : database.openReason();
+    Log::d(QStringLiteral("start-up stopped: the database %1 cannot be used: %2").arg(database.path(), reason));
+    show(view, database.path(), reason);
+    return false;
+}
+
+DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QString &reason)
+{
+    const ThemeData &theme = AppStyle::theme();
+    auto *root = new QWidget;
+    root->setObjectName(QStringLiteral("DatabaseProblem"));
+    root->setMinimumWidth(320);
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(24, 20, 24, 8);
+    column->setSpacing(16);
+
+    auto colour = [](QWidget *w, const QColor &c) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, c);
+        w->setPalette(p);
+    };
+    auto *title = new QLabel(QStringLiteral("The planner cannot open its database"), root);
+    title->setObjectName(QStringLiteral("DialogTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setFont(AppStyle::font(16, true));
+    colour(title, theme.titleTextColor);
+    column->addWidget(title);
+
+    // The path and the reason are shown as plain text, whatever they hold.
+    const QString text = QStringLiteral("The database file\n%1\ncannot be used: %2.\n\nNothing was changed on disk. "
+                                        "The planner quits when this message is closed.")
+                             .arg(QDir::toNativeSeparators(file), reason);
+    auto *message = new LineHeightLabel(text, 1.8, root);
+    message->setObjectName(QStringLiteral("DialogMessage"));
+    message->setFont(AppStyle::font(14));
+    message->setMaximumWidth(452);
+    colour(message, theme.bodyTextColor);
+    column->addWidget(message);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *quit = new QPushButton(QStringLiteral("Quit"), root);
+    quit->setObjectName(QStringLiteral("ConfirmButton"));
+    quit->setFlat(true);
+    quit->setCursor(Qt::PointingHandCursor);
+    quit->setFont(AppStyle::font(14, true));
+    quit->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:8px 12px;color:%1;}")
+                            .arg(theme.secondary.name()));
+    buttons->addWidget(quit);
+    column->addLayout(buttons);
+
+    DialogRoute::Options options;
+    options.barrierDismissible = false; // only the button closes it
+    options.maxWidth = 500;
+    DialogRoute *route = DialogRoute::open(view, root, options);
+    if (!route) {
+        QCoreApplication::exit(1);
+        return nullptr;
+    }
+    QObject::connect(quit, &QPushButton::clicked, route, [route] { route->close(); });
+    // Quit once the dialog is gone, from the event loop.
+    QObject::connect(route, &DialogRoute::closed, QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    quit->setFocus();
+    return route;
+}

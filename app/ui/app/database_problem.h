@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+class DialogRoute;
+namespace db {
+class AppDatabase;
+}
+
+// The database is opened before the first screen is built. A file that can't be used (a
+// folder, not a database, read-only, written by a newer version) stops the start: a dialog
+// names the file and the reason, and the planner quits when the dialog is closed. The file
+// is left exactly as it was.
+class DatabaseProblem {
+public:
+    // True when the database is open. Otherwise shows the dialog over `view` and returns false.
+    static bool checkAtStart(QWidget *view, db::AppDatabase &database);
+
+    // The dialog alone; closing it quits the application.
+    static DialogRoute *show(QWidget *view, const QString &file, const QString &reason);
+};

@@ -1,0 +1,276 @@
+// The database file on disk: a file the planner can't use stops the start with a dialog
+// and is left exactly as it was (modes, contents, neighbours); modes are set only on what
+// the planner creates; a foreign version-0 file is backed up and rebuilt; a clean quit
+// leaves everything in db.sqlite itself.
+#include "db/app_database.h"
+#include "db/list_tag_daos.h"
+#include "db/todos_dao.h"
+#include "engine/engine_view.h"
+#include "provider/theme_wrapper.h"
+#include "test_env.h"
+#include "utils/dialog_util/dialog_route.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace db;
+
+namespace {
+
+constexpr QFile::Permissions kMode0444 = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kMode0555 = kMode0444 | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions kMode0644 = kMode0444 | QFile::WriteOwner;
+constexpr QFile::Permissions kMode0755 = kMode0555 | QFile::WriteOwner;
+constexpr QFile::Permissions kMode0600 = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kMode0700 = kMode0600 | QFile::ExeOwner;
+// The bits that make a mode (QFileInfo reports the user's own bits as well).
+constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+    | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & kModeBits;
+}
+
+// Writes a database file with one task table row, at `version`, by hand.
+void writeDatabase(const QString &path, int version, bool wal = false)
+{
+    sqlite3 *h = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &h), SQLITE_OK);
+    const QByteArray sql = QByteArray("CREATE TABLE todos (id INTEGER PRIMARY KEY, title TEXT);"
+                                      "INSERT INTO todos (title) VALUES ('kept');")
+        + (wal ? "PRAGMA journal_mode=WAL;" : "") + "PRAGMA user_version = " + QByteArray::number(version) + ";";
+    QCOMPARE(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every entry under `dir` (itself included): its mode and, for a file, a checksum.
+QStringList snapshot(const QString &dir)
+{
+    QStringList out{QStringLiteral(". %1").arg(int(modeOf(dir)), 0, 8)};
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString line = QDir(dir).relativeFilePath(path) + QStringLiteral(" %1").arg(int(modeOf(path)), 0, 8);
+        if (it.fileInfo().isFile()) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                line += QLatin1Char(' ')
+                    + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
+int rowsIn(const QString &path, const char *table)
+{
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return -1;
+    }
+    sqlite3_stmt *st = nullptr;
+    int n = -1;
+    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+    if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return n;
+}
+
+// Runs the application's event loop until something quits it; answers its exit code
+// (99 when nothing did within 10 s).
+int runUntilQuit(const std::function<void()> &inside)
+{
+    QTimer::singleShot(0, inside);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class TestDatabaseFiles : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    QString dbPath() const { return m_env->dataDir() + QStringLiteral("/db.sqlite"); }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_env->registerBasicPlugins();
+        m_env->loadSettings();
+        ThemeWrapper::resetForTesting();
+    }
+    void cleanup()
+    {
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+        ThemeWrapper::resetForTesting(); // closes the database before its folder goes
+        AppDatabase::setForcedSyncHook({}); // the start installed the sync's
+        QFile::setPermissions(m_env->dataDir(), kMode0755);
+        if (QFileInfo(dbPath()).isFile())
+            QFile::setPermissions(dbPath(), kMode0644);
+        m_env.reset();
+    }
+
+    void unusableFileStopsTheStartUntouched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder as db.sqlite") << "folder" << "it is a folder, not a database";
+        QTest::newRow("0444 file") << "read-only file" << "read-only";
+        QTest::newRow("0555 folder") << "read-only folder" << "its folder is read-only";
+        QTest::newRow("version 51") << "v51" << "the file was written by a newer version (51)";
+        QTest::newRow("version 51, WAL") << "v51 wal" << "the file was written by a newer version (51)";
+        QTest::newRow("random bytes") << "garbage" << "not a database";
+    }
+    void unusableFileStopsTheStartUntouched()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString file = dbPath();
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(file));
+            QFile::setPermissions(file, kMode0755);
+            writeBytes(file + QStringLiteral("/inside"), "a file of somebody else");
+        } else if (kind == QLatin1String("garbage")) {
+            QByteArray bytes(8192, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) % 251);
+            writeBytes(file, bytes);
+            QFile::setPermissions(file, kMode0644);
+        } else {
+            writeDatabase(file, kind.startsWith(QLatin1String("v51")) ? 51 : 50, kind.endsWith(QLatin1String("wal")));
+            QFile::setPermissions(file, kind == QLatin1String("read-only file") ? kMode0444 : kMode0644);
+        }
+        if (kind == QLatin1String("read-only folder"))
+            QFile::setPermissions(m_env->dataDir(), kMode0555);
+        const QStringList before = snapshot(m_env->dataDir());
+
+        EngineView view; // runs the planner's own entry
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitFor([] { return !DialogRoute::openRoutes().isEmpty(); }, 5000));
+        QCOMPARE(view.rootView(), nullptr); // no screen is built
+        DialogRoute *route = DialogRoute::openRoutes().first();
+        const auto *message = route->findChild<QLabel *>(QStringLiteral("DialogMessage"));
+        QVERIFY(message);
+        QVERIFY2(message->text().contains(file), qPrintable(message->text()));
+        QVERIFY2(message->text().contains(QStringLiteral(": ") + reason + QLatin1Char('.')),
+                 qPrintable(message->text()));
+        QCOMPARE(message->textFormat(), Qt::PlainText);
+        // A click outside does not close it; only the button does, and then the planner quits.
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(!route->isClosed());
+        auto *quit = route->findChild<QPushButton *>(QStringLiteral("ConfirmButton"));
+        QVERIFY(quit);
+        QCOMPARE(runUntilQuit([quit] { quit->click(); }), 1);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        ThemeWrapper::resetForTesting();
+        QCOMPARE(snapshot(m_env->dataDir()), before);
+    }
+
+    void modesAreSetOnlyOnWhatIsCreated_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("nothing there") << false << false << int(kMode0700) << int(kMode0600);
+        QTest::newRow("a 0755 folder") << true << false << int(kMode0755) << int(kMode0600);
+        QTest::newRow("a 0644 database") << true << true << int(kMode0755) << int(kMode0644);
+    }
+    void modesAreSetOnlyOnWhatIsCreated()
+    {
+        QFETCH(bool, folderExists);
+        QFETCH(bool, fileExists);
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        // A folder of the user's own choice, under the private data folder.
+        const QString folder = m_env->dataDir() + QStringLiteral("/chosen");
+        const QString file = folder + QStringLiteral("/db.sqlite");
+        if (folderExists) {
+            QVERIFY(QDir().mkdir(folder));
+            QFile::setPermissions(folder, kMode0755);
+        }
+        if (fileExists) {
+            AppDatabase made(file);
+            QVERIFY(made.tryOpen());
+            made.close();
+            QFile::setPermissions(file, kMode0644);
+        }
+        AppDatabase database(file);
+        QVERIFY2(database.tryOpen(), qPrintable(database.openError()));
+        TagsDao(&database).getAllTagsWithState(0);
+        database.close();
+        QCOMPARE(int(modeOf(folder)), folderMode);
+        QCOMPARE(int(modeOf(file)), fileMode);
+    }
+
+    void foreignVersionZeroFileIsBackedUpAndRebuilt()
+    {
+        // A file without a version whose `todos` is somebody else's table.
+        writeDatabase(dbPath(), 0);
+        AppDatabase database;
+        TodosDao todos(&database);
+        QVERIFY(todos.getAllTodosWithState(0).isEmpty()); // no "no such column"
+        database.close();
+        const QString bak = dbPath() + QStringLiteral(".v0.bak");
+        QVERIFY(QFile::exists(bak));
+        QCOMPARE(modeOf(bak), kMode0600);
+        QCOMPARE(rowsIn(bak, "todos"), 1);
+        QCOMPARE(rowsIn(dbPath(), "todos"), 0);
+        QCOMPARE(rowsIn(dbPath(), "tomatoes"), 0); // every table is there
+    }
+
+    void cleanQuitLeavesEverythingInTheFile()
+    {
+        AppDatabase database;
+        TagsDao tags(&database);
+        for (int i = 0; i < 50; ++i) {
+            TagsCompanion c;
+            c.tagIndexId = QStringLiteral("tag%1").arg(i);
+            c.title = QStringLiteral("T%1").arg(i);
+            tags.insertTag(c);
+        }
+        QVERIFY(QFile::exists(dbPath() + QStringLiteral("-wal")));
+        QCOMPARE(runUntilQuit([] { QCoreApplication::quit(); }), 0);
+        QVERIFY(!QFile::exists(dbPath() + QStringLiteral("-wal")));
+        // db.sqlite alone, as a user would copy it, holds every row.
+        const QString copy = m_env->dataDir() + QStringLiteral("/copy.sqlite");
+        QVERIFY(QFile::copy(dbPath(), copy));
+        QCOMPARE(rowsIn(copy, "tags"), 50);
+        // The next statement opens the file again.
+        QCOMPARE(tags.getAllTagsWithState(0).size(), 50);
+    }
+};
+
+QTEST_MAIN(TestDatabaseFiles)
+#include "tst_database_files.moc"
