@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/common/calendar_picker.h"
+
 #include <QDateTime>
 #include <QFuture>
 #include <QImage>
@@ -96,6 +98,25 @@ public:
     // list or tag, by date. A row answers its task, "清除" answers none; a click outside
     // or Esc answers nothing.
     static void showTodoSelectDialog(const QWidget *context, std::function<void(const std::optional<Todo> &)> callback);
+
+    // The calendar date picker: a centred dialog (at most 420 × 360) that closes as soon as
+    // a date is picked, then calls `onSelected` with it: a day in the month view; without
+    // navigation the first day of a month (year view) or of a year (decade view). A click
+    // outside or Esc calls nothing. Missing dates mean today; without `firstDayOfWeek` the
+    // calendar's setting decides (Monday unless "schedule_start_from" is 0). Completes when
+    // the dialog is gone, after the callback.
+    static QFuture<void> showDateSelectDialog(const QWidget *context, bool allowNavigation,
+                                              CalendarPicker::View startView, std::optional<QDate> displayDate,
+                                              std::function<void(const QDate &)> onSelected,
+                                              std::optional<QDate> selectedDate = std::nullopt,
+                                              std::optional<int> firstDayOfWeek = std::nullopt);
+    // A range picker in the responsive frame, `start` .. `end` marked. When it is closed,
+    // by any means, `onClosed` receives the last selection made (its start, and its end
+    // once a second day was picked); nothing is called when none was made. Completes after
+    // the callback.
+    using RangeCallback = std::function<void(const QDate &start, const std::optional<QDate> &end)>;
+    static QFuture<void> showBottomDateRangeSelectDialog(const QWidget *context, const QDate &start,
+                                                         const QDate &end, RangeCallback onClosed);
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
