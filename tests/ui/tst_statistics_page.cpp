@@ -31,6 +31,7 @@ public:
 
 #include "sync/sync_tomato.h"
 #include "ui/app/overlay_host.h"
+#include "ui/common/calendar_picker.h"
 #include "ui/statistics/statistics_charts.h"
 #include "ui/statistics/statistics_setting_page.h"
 #include "utils/dialog_util/dialog_route.h"
@@ -339,22 +340,62 @@ private slots:
         QVERIFY(lastFields().contains(QStringLiteral("yearTimeDistributeYear=2022")));
         QCOMPARE(page->header(6)->text(), QStringLiteral("年度专注时长分布 · 2022年"));
 
-        // A range dialog closed untouched sends nothing; a one-day range names that day.
         const int before = sent();
-        page->chooseRange(std::nullopt, std::nullopt);
-        QVERIFY(settled());
-        QCOMPARE(sent(), before);
-        page->chooseRange(QDate(2023, 3, 1), std::nullopt);
-        QVERIFY(settled());
-        QCOMPARE(sent(), before + 1);
-        QCOMPARE(page->header(3)->text(), QStringLiteral("专注时长分布 · 03-01"));
-        QVERIFY(lastFields().contains(QStringLiteral("timeLengthDistributeFromDay=1")));
-        QVERIFY(lastFields().contains(QStringLiteral("timeLengthDistributeToDay=1")));
-
         // A month step other than one is refused and sends nothing.
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, page->moveMonthFocusTime(2));
         QVERIFY(settled());
+        QCOMPARE(sent(), before);
+    }
+
+    // The header controls' dialogs open at the current choice; a pick changes it and asks.
+    void dateDialogs()
+    {
+        server().setStatistics(fixedAnswer());
+        open();
+        QTRY_VERIFY(page->lastAnswer().has_value());
+        auto picker = [] {
+            const auto routes = DialogRoute::openRoutes();
+            return routes.isEmpty() ? nullptr : routes.last()->findChild<CalendarPicker *>();
+        };
+
+        page->control(QStringLiteral("DayPick"))->click();
+        QVERIFY(picker());
+        QCOMPARE(picker()->view(), CalendarPicker::View::Month);
+        QCOMPARE(picker()->selectedDate(), QDate(2023, 3, 5));
+        picker()->activate(QDate(2023, 3, 2));
+        QVERIFY(settled());
+        QCOMPARE(page->header(2)->text(), QStringLiteral("当日 · 03-02"));
+        QVERIFY(lastFields().contains(QStringLiteral("focusAndThingsDay=2")));
+
+        page->control(QStringLiteral("MonthPick"))->click();
+        QCOMPARE(picker()->view(), CalendarPicker::View::Year);
+        picker()->activate(QDate(2023, 1, 1));
+        QVERIFY(settled());
+        QCOMPARE(page->header(5)->text(), QStringLiteral("月度专注时长分布 · 1月"));
+
+        page->control(QStringLiteral("YearPick"))->click();
+        QCOMPARE(picker()->view(), CalendarPicker::View::Decade);
+        picker()->activate(QDate(2021, 1, 1));
+        QVERIFY(settled());
+        QCOMPARE(page->header(6)->text(), QStringLiteral("年度专注时长分布 · 2021年"));
+
+        // The range dialog closed untouched sends nothing; one day picked names that day.
+        const int before = sent();
+        page->control(QStringLiteral("RangePick"))->click();
+        QCOMPARE(picker()->rangeStart(), QDate(2023, 2, 26));
+        QCOMPARE(picker()->rangeEnd(), QDate(2023, 3, 5));
+        DialogRoute::openRoutes().last()->close();
+        QVERIFY(settled());
+        QCOMPARE(sent(), before);
+        page->control(QStringLiteral("RangePick"))->click();
+        QVERIFY(picker()->cellDates().contains(QDate(2023, 2, 28)));
+        picker()->activate(QDate(2023, 2, 28));
+        DialogRoute::openRoutes().last()->close();
+        QVERIFY(settled());
         QCOMPARE(sent(), before + 1);
+        QCOMPARE(page->header(3)->text(), QStringLiteral("专注时长分布 · 02-28"));
+        QVERIFY(lastFields().contains(QStringLiteral("timeLengthDistributeFromDay=28")));
+        QVERIFY(lastFields().contains(QStringLiteral("timeLengthDistributeToDay=28")));
     }
 
     // The first request is held at the stand-in and answers after the second: the second's

@@ -5,7 +5,9 @@
 #include "statistics_charts.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
+#include "ui/common/calendar_picker.h"
 #include "utils/clock.h"
+#include "utils/dialog_util/dialog_util.h"
 #include "utils/feed_back_util.h"
 #include "utils/my_time_util.h"
 #include "utils/toast_util.h"
@@ -232,11 +234,13 @@ QWidget *StatisticsSettingPage::buildCards()
     auto *dayPick = iconButton(QStringLiteral("DayPick"), QStringLiteral("calendar_today_sharp"), QStringLiteral("选择日期"), 16, 1);
     auto *dayNext = iconButton(QStringLiteral("DayNext"), QStringLiteral("chevron_right"), QStringLiteral("后一天"), 16, 1);
     connect(dayBack, &QAbstractButton::clicked, this, [this] { moveFocusTime(-1); });
+    connect(dayPick, &QAbstractButton::clicked, this, &StatisticsSettingPage::openDayDialog);
     connect(dayNext, &QAbstractButton::clicked, this, [this] { moveFocusTime(1); });
     QWidget *card2 = card(QStringLiteral("Header2"), &m_headers[1], {dayBack, dayPick, dayNext}, figures(2));
 
     // Card 3: the distribution.
     auto *rangePick = iconButton(QStringLiteral("RangePick"), QStringLiteral("date_range"), QStringLiteral("选择日期范围"), 18, 1);
+    connect(rangePick, &QAbstractButton::clicked, this, &StatisticsSettingPage::openRangeDialog);
     auto *distribution = new QWidget;
     auto *dColumn = new QVBoxLayout(distribution);
     dColumn->setContentsMargins(0, 12, 0, 0);
@@ -294,6 +298,7 @@ QWidget *StatisticsSettingPage::buildCards()
     auto *monthPick = iconButton(QStringLiteral("MonthPick"), QStringLiteral("calendar_today_sharp"), QStringLiteral("选择月份"), 16, 0.8);
     auto *monthNext = iconButton(QStringLiteral("MonthNext"), QStringLiteral("chevron_right"), QStringLiteral("下个月"), 16, 0.8);
     connect(monthBack, &QAbstractButton::clicked, this, [this] { moveMonthFocusTime(-1); });
+    connect(monthPick, &QAbstractButton::clicked, this, &StatisticsSettingPage::openMonthDialog);
     connect(monthNext, &QAbstractButton::clicked, this, [this] { moveMonthFocusTime(1); });
     m_monthChart = new BarChartWidget(StatisticsCharts::BarKind::Month);
     m_monthChart->setObjectName(QStringLiteral("MonthChart"));
@@ -303,6 +308,7 @@ QWidget *StatisticsSettingPage::buildCards()
     auto *yearPick = iconButton(QStringLiteral("YearPick"), QStringLiteral("calendar_today_sharp"), QStringLiteral("选择年份"), 16, 0.8);
     auto *yearNext = iconButton(QStringLiteral("YearNext"), QStringLiteral("chevron_right"), QStringLiteral("下一年"), 16, 0.8);
     connect(yearBack, &QAbstractButton::clicked, this, [this] { moveYearFocusTime(-1); });
+    connect(yearPick, &QAbstractButton::clicked, this, &StatisticsSettingPage::openYearDialog);
     connect(yearNext, &QAbstractButton::clicked, this, [this] { moveYearFocusTime(1); });
     m_yearChart = new BarChartWidget(StatisticsCharts::BarKind::Year);
     m_yearChart->setObjectName(QStringLiteral("YearChart"));
@@ -476,6 +482,54 @@ void StatisticsSettingPage::chooseRange(const std::optional<QDate> &start, const
 {
     if (m_choices.setRange(start, end))
         changed();
+}
+
+void StatisticsSettingPage::openDayDialog()
+{
+    const QPointer<StatisticsSettingPage> self(this);
+    (void)DialogUtil::showDateSelectDialog(
+        this, true, CalendarPicker::View::Month, m_choices.day,
+        [self](const QDate &date) {
+            if (self)
+                self->chooseDay(date);
+        },
+        m_choices.day);
+}
+
+void StatisticsSettingPage::openRangeDialog()
+{
+    const QPointer<StatisticsSettingPage> self(this);
+    (void)DialogUtil::showBottomDateRangeSelectDialog(
+        this, m_choices.rangeStart, m_choices.rangeEnd, [self](const QDate &start, const std::optional<QDate> &end) {
+            if (self)
+                self->chooseRange(start.isValid() ? std::optional<QDate>(start) : std::nullopt, end);
+        });
+}
+
+void StatisticsSettingPage::openMonthDialog()
+{
+    const QPointer<StatisticsSettingPage> self(this);
+    const QDate first(m_choices.monthYear, m_choices.month, 1);
+    (void)DialogUtil::showDateSelectDialog(
+        this, false, CalendarPicker::View::Year, first,
+        [self](const QDate &date) {
+            if (self)
+                self->chooseMonth(date);
+        },
+        first);
+}
+
+void StatisticsSettingPage::openYearDialog()
+{
+    const QPointer<StatisticsSettingPage> self(this);
+    const QDate first(m_choices.year, 1, 1);
+    (void)DialogUtil::showDateSelectDialog(
+        this, false, CalendarPicker::View::Decade, first,
+        [self](const QDate &date) {
+            if (self)
+                self->chooseYear(date);
+        },
+        first);
 }
 
 void StatisticsSettingPage::getData()

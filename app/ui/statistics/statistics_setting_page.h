@@ -50,6 +50,11 @@ public:
     void chooseYear(const QDate &date);  // its year
     // The range dialog closed: with neither date nothing changes and nothing is sent.
     void chooseRange(const std::optional<QDate> &start, const std::optional<QDate> &end);
+    // The header controls' date dialogs, opened at the current choice.
+    void openDayDialog();
+    void openRangeDialog();
+    void openMonthDialog();
+    void openYearDialog();
 
     // ---- pieces, for the tests ----
     QWidget *cards() const { return m_cards; }
