@@ -32,6 +32,8 @@ public:
 #include "sync/sync_tomato.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/calendar_picker.h"
+#include "ui/common/pull_to_refresh.h"
+#include "ui/common/spinner_pull_header.h"
 #include "ui/statistics/statistics_charts.h"
 #include "ui/statistics/statistics_setting_page.h"
 #include "utils/dialog_util/dialog_route.h"
@@ -39,8 +41,10 @@ public:
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <time.h>
 
 using Fault = StandinServer::Fault;
@@ -137,6 +141,24 @@ class TstStatisticsPage : public QObject {
         window->layout()->addWidget(page);
         page->show();
     }
+    // The pull has closed after its last refresh (it ignores new ones until then).
+    bool pullClosed()
+    {
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            if (page->pull()->state().mode == PullState::Inactive)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+    static void wheel(QWidget *target, int angle)
+    {
+        const QPointF pos(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &e);
+    }
     QStringList headers()
     {
         QStringList out;
@@ -203,17 +225,31 @@ private slots:
         QCOMPARE(headers(), QStringList({"当日 · 今天", "专注时长分布 · 02-26 ~ 今天", "月度专注时长分布 · 本月",
                                          "年度专注时长分布 · 今年"}));
         QCOMPARE(page->title(), QStringLiteral("统计"));
+        // The spinner turns in the pull's header until the answer is in.
+        QVERIFY(page->isRefreshing());
+        auto *spinner = page->pull()->findChild<SpinnerPullHeader *>();
+        QVERIFY(spinner && spinner->isSpinning());
         QTRY_VERIFY(page->cards()->isVisible());
         QVERIFY(!page->isRefreshing());
+        QVERIFY(!spinner->isSpinning());
 
         // Showing it again (another tab, then back) asks nothing; F5 asks again.
         page->hide();
         page->show();
         QVERIFY(settled());
         QCOMPARE(sent(), 1);
+        QVERIFY(pullClosed());
         window->activateWindow();
         QTest::keyClick(window.get(), Qt::Key_F5);
         QTRY_COMPARE(sent(), 2);
+
+        // Scrolling up past the top of the cards pulls; let go past the trigger, it asks.
+        QVERIFY(settled());
+        QVERIFY(pullClosed());
+        for (int i = 0; i < 3; ++i)
+            wheel(page->scrollArea()->viewport(), 120);
+        QCOMPARE(page->pull()->state().mode, PullState::Armed);
+        QTRY_COMPARE(sent(), 3);
 
         // The feedback link opens the mail with its topic.
         page->feedbackLink()->click();
@@ -287,7 +323,7 @@ private slots:
 
         ToastRecorder toasts;
         server().setFault(kPath, Fault::rawBody(R"({"code":200,"msg":"ok"})"));
-        page->refresh();
+        page->getData();
         QVERIFY(settled());
         QVERIFY(toasts.texts.isEmpty());
         QCOMPARE(page->hourChart()->values(), QList<qint64>(24, 0));
@@ -433,6 +469,7 @@ private slots:
         page->control(QStringLiteral("DayBack"))->click();
         page->control(QStringLiteral("MonthNext"))->click();
         page->typeButton(1)->click();
+        QVERIFY(pullClosed());
         page->refresh();
         QVERIFY(settled());
         QCOMPARE(toasts.texts, QStringList(4, QStringLiteral("未连接到网络，请先连接网络")));
@@ -443,7 +480,7 @@ private slots:
         f->connectivity->online = true;
         toasts.texts.clear();
         server().setFault(kPath, Fault::refuse(500, QStringLiteral("服务器开小差了")));
-        page->refresh();
+        page->getData();
         QVERIFY(settled());
         QCOMPARE(toasts.texts, QStringList{QStringLiteral("服务器开小差了")});
         QCOMPARE(page->figureValue(1, 1)->text(), QStringLiteral("1h35m"));

@@ -6,6 +6,8 @@
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
 #include "ui/common/calendar_picker.h"
+#include "ui/common/pull_to_refresh.h"
+#include "ui/common/spinner_pull_header.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/feed_back_util.h"
@@ -24,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
+#include <utility>
 
 namespace {
 std::function<int()> &randomSource()
@@ -102,7 +105,20 @@ StatisticsSettingPage::StatisticsSettingPage(QWidget *parent) : PageScaffold(QSt
     areaColumn->addWidget(m_cards);
     areaColumn->addStretch(1);
     m_scroll->setWidget(area);
-    setBody(m_scroll);
+
+    // The pull: scrolling up past the top of the cards, or F5 while the page shows.
+    m_pull = new PullToRefresh;
+    m_pull->setObjectName(QStringLiteral("StatisticsPull"));
+    auto *header = new SpinnerPullHeader;
+    header->setColorSource([] { return AppStyle::theme().primary; });
+    m_pull->setHeader(header);
+    m_pull->setContent(m_scroll);
+    m_pull->watchScrollArea(m_scroll);
+    m_pull->setOnRefresh([this](std::function<void()> done) {
+        m_refreshDone = std::move(done);
+        getData();
+    });
+    setBody(m_pull);
 
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WindowShortcut);
@@ -424,13 +440,19 @@ void StatisticsSettingPage::changed()
 
 void StatisticsSettingPage::refresh()
 {
-    m_refreshing = true;
-    getData();
+    m_pull->startRefresh();
+}
+
+bool StatisticsSettingPage::isRefreshing() const
+{
+    return m_pull->state().mode == PullState::Refresh;
 }
 
 void StatisticsSettingPage::finishRefresh()
 {
-    m_refreshing = false;
+    // The container waits for the page to say that the refresh has ended.
+    if (auto done = std::exchange(m_refreshDone, nullptr))
+        done();
 }
 
 void StatisticsSettingPage::moveFocusTime(int step)

@@ -17,6 +17,7 @@
 
 class BarChartWidget;
 class PieChartWidget;
+class PullToRefresh;
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -36,10 +37,10 @@ public:
     const StatisticsChoices &choices() const { return m_choices; }
     const std::optional<StatisticsData> &lastAnswer() const { return m_answer; }
     int colorStart() const { return m_colorStart; }
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const; // the pull's spinner turns
 
     // ---- what the controls do ----
-    void refresh(); // the pull and F5: the request with the choices unchanged
+    void refresh(); // F5 and the first showing: starts the pull's refresh (the request, choices unchanged)
     void getData();
     void moveFocusTime(int step);
     void moveMonthFocusTime(int step); // +1 or -1 only (std::invalid_argument otherwise)
@@ -72,6 +73,7 @@ public:
     BarChartWidget *monthChart() const { return m_monthChart; }
     BarChartWidget *yearChart() const { return m_yearChart; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    PullToRefresh *pull() const { return m_pull; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,9 +97,10 @@ private:
     qint64 m_monthTop = 21600;
     qint64 m_yearTop = 86400;
     quint64 m_serial = 0; // of the newest request
-    bool m_refreshing = false;
+    std::function<void()> m_refreshDone; // tells the pull that its refresh has ended
     bool m_shownOnce = false;
 
+    PullToRefresh *m_pull = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_cards = nullptr;
     QLabel *m_headers[6] = {};
