@@ -214,6 +214,10 @@ private slots:
         window->layout()->addWidget(page);
         page->show();
         QVERIFY(!page->cards()->isVisible());
+        // The spinner turns in the pull's header until the answer is in.
+        QVERIFY(page->isRefreshing());
+        auto *spinner = page->pull()->findChild<SpinnerPullHeader *>();
+        QVERIFY(spinner && spinner->isSpinning());
         QTRY_COMPARE(sent(), 1);
         QCOMPARE(lastFields(), QStringList({"focusAndThingsYear=2023", "focusAndThingsMonth=3", "focusAndThingsDay=5",
                                             "timeLengthDistributeFromYear=2023", "timeLengthDistributeFromMonth=2",
@@ -225,10 +229,6 @@ private slots:
         QCOMPARE(headers(), QStringList({"当日 · 今天", "专注时长分布 · 02-26 ~ 今天", "月度专注时长分布 · 本月",
                                          "年度专注时长分布 · 今年"}));
         QCOMPARE(page->title(), QStringLiteral("统计"));
-        // The spinner turns in the pull's header until the answer is in.
-        QVERIFY(page->isRefreshing());
-        auto *spinner = page->pull()->findChild<SpinnerPullHeader *>();
-        QVERIFY(spinner && spinner->isSpinning());
         QTRY_VERIFY(page->cards()->isVisible());
         QVERIFY(!page->isRefreshing());
         QVERIFY(!spinner->isSpinning());
