@@ -17,6 +17,7 @@
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
 #include "ui/me/me_page.h"
+#include "ui/statistics/statistics_setting_page.h"
 #include "ui/todo/todo_page.h"
 #include "ui/velk/velk_page.h"
 #include "ui/todo/new_todo_input_widget.h"
@@ -335,6 +336,8 @@ void IndexPage::buildPages()
             m_pages[i] = new TomatoPage;
         else if (i == 4)
             m_pages[i] = new MePage;
+        else if (i == 5)
+            m_pages[i] = new StatisticsSettingPage;
         else if (i == 6)
             m_pages[i] = new TodoSearchPage(false);
         else
