@@ -1,4 +1,7 @@
 #pragma once
+#include "db/rows.h"
+#include "ui/common/calendar_picker.h"
+
 #include <QDateTime>
 #include <QFuture>
 #include <QImage>
@@ -25,6 +28,25 @@ struct SimpleDialogOptions {
     QString subContent;
     QString textCancel = QStringLiteral("取消");
     QString textOK = QStringLiteral("确定");
+};
+
+// Options of DialogUtil::showCategorySelectDialog.
+struct CategorySelectOptions {
+    int chooseDateMode = -1;          // decides whether the inbox row is marked
+    std::optional<Tag> chooseTag;     // the tag to mark
+    bool enableDateMode = false;      // the date-mode section
+    bool enableTag = false;           // the tag section
+    std::function<void(int)> onDateModeTapCallback;
+    std::function<void(const Tag &)> onTagTapCallback;
+    bool onlySelect = false;          // no marks, counts, adding or editing; the inbox reads "无"
+};
+
+// Options of DialogUtil::showEditCategoryDialog.
+struct EditCategoryOptions {
+    QString color;                         // colour text; "" picks a palette colour
+    QString initText;
+    std::optional<Category> parentCategory;
+    std::optional<Category> thisCategory;  // the list being edited (never its own parent)
 };
 
 // Options of DialogUtil::showTextFieldDialog.
@@ -96,6 +118,41 @@ public:
     // list or tag, by date. A row answers its task, "清除" answers none; a click outside
     // or Esc answers nothing.
     static void showTodoSelectDialog(const QWidget *context, std::function<void(const std::optional<Todo> &)> callback);
+
+    // The chooser of date modes, lists and tags. A list row answers its list (none for the
+    // inbox); every pick calls back, then closes the dialog.
+    static void showCategorySelectDialog(const QWidget *context, const std::optional<Category> &chooseCategory,
+                                         std::function<void(const std::optional<Category> &)> onCategoryTapCallback,
+                                         const CategorySelectOptions &options = {});
+    // Name (at most 10 characters), colour and parent of a list. "确定" with a name answers
+    // (name, parent or none, colour text); an empty name shows "输入不能为空" and stays.
+    static void showEditCategoryDialog(
+        const QWidget *context, const QString &hint, Callback onCancel,
+        std::function<void(const QString &, const std::optional<Category> &, const QString &)> onConfirm,
+        const QString &title, const EditCategoryOptions &options = {});
+    // Name and colour of a tag, as the list editor without the parent.
+    static void showEditTagDialog(const QWidget *context, const QString &hint, Callback onCancel,
+                                  std::function<void(const QString &, const QString &)> onConfirm,
+                                  const QString &title, const QString &color = QString(),
+                                  const QString &initText = QString());
+    // The calendar date picker: a centred dialog (at most 420 × 360) that closes as soon as
+    // a date is picked, then calls `onSelected` with it: a day in the month view; without
+    // navigation the first day of a month (year view) or of a year (decade view). A click
+    // outside or Esc calls nothing. Missing dates mean today; without `firstDayOfWeek` the
+    // calendar's setting decides (Monday unless "schedule_start_from" is 0). Completes when
+    // the dialog is gone, after the callback.
+    static QFuture<void> showDateSelectDialog(const QWidget *context, bool allowNavigation,
+                                              CalendarPicker::View startView, std::optional<QDate> displayDate,
+                                              std::function<void(const QDate &)> onSelected,
+                                              std::optional<QDate> selectedDate = std::nullopt,
+                                              std::optional<int> firstDayOfWeek = std::nullopt);
+    // A range picker in the responsive frame, `start` .. `end` marked. When it is closed,
+    // by any means, `onClosed` receives the last selection made (its start, and its end
+    // once a second day was picked); nothing is called when none was made. Completes after
+    // the callback.
+    using RangeCallback = std::function<void(const QDate &start, const std::optional<QDate> &end)>;
+    static QFuture<void> showBottomDateRangeSelectDialog(const QWidget *context, const QDate &start,
+                                                         const QDate &end, RangeCallback onClosed);
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;
