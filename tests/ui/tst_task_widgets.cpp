@@ -241,6 +241,14 @@ private slots:
         show(label);
         QCOMPARE(label->shownTitle(), shown);
         QCOMPARE(label->textFormat(), Qt::PlainText);
+        // The batched walk (date-mode rows) answers the same, also beside a plain top-level task.
+        const TodoWithCategory subjectItem = item(subject);
+        const TodoWithCategory other = item(add(QStringLiteral("别的"), QString(), work));
+        const auto batch = GodCategoryWidget::getGodCategories(*db, {&subjectItem, &other});
+        QCOMPARE(batch.size(), 2);
+        const std::optional<Category> root = batch.value(subject);
+        QCOMPARE(root ? root->title : QStringLiteral("待办盒子"), shown);
+        QCOMPARE(batch.value(other.todo.todoIndexId)->title, QStringLiteral("工作"));
     }
 
     // ---- the task menu ----

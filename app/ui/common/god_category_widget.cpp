@@ -37,6 +37,139 @@ std::optional<Category> GodCategoryWidget::getGodCategory(DatabaseProvider &data
     return current.category;
 }
 
+namespace {
+
+// Reads in pieces that stay well under SQLite's limit on bound parameters.
+constexpr int kKeysPerRead = 500;
+
+QString placeholders(qsizetype n)
+{
+    QString marks;
+    marks.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return marks;
+}
+
+} // namespace
+
+QHash<QString, std::optional<Category>>
+GodCategoryWidget::getGodCategories(DatabaseProvider &database, const QList<const TodoWithCategory *> &items)
+{
+    struct Node {
+        QString parentKey;
+        std::optional<QString> categoryKey; // none: NULL, which joins no list
+    };
+    // Parent key -> its light row, or nothing when no live task has that key.
+    QHash<QString, std::optional<Node>> nodes;
+    auto &db = database.database();
+    const auto readNodes = [&](const QList<QString> &keys) {
+        for (qsizetype from = 0; from < keys.size(); from += kKeysPerRead) {
+            const QList<QString> part = keys.mid(from, kKeysPerRead);
+            QList<db::SqlValue> binds;
+            binds.reserve(part.size());
+            for (const QString &k : part) {
+                binds << k;
+                nodes.insert(k, std::nullopt);
+            }
+            const QString sql = QStringLiteral("SELECT todo_index_id, parent_index_id, category_index_id FROM todos"
+                                               " WHERE sync_state > -1 AND todo_index_id IN (")
+                + placeholders(part.size()) + QStringLiteral(") ORDER BY id;");
+            db.readWith<int>(sql, binds, [&](db::Statement &st, const db::ColumnIndex &) {
+                while (st.step()) {
+                    auto &slot = nodes[st.columnText(0)];
+                    if (!slot) // the first row of a key, as a single read would take
+                        slot = Node{st.columnText(1), st.isNull(2) ? std::nullopt : std::optional<QString>(st.columnText(2))};
+                }
+                return 0;
+            });
+        }
+    };
+
+    // Each walk ends at the key of the list it answers, or at its own list.
+    struct Walk {
+        const TodoWithCategory *item;
+        QSet<QString> visited;
+        QString currentKey; // empty: still the item itself
+        QString nextKey;
+        bool done = false;
+        bool ownList = false;
+        std::optional<QString> categoryKey;
+    };
+    QList<Walk> walks;
+    walks.reserve(items.size());
+    for (const TodoWithCategory *item : items)
+        walks.append(Walk{item, {item->todo.todoIndexId}, {}, item->todo.parentIndexId, false, false, std::nullopt});
+
+    for (;;) {
+        QList<QString> missing;
+        QSet<QString> asked;
+        for (Walk &w : walks) {
+            while (!w.done) {
+                if (w.nextKey.isEmpty()) {
+                    w.done = true;
+                    break;
+                }
+                if (w.visited.contains(w.nextKey)) {
+                    w.done = true;
+                    w.ownList = true; // the chain loops
+                    break;
+                }
+                const auto it = nodes.constFind(w.nextKey);
+                if (it == nodes.cend()) {
+                    if (!asked.contains(w.nextKey)) {
+                        asked.insert(w.nextKey);
+                        missing << w.nextKey;
+                    }
+                    break;
+                }
+                if (!*it) { // the parent is gone: the last item reached answers
+                    w.done = true;
+                    break;
+                }
+                w.visited.insert(w.nextKey);
+                w.currentKey = w.nextKey;
+                w.categoryKey = (*it)->categoryKey;
+                w.nextKey = (*it)->parentKey;
+            }
+        }
+        if (missing.isEmpty())
+            break;
+        readNodes(missing);
+    }
+
+    // The lists of the tasks the walks ended at, the first row of each key.
+    QHash<QString, Category> lists;
+    QList<QString> listKeys;
+    for (const Walk &w : walks)
+        if (!w.ownList && !w.currentKey.isEmpty() && w.categoryKey && !listKeys.contains(*w.categoryKey))
+            listKeys << *w.categoryKey;
+    for (qsizetype from = 0; from < listKeys.size(); from += kKeysPerRead) {
+        const QList<QString> part = listKeys.mid(from, kKeysPerRead);
+        QList<db::SqlValue> binds;
+        for (const QString &k : part)
+            binds << k;
+        const QList<Category> rows = db.select<Category>(
+            QStringLiteral("SELECT * FROM categories WHERE category_index_id IN (") + placeholders(part.size())
+                + QStringLiteral(") ORDER BY id;"),
+            binds);
+        for (const Category &c : rows)
+            if (!lists.contains(c.categoryIndexId))
+                lists.insert(c.categoryIndexId, c);
+    }
+
+    QHash<QString, std::optional<Category>> out;
+    for (const Walk &w : walks) {
+        std::optional<Category> answer = w.item->category;
+        if (!w.ownList && !w.currentKey.isEmpty()) {
+            const auto it = w.categoryKey ? lists.constFind(*w.categoryKey) : lists.cend();
+            answer = it == lists.cend() ? std::nullopt : std::optional<Category>(*it);
+        }
+        out.insert(w.item->todo.todoIndexId, answer);
+    }
+    return out;
+}
+
 void GodCategoryWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

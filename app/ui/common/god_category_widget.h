@@ -1,6 +1,7 @@
 #pragma once
 #include "db/todo_with_category.h"
 
+#include <QHash>
 #include <QLabel>
 #include <optional>
 
@@ -18,6 +19,11 @@ public:
     // the list of the last item reached. Parent chains come from synced data and can
     // loop: a walk that comes back to a task it passed answers the task's own list.
     static std::optional<Category> getGodCategory(DatabaseProvider &database, const TodoWithCategory &item);
+
+    // The same answer for many items at once, by task key: the parents are read one level
+    // at a time (a bound IN list per level) and the top lists in one read.
+    static QHash<QString, std::optional<Category>> getGodCategories(DatabaseProvider &database,
+                                                                   const QList<const TodoWithCategory *> &items);
 
     QString shownTitle() const { return m_title; }
 

@@ -91,9 +91,13 @@ void TodoListModel::fillRootList(Entry &e) const
     if ((m_style != RowStyle::DateMode && m_style != RowStyle::Velk) || !e.item)
         return;
     // Once per delivered item, never while painting.
-    const std::optional<Category> root = e.item->todo.parentIndexId.isEmpty()
-                                             ? e.item->category
-                                             : GodCategoryWidget::getGodCategory(DatabaseProvider::current(), *e.item);
+    std::optional<Category> root;
+    if (e.item->todo.parentIndexId.isEmpty())
+        root = e.item->category;
+    else if (const auto it = m_rootLists.constFind(e.item->todo.todoIndexId); it != m_rootLists.cend())
+        root = *it;
+    else
+        root = GodCategoryWidget::getGodCategory(DatabaseProvider::current(), *e.item);
     e.hasRootList = root.has_value();
     e.rootListTitle = root ? root->title : QString();
 }
@@ -115,8 +119,18 @@ void TodoListModel::setTodos(const QList<TodoWithCategory> &items)
     QHash<QString, int> seen;
     QList<Entry> top;
     top.reserve(items.size());
+    if (m_style == RowStyle::DateMode || m_style == RowStyle::Velk) {
+        // The sub-tasks' top lists in a few batched reads rather than a walk per row.
+        QList<const TodoWithCategory *> subTasks;
+        for (const auto &i : items)
+            if (!i.todo.parentIndexId.isEmpty())
+                subTasks << &i;
+        if (!subTasks.isEmpty())
+            m_rootLists = GodCategoryWidget::getGodCategories(DatabaseProvider::current(), subTasks);
+    }
     for (const auto &i : items)
         top.append(topEntry(TaskKind, std::make_shared<const TodoWithCategory>(i), std::nullopt, seen));
+    m_rootLists.clear();
     m_top = std::move(top);
     rebuild();
 }

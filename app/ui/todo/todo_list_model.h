@@ -112,6 +112,8 @@ private:
     void readSettings();
 
     RowStyle m_style;
+    // Top lists worked out in one batch for the rows being handed over (empty otherwise).
+    QHash<QString, std::optional<Category>> m_rootLists;
     QList<Entry> m_top;     // the rows handed over (or the watched parent's sub-tasks)
     QList<Entry> m_entries; // what the view shows
     QHash<QString, Branch> m_branches;

@@ -280,21 +280,53 @@ void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
         return;
     }
     auto &database = DatabaseProvider::current().database();
+    // The ancestors come in one read per level (a bound IN list, in pieces under SQLite's
+    // parameter limit); the filter then looks each one up once.
+    QHash<QString, std::optional<Ancestor>> fetched;
+    QList<QString> level;
+    for (const TodoWithCategory &item : items)
+        if (!item.todo.parentIndexId.isEmpty() && !fetched.contains(item.todo.parentIndexId)) {
+            fetched.insert(item.todo.parentIndexId, std::nullopt);
+            level << item.todo.parentIndexId;
+        }
+    constexpr qsizetype keysPerRead = 500;
+    while (!level.isEmpty()) {
+        QList<QString> nextLevel;
+        for (qsizetype from = 0; from < level.size(); from += keysPerRead) {
+            const QList<QString> part = level.mid(from, keysPerRead);
+            QList<db::SqlValue> binds;
+            QString marks;
+            for (const QString &k : part) {
+                binds << k;
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            }
+            const QString sql = QStringLiteral("SELECT todo_index_id, parent_index_id, title, content FROM todos"
+                                               " WHERE sync_state > -1 AND todo_index_id IN (")
+                + marks + QStringLiteral(") ORDER BY id;");
+            try {
+                database.readWith<int>(sql, binds, [&](db::Statement &st, const db::ColumnIndex &) {
+                    while (st.step()) {
+                        auto &slot = fetched[st.columnText(0)];
+                        if (slot) // the first row of a key, as a single read would take
+                            continue;
+                        slot = Ancestor{st.columnText(1), st.columnText(2), st.columnText(3)};
+                        if (!slot->parentIndexId.isEmpty() && !fetched.contains(slot->parentIndexId)) {
+                            fetched.insert(slot->parentIndexId, std::nullopt);
+                            nextLevel << slot->parentIndexId;
+                        }
+                    }
+                    return 0;
+                });
+            } catch (const std::exception &) {
+                // Not found, as a failed single read would answer.
+            }
+        }
+        level = std::move(nextLevel);
+    }
     int reads = 0;
-    const QString sql = QStringLiteral("SELECT parent_index_id, title, content FROM todos"
-                                       " WHERE todo_index_id = ? AND sync_state > -1 LIMIT 1;");
     const AncestorReader read = [&](const QString &key) -> std::optional<Ancestor> {
         ++reads;
-        try {
-            return database.readWith<std::optional<Ancestor>>(
-                sql, {key}, [](db::Statement &st, const db::ColumnIndex &) -> std::optional<Ancestor> {
-                    if (!st.step())
-                        return std::nullopt;
-                    return Ancestor{st.columnText(0), st.columnText(1), st.columnText(2)};
-                });
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
+        return fetched.value(key);
     };
     const QList<TodoWithCategory> kept = filter(items, m_searchText, read);
     m_lastReads = reads;

@@ -89,7 +89,7 @@ public:
     using AncestorReader = std::function<std::optional<Ancestor>(const QString &todoIndexId)>;
     static QList<TodoWithCategory> filter(const QList<TodoWithCategory> &items, const QString &text,
                                           const AncestorReader &read);
-    // How many ancestor reads the last delivery made (one per ancestor).
+    // How many ancestors the last delivery looked up (each once; they are read in batches).
     int lastReadCount() const { return m_lastReads; }
 
 signals:
