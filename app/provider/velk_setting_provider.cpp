@@ -5,7 +5,7 @@
 
 VelkSettingProvider::VelkSettingProvider(QObject *parent) : ChangeNotifier(parent)
 {
-    todayKnowledge = SpUtil::getData<int>(SpKeys::todayKnowledge, 0);
+    todayKnowledge = clampTip(SpUtil::getData<int>(SpKeys::todayKnowledge, 0));
     showKnowledge = SpUtil::getData<bool>(SpKeys::showKnowledge, true);
     showDayVelk = SpUtil::getData<bool>(SpKeys::showDayVelk, true);
     showWeekVelk = SpUtil::getData<bool>(SpKeys::showWeekVelk, true);
@@ -78,4 +78,16 @@ void VelkSettingProvider::saveSeasonVelkExpand(bool value)
 void VelkSettingProvider::saveYearVelkExpand(bool value)
 {
     saveSetting(this, yearVelkExpand, value, SpKeys::yearVelkExpand);
+}
+
+void VelkSettingProvider::moveTodayKnowledgeNext()
+{
+    todayKnowledge = todayKnowledge >= kTipCount - 1 ? 0 : clampTip(todayKnowledge + 1);
+    notifyListeners();
+}
+
+void VelkSettingProvider::moveTodayKnowledgeLast()
+{
+    todayKnowledge = todayKnowledge <= 0 ? kTipCount - 1 : clampTip(todayKnowledge - 1);
+    notifyListeners();
 }

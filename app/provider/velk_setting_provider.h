@@ -35,4 +35,13 @@ public:
     void saveMonthVelkExpand(bool value);
     void saveSeasonVelkExpand(bool value);
     void saveYearVelkExpand(bool value);
+
+    // The tip shown on the board, one further or one back (9 wraps to 0 and 0 to 9).
+    // Only the tip on screen changes; nothing is stored.
+    void moveTodayKnowledgeNext();
+    void moveTodayKnowledgeLast();
+
+    static constexpr int kTipCount = 10;
+    // A stored tip index outside 0..9 counts as 0.
+    static int clampTip(int index) { return index >= 0 && index < kTipCount ? index : 0; }
 };

@@ -95,6 +95,11 @@ void MediaUtil::playThingsFinishAudio()
     playAudio(QString::fromLatin1(kThingsFinishSound));
 }
 
+void MediaUtil::playCongratulationsAudio()
+{
+    playAudio(QString::fromLatin1(kCongratulationsSound));
+}
+
 void MediaUtil::playTomatoEndAudio()
 {
     playAudio(QString::fromLatin1(kTomatoEndSound));

@@ -22,6 +22,8 @@ public:
     static void playAudio(const QString &path);
     // A task was marked complete (never when it is reopened).
     static void playThingsFinishAudio();
+    // The Velk board's celebration.
+    static void playCongratulationsAudio();
     // A focus phase or a rest phase of the focus timer ended.
     static void playTomatoEndAudio();
     static void playRestEndAudio();
@@ -38,6 +40,7 @@ public:
 
     static constexpr const char *kEmptySound = "qrc:/assets/audios/empty.mp3";
     static constexpr const char *kThingsFinishSound = "assets/audios/thingsFinish.mp3";
+    static constexpr const char *kCongratulationsSound = "assets/audios/congratulations.mp3";
     static constexpr const char *kTomatoEndSound = "assets/audios/tomatoEnd.mp3";
     static constexpr const char *kRestEndSound = "assets/audios/restEnd.mp3";
 

@@ -20,6 +20,7 @@
 #include "ui/index/avatar_image.h"
 #include "ui/index/index_page.h"
 #include "ui/index/tab_placeholder_page.h"
+#include "ui/velk/velk_page.h"
 #include "utils/check_util.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
@@ -226,7 +227,7 @@ private slots:
             QVERIFY(slot->findChild<QWidget *>(QStringLiteral("TodoDetailPage")));
         }
         QCOMPARE(page()->tabSlot(2), page()->tabPage(2));
-        QCOMPARE(qobject_cast<TabPlaceholderPage *>(page()->tabPage(0))->title(), QStringLiteral("维尔克"));
+        QVERIFY(qobject_cast<VelkPage *>(page()->tabPage(0)));
         // The sound slot is open, but the player waits for the first sound.
         QVERIFY(MediaUtil::isOpen());
         QCOMPARE(audio->created, 0);

@@ -16,6 +16,7 @@
 #include "responsive.h"
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
+#include "ui/velk/velk_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
@@ -333,7 +334,9 @@ void IndexPage::buildPages()
     const char *names[kTabCount] = {"VelkPage", "TodoPage",    "SchedulePageNew",   "TomatoPage",
                                     "MePage",   "StatisticsSettingPage", "TodoSearchPage"};
     for (int i = 0; i < kTabCount; ++i) {
-        if (i == 3)
+        if (i == 0)
+            m_pages[i] = new VelkPage;
+        else if (i == 3)
             m_pages[i] = new TomatoPage;
         else
             m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));

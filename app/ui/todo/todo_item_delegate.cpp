@@ -118,6 +118,12 @@ bool isSubStyle(const TodoListModel &m)
     return m.style() == TodoListModel::RowStyle::Sub;
 }
 
+// A key task of the Velk board (the sub-tasks beneath it are list rows).
+bool isVelkRow(const TodoListModel::Entry &e, const TodoListModel &m)
+{
+    return m.style() == TodoListModel::RowStyle::Velk && e.depth == 0;
+}
+
 // Which parts a row shows, from its item, style and settings.
 struct Parts {
     bool simple = false;
@@ -133,11 +139,19 @@ Parts partsOf(const TodoListModel::Entry &e, const TodoListModel &m, const RowSe
     const Todo &t = e.item->todo;
     const bool sub = isSubStyle(m);
     const bool dateMode = m.style() == TodoListModel::RowStyle::DateMode;
-    p.simple = s.simple && !dateMode;
+    const bool velk = isVelkRow(e, m);
+    p.simple = s.simple && !dateMode && !velk;
     if (p.simple)
         return p;
     p.content = s.showContent && !t.content.isEmpty();
     const bool hasTags = !e.item->tagList().isEmpty();
+    if (velk) {
+        // A key task of the board: its chips, its info line and the list of its top-most ancestor.
+        p.chips = hasTags;
+        p.info = t.dateYear != 0 || t.hasSubTodos || t.repeatMode != 0;
+        p.side = true;
+        return p;
+    }
     if (sub)
         p.chips = hasTags && !t.complete;
     else if (dateMode)
@@ -273,7 +287,7 @@ TodoRowPaint TodoItemDelegate::describe(const QStyleOptionViewItem &option, cons
         right -= GapNoArrow;
     }
     if (parts.side) {
-        if (m->style() == TodoListModel::RowStyle::DateMode)
+        if (m->style() == TodoListModel::RowStyle::DateMode || isVelkRow(e, *m))
             r.sideText = e.hasRootList && !e.rootListTitle.isEmpty() ? e.rootListTitle : inboxName();
         else
             r.sideText = e.item->category ? e.item->category->title : inboxName();

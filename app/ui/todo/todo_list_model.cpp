@@ -88,7 +88,7 @@ TodoListModel::Entry TodoListModel::topEntry(int kind, std::shared_ptr<const Tod
 
 void TodoListModel::fillRootList(Entry &e) const
 {
-    if (m_style != RowStyle::DateMode || !e.item)
+    if ((m_style != RowStyle::DateMode && m_style != RowStyle::Velk) || !e.item)
         return;
     // Once per delivered item, never while painting.
     const std::optional<Category> root = e.item->todo.parentIndexId.isEmpty()

@@ -19,8 +19,9 @@ class TodoListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // Which rows the delegate draws for tasks: the list and tag views, the date modes and
-    // search results, or the sub-task rows of the detail page.
-    enum class RowStyle { List, DateMode, Sub };
+    // search results, the sub-task rows of the detail page, or the key tasks of the Velk
+    // board (their sub-tasks unfold beneath them as list rows).
+    enum class RowStyle { List, DateMode, Sub, Velk };
     static constexpr int TaskKind = -1;
     // Each nested level stands this much further in.
     static constexpr double LevelIndent = 32;

@@ -53,6 +53,15 @@ TodoListView::TodoListView(TodoListModel::RowStyle style, QWidget *parent) : QLi
     connect(m_model, &TodoListModel::fadeStarted, this, [this] { m_fadeTick.start(); });
 }
 
+void TodoListView::replaceDelegate(TodoItemDelegate *delegate)
+{
+    TodoItemDelegate *old = m_delegate;
+    m_delegate = delegate;
+    setItemDelegate(delegate);
+    if (old && old != delegate)
+        old->deleteLater();
+}
+
 void TodoListView::relayout()
 {
     m_delegate->invalidate();
