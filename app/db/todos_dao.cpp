@@ -64,12 +64,14 @@ QString TodosDao::categoryReadSql(int order, bool top, bool showCompleted)
         + QLatin1Char(';');
 }
 
-Stream<TodoWithCategory> TodosDao::watchTodosByDateMode(int dateMode, int order, bool top, int completion)
+namespace {
+
+// The conditions of a date-mode read (see watchTodosByDateMode). Days are civil days:
+// "seven days ahead" is today's date plus seven, whatever clock change lies between.
+QStringList dateModeConditions(int dateMode, int completion, QList<SqlValue> &binds)
 {
-    const QDateTime now = Clock::now();
-    const QDate today = now.date();
-    const QDate later = now.addSecs(604800).date();
-    QList<SqlValue> binds;
+    const QDate today = Clock::today();
+    const QDate later = today.addDays(7);
     QStringList conds{QStringLiteral("todos.sync_state > -1")};
     switch (dateMode) {
     case 1:
@@ -96,9 +98,57 @@ Stream<TodoWithCategory> TodosDao::watchTodosByDateMode(int dateMode, int order,
         conds << QStringLiteral("todos.complete = 0");
     else if (completion == 1)
         conds << QStringLiteral("todos.complete = 1");
+    return conds;
+}
+
+Stream<qint64> watchCount(AppDatabase &db, const QString &sql, QList<SqlValue> binds, QSet<QString> tables)
+{
+    return makeStream<qint64>(&db, sql, std::move(binds), std::move(tables), [](Statement &st, const ColumnIndex &) {
+        QList<qint64> out;
+        if (st.step())
+            out.append(st.columnInt(0));
+        return out;
+    });
+}
+
+} // namespace
+
+Stream<TodoWithCategory> TodosDao::watchTodosByDateMode(int dateMode, int order, bool top, int completion)
+{
+    QList<SqlValue> binds;
+    const QStringList conds = dateModeConditions(dateMode, completion, binds);
     const QString sql = joinedFrom() + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "))
         + orderBy(order, top) + QLatin1Char(';');
     return watchJoined(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag);
+}
+
+Stream<qint64> TodosDao::watchOpenCountByDateMode(int dateMode)
+{
+    QList<SqlValue> binds;
+    const QStringList conds = dateModeConditions(dateMode, 0, binds);
+    return watchCount(m_db,
+                      QStringLiteral("SELECT COUNT(*) FROM todos WHERE ") + conds.join(QStringLiteral(" AND "))
+                          + QLatin1Char(';'),
+                      binds, {QStringLiteral("todos")});
+}
+
+Stream<qint64> TodosDao::watchOpenCountInCategory(const QString &categoryIndexId)
+{
+    return watchCount(m_db,
+                      QStringLiteral("SELECT COUNT(*) FROM todos WHERE todos.sync_state > -1 AND todos.complete = 0"
+                                     " AND todos.parent_index_id = ? AND todos.category_index_id = ?;"),
+                      {QString(), categoryIndexId}, {QStringLiteral("todos")});
+}
+
+Stream<qint64> TodosDao::watchOpenCountInTag(const QString &tagIndexId)
+{
+    return watchCount(m_db,
+                      QStringLiteral("SELECT COUNT(DISTINCT todos.id) FROM todo_tags"
+                                     " JOIN todos ON todos.todo_index_id = todo_tags.todo_index_id"
+                                     " WHERE todo_tags.sync_state > -1 AND todos.sync_state > -1"
+                                     " AND todos.complete = 0 AND todos.parent_index_id = ?"
+                                     " AND todo_tags.tag_index_id = ?;"),
+                      {QString(), tagIndexId}, {QStringLiteral("todos"), QStringLiteral("todo_tags")});
 }
 
 Stream<TodoWithCategory> TodosDao::watchTodosInCategoryOrdered(const std::optional<Category> &category, int order,

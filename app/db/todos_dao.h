@@ -8,9 +8,15 @@ public:
     explicit TodosDao(db::AppDatabase *db) : m_db(*db) {}
 
     // date mode: 1 overdue, 2 today, 3 next seven days, 4 later, 5 no date, other: any.
-    // completion: 0 open, 1 completed, other: both. Today and "in seven days" are taken
-    // from the clock now and kept until the read is built again.
+    // completion: 0 open, 1 completed, other: both. Today and "in seven days" (today's date
+    // plus seven civil days) are taken from the clock now and kept until the read is built
+    // again.
     db::Stream<TodoWithCategory> watchTodosByDateMode(int dateMode, int order, bool top, int completion);
+    // Live counts (one value) of the open tasks: of a date mode as above, sub-tasks included;
+    // the top-level ones of a list ("" the inbox); the top-level ones linked to a tag.
+    db::Stream<qint64> watchOpenCountByDateMode(int dateMode);
+    db::Stream<qint64> watchOpenCountInCategory(const QString &categoryIndexId);
+    db::Stream<qint64> watchOpenCountInTag(const QString &tagIndexId);
     db::Stream<TodoWithCategory> watchTodosInCategoryOrdered(const std::optional<Category> &category, int order,
                                                              bool top, bool showCompleted);
     db::Stream<TodoWithCategory> watchTodosInTagOrdered(const std::optional<Tag> &tag, int order, bool top,

@@ -806,6 +806,13 @@ bool DatabaseProvider::updateTag(const Tag &tag)
         ToastUtil::showError(deletedTagText());
         return false;
     }
+    // Titles are unique among the stored tags, whatever their sync state: a title that
+    // another tag holds is refused here rather than by the table.
+    for (const Tag &other : m_tagsDao->batchSelectedTagIdFromTitles({row.title}))
+        if (other.tagIndexId != row.tagIndexId) {
+            ToastUtil::showError(sameTagTitleText());
+            return false;
+        }
     m_tagsDao->updateTag(row);
     SyncTag::startUpdateTask();
     return true;

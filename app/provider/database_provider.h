@@ -112,6 +112,8 @@ public:
     void deleteCategory(const Category &category);
     void deleteTodosWithCategoryIndexId(const QString &categoryIndexId);
     void insertTag(const QString &title, const QString &color);
+    // False when refused: the tag is gone or deleted here, or another stored tag (in any
+    // sync state) holds its title ("已存在同名标签").
     bool updateTag(const Tag &tag);
     void deleteTag(const Tag &tag);
     void deleteTodoTagsWithTagIndexId(const QString &tagIndexId);
@@ -134,6 +136,7 @@ public:
 
     static QString deletedEventText() { return QStringLiteral("无法修改已删除事件"); }
     static QString deletedTagText() { return QStringLiteral("无法修改已删除标签"); }
+    static QString sameTagTitleText() { return QStringLiteral("已存在同名标签"); }
 
 private:
     void init(const QString &path);

@@ -293,8 +293,15 @@ private slots:
     }
 
     // A day entry stays in today's block after midnight until the block is built again.
+    void midnight_data()
+    {
+        QTest::addColumn<bool>("showAgain");
+        QTest::newRow("settings notify") << false;
+        QTest::newRow("board shown again") << true;
+    }
     void midnight()
     {
+        QFETCH(bool, showAgain);
         setNow(QDateTime(QDate(2024, 5, 15), QTime(23, 59)));
         const QString key = addTask(QStringLiteral("today's"));
         addVelk(key, 1, at(QDate(2024, 5, 15)));
@@ -307,8 +314,12 @@ private slots:
         settle();
         QCOMPARE(blockOf(QStringLiteral("today's")), 1);
         QCOMPARE(page->block(1)->items().value(0).todo.content, QStringLiteral("notes"));
-        // A notification of the settings builds the blocks again.
-        ThemeWrapper::of<VelkSettingProvider>().saveWeekVelkExpand(true);
+        if (showAgain) {
+            page->hide();
+            page->show();
+        } else {
+            ThemeWrapper::of<VelkSettingProvider>().saveWeekVelkExpand(true);
+        }
         settle();
         QCOMPARE(blockOf(QStringLiteral("today's")), 0);
     }

@@ -16,6 +16,7 @@
 #include "responsive.h"
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
+#include "ui/todo/todo_page.h"
 #include "ui/velk/velk_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
@@ -336,6 +337,8 @@ void IndexPage::buildPages()
     for (int i = 0; i < kTabCount; ++i) {
         if (i == 0)
             m_pages[i] = new VelkPage;
+        else if (i == 1)
+            m_pages[i] = new TodoPage;
         else if (i == 3)
             m_pages[i] = new TomatoPage;
         else

@@ -700,3 +700,32 @@ void DialogUtil::showTodoSelectDialog(const QWidget *context,
     const double minHeight = window ? window->height() / 2.0 : 0;
     showResponsiveBottomDialog(context, sheet, minHeight);
 }
+
+// ---- the frame's pieces, for the other dialogs of DialogUtil ----
+
+namespace dialog_parts {
+
+QWidget *makeAlert(const QString &title, QVBoxLayout **body, QHBoxLayout **buttons)
+{
+    Alert a = ::makeAlert(title);
+    *body = a.body;
+    *buttons = a.buttons;
+    return a.root;
+}
+
+QPushButton *cancelButton(const QString &text, QWidget *parent)
+{
+    return ::cancelButton(text, parent);
+}
+
+QPushButton *confirmButton(const QString &text, QWidget *parent)
+{
+    return ::confirmButton(text, parent);
+}
+
+void closeThen(QAbstractButton *button, std::function<void()> callback)
+{
+    ::closeThen(button, std::move(callback));
+}
+
+} // namespace dialog_parts

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/rows.h"
 #include "ui/common/calendar_picker.h"
 
 #include <QDateTime>
@@ -30,6 +31,25 @@ struct SimpleDialogOptions {
     QString subContent;
     QString textCancel = QStringLiteral("取消");
     QString textOK = QStringLiteral("确定");
+};
+
+// Options of DialogUtil::showCategorySelectDialog.
+struct CategorySelectOptions {
+    int chooseDateMode = -1;          // decides whether the inbox row is marked
+    std::optional<Tag> chooseTag;     // the tag to mark
+    bool enableDateMode = false;      // the date-mode section
+    bool enableTag = false;           // the tag section
+    std::function<void(int)> onDateModeTapCallback;
+    std::function<void(const Tag &)> onTagTapCallback;
+    bool onlySelect = false;          // no marks, counts, adding or editing; the inbox reads "无"
+};
+
+// Options of DialogUtil::showEditCategoryDialog.
+struct EditCategoryOptions {
+    QString color;                         // colour text; "" picks a palette colour
+    QString initText;
+    std::optional<Category> parentCategory;
+    std::optional<Category> thisCategory;  // the list being edited (never its own parent)
 };
 
 // Options of DialogUtil::showTextFieldDialog.
@@ -102,6 +122,22 @@ public:
     // or Esc answers nothing.
     static void showTodoSelectDialog(const QWidget *context, std::function<void(const std::optional<Todo> &)> callback);
 
+    // The chooser of date modes, lists and tags. A list row answers its list (none for the
+    // inbox); every pick calls back, then closes the dialog.
+    static void showCategorySelectDialog(const QWidget *context, const std::optional<Category> &chooseCategory,
+                                         std::function<void(const std::optional<Category> &)> onCategoryTapCallback,
+                                         const CategorySelectOptions &options = {});
+    // Name (at most 10 characters), colour and parent of a list. "确定" with a name answers
+    // (name, parent or none, colour text); an empty name shows "输入不能为空" and stays.
+    static void showEditCategoryDialog(
+        const QWidget *context, const QString &hint, Callback onCancel,
+        std::function<void(const QString &, const std::optional<Category> &, const QString &)> onConfirm,
+        const QString &title, const EditCategoryOptions &options = {});
+    // Name and colour of a tag, as the list editor without the parent.
+    static void showEditTagDialog(const QWidget *context, const QString &hint, Callback onCancel,
+                                  std::function<void(const QString &, const QString &)> onConfirm,
+                                  const QString &title, const QString &color = QString(),
+                                  const QString &initText = QString());
     // The calendar date picker: a centred dialog (at most 420 × 360) that closes as soon as
     // a date is picked, then calls `onSelected` with it: a day in the month view; without
     // navigation the first day of a month (year view) or of a year (decade view). A click

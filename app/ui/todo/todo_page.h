@@ -1,0 +1,111 @@
+#pragma once
+// The task tab: the tasks of what the task screens have selected (a list, the inbox, a
+// tag or a date mode), sorted into seven date groups that fold, with the selected list's
+// sub-lists as chips above them. The title opens the chooser of date modes, lists and
+// tags; pulling the list down past its top (or F5) starts a full sync; the one-line field
+// above the list adds a task to the current list with Enter.
+#include "db/live_query.h"
+#include "db/todo_with_category.h"
+#include "utils/event_bus.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+class EmptyWidget;
+class PullToRefresh;
+class QAbstractButton;
+class QLineEdit;
+class QStackedWidget;
+class TodoListView;
+class TodoTitleButton;
+
+class TodoPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTitleLimit = 250;
+    // Groups by code: 1 overdue, 2 today, 3 tomorrow, 4 within seven days, 5 later,
+    // 6 no date, 7 completed (index 0 is unused).
+    using Groups = std::array<QList<TodoWithCategory>, 8>;
+
+    explicit TodoPage(QWidget *parent = nullptr);
+    ~TodoPage() override;
+
+    // Sorts the delivered items into the date groups of `dateMode` (-1 a list, the inbox
+    // or a tag; 0 all; 1 today; 2 the next seven days), keeping their order. Days are civil
+    // days counted from `today`.
+    static Groups groupTodos(const QList<TodoWithCategory> &items, int dateMode, const QDate &today);
+    // Whether a date mode shows the group at all.
+    static bool groupShown(int code, int dateMode);
+    static QString groupTitle(int code);
+    // The empty page's text on a desktop.
+    static QString emptyText() { return QStringLiteral("尚未添加事件，您可在上方输入"); }
+
+    // The row entries as handed to the list (chips, spacer, headers, tasks, footer).
+    const QList<TodoWithCategoryWithType> &rows() const { return m_rows; }
+    const Groups &groups() const { return m_groups; }
+    TodoListView *listView() const { return m_view; }
+    QLineEdit *quickAdd() const { return m_quickAdd; }
+    QAbstractButton *titleButton() const;
+    QString titleText() const;
+    QAbstractButton *settingButton() const { return m_settingButton; }
+    EmptyWidget *emptyWidget() const { return m_empty; }
+    bool showsEmpty() const;
+    PullToRefresh *pullToRefresh() const { return m_pull; }
+    bool isSyncRunning() const { return m_syncRunning; }
+    // Whether the first delivery of the task read has come.
+    bool hasDelivered() const { return m_delivered; }
+
+    // The chooser of date modes, lists and tags (a tap on the title).
+    void openChooser();
+    // The group headers' actions: "移到今天" on the overdue group, "全部删除" on the completed.
+    void moveOverdueToToday();
+    void deleteCompleted();
+    // Adds the quick-add field's text as a task (Enter).
+    void submitQuickAdd();
+
+    // The task read's delivery: groups, rows, the list. (Measurements hand items in directly.)
+    void setItems(const QList<TodoWithCategory> &items);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void watch();
+    void setSubLists(const QList<Category> &lists);
+    void rebuildRows();
+    void placeRowWidgets();
+    void ensureView();
+    void updateTitle();
+    void onQuickAddChanged(const QString &text);
+    void armMidnight();
+    void toggleGroup(int code);
+    void selectCategory(const std::optional<Category> &category);
+
+    TodoTitleButton *m_title = nullptr;
+    QAbstractButton *m_settingButton = nullptr;
+    QLineEdit *m_quickAdd = nullptr;
+    PullToRefresh *m_pull = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    TodoListView *m_view = nullptr;
+    int m_viewStyle = -1;
+    EmptyWidget *m_empty = nullptr;
+
+    db::Stream<TodoWithCategory> m_todoStream;
+    db::Stream<Category> m_subListStream;
+    QList<TodoWithCategory> m_items;
+    QList<Category> m_subLists;
+    bool m_delivered = false;
+    int m_dateMode = -1;
+    QString m_queryKey; // what the open task read is for
+    Groups m_groups;
+    QList<TodoWithCategoryWithType> m_rows;
+    QDate m_groupedOn;
+    QTimer m_midnight;
+
+    bool m_syncRunning = false;
+    EventBus::Subscription m_indicatorSub;
+};
