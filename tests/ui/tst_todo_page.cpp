@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <ctime>
 #include <memory>
@@ -541,7 +542,15 @@ private slots:
         settle(12);
         QVERIFY(!list(QStringLiteral("work")).expanded);
         QCOMPARE(list(QStringLiteral("work")).syncState, qint64(0));
-        QTRY_VERIFY(!w->row(QStringLiteral("会议"))->isVisibleTo(w));
+        QPointer<ChooserRow> meeting = w->row(QStringLiteral("会议"));
+        QTRY_VERIFY(!meeting->isVisibleTo(w));
+        QCOMPARE(w->row(QStringLiteral("工作"))->foldIcon(), QStringLiteral("keyboard_arrow_left"));
+        // Unfolded again: the same rows fade back in (the sub-lists are not read again).
+        QTest::mouseClick(w->row(QStringLiteral("工作")), Qt::LeftButton, {},
+                          w->row(QStringLiteral("工作"))->foldRect().center());
+        QTRY_VERIFY(meeting && meeting->isVisibleTo(w));
+        QCOMPARE(w->row(QStringLiteral("会议")), meeting.data());
+        QCOMPARE(w->row(QStringLiteral("工作"))->foldIcon(), QStringLiteral("keyboard_arrow_down"));
 
         // A right click on the inbox.
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));

@@ -130,6 +130,11 @@ private slots:
         // F5 refreshes at once.
         QTest::keyClick(page, Qt::Key_F5);
         QCOMPARE(pull->state().mode, PullState::Refreshed);
+        // While it shows, the wheel neither pulls further nor closes it.
+        wheel(pull, 120);
+        wheel(pull, -120);
+        QCOMPARE(pull->state().mode, PullState::Refreshed);
+        QCOMPARE(pull->state().offset, 80.0);
     }
 
     void wheelOnTheListPullsOnlyAtItsTop()

@@ -151,6 +151,9 @@ bool PullToRefresh::handleWheel(QWheelEvent *event, bool atTop)
         }
         return false;
     }
+    // While a refresh shows, the content scrolls as usual.
+    if (m_state.mode == PullState::Refresh || m_state.mode == PullState::Refreshed || m_state.mode == PullState::Done)
+        return false;
     const bool open = m_state.mode != PullState::Inactive;
     if (event->phase() == Qt::ScrollMomentum)
         return open; // the glide after the fingers left never pulls
@@ -161,12 +164,10 @@ bool PullToRefresh::handleWheel(QWheelEvent *event, bool atTop)
         return open;
     if (!open && !(atTop && dy > 0))
         return false;
-    if (m_state.mode == PullState::Inactive || m_state.mode == PullState::Drag || m_state.mode == PullState::Armed) {
-        dragBy(dy);
-        // A wheel has no end of gesture: a pause lets go.
-        if (event->phase() == Qt::NoScrollPhase && m_state.mode != PullState::Inactive)
-            m_wheelRelease.start();
-    }
+    dragBy(dy);
+    // A wheel has no end of gesture: a pause lets go.
+    if (event->phase() == Qt::NoScrollPhase && m_state.mode != PullState::Inactive)
+        m_wheelRelease.start();
     return true;
 }
 

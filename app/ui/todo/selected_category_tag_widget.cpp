@@ -11,6 +11,8 @@
 #include "utils/toast_util.h"
 
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -47,6 +49,12 @@ ChooserRow::ChooserRow(const Look &look, QWidget *parent) : QWidget(parent), m_l
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(40);
+}
+
+void ChooserRow::setLook(const Look &look)
+{
+    m_look = look;
+    update();
 }
 
 void ChooserRow::setCount(db::Stream<qint64> count)
@@ -201,6 +209,61 @@ CategoryItemList::CategoryItemList(SelectedCategoryTagWidget *owner, const std::
     m_stream->listen(this, [this](const QList<Category> &lists) { setLists(lists); });
 }
 
+ChooserRow::Look CategoryItemList::lookOf(const Category &c) const
+{
+    const CategorySelectOptions &o = m_owner->options();
+    const auto &choose = m_owner->chooseCategory();
+    ChooserRow::Look look;
+    look.kind = ChooserRow::Icon::List;
+    look.icon = QStringLiteral("reorder");
+    look.color = ColorUtil::fromCategory(&c);
+    look.title = c.title;
+    look.marked = !o.onlySelect && choose && choose->categoryIndexId == c.categoryIndexId;
+    look.indent = m_indent;
+    return look;
+}
+
+void CategoryItemList::wire(Entry &e)
+{
+    SelectedCategoryTagWidget *owner = m_owner;
+    const Category c = e.category;
+    const std::optional<Category> parent = m_parent;
+    e.row->onTap = [owner, c] { owner->tapCategory(c); };
+    if (!m_owner->options().onlySelect)
+        e.row->onLongPress = [owner, c, parent] { owner->longPressCategory(c, parent); };
+    e.row->onFold = [owner, c] { owner->foldCategory(c); };
+}
+
+void CategoryItemList::fade(QWidget *w, bool show, bool animate)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
+    if (!animate) {
+        w->setGraphicsEffect(nullptr);
+        w->setVisible(show);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(w);
+        effect->setOpacity(show ? 0.0 : 1.0);
+        w->setGraphicsEffect(effect);
+    }
+    auto *animation = new QPropertyAnimation(effect, "opacity", w);
+    animation->setDuration(kFadeMs);
+    animation->setEasingCurve(QEasingCurve::Linear);
+    animation->setStartValue(effect->opacity());
+    animation->setEndValue(show ? 1.0 : 0.0);
+    if (show)
+        w->setVisible(true);
+    QPointer<QWidget> guard(w);
+    QObject::connect(animation, &QPropertyAnimation::finished, w, [guard, show] {
+        if (!guard)
+            return;
+        guard->setGraphicsEffect(nullptr);
+        guard->setVisible(show);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void CategoryItemList::setLists(const QList<Category> &lists)
 {
     const bool first = !m_delivered;
@@ -210,42 +273,51 @@ void CategoryItemList::setLists(const QList<Category> &lists)
         return;
     }
     m_lists = lists;
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
+    // Take every row out of the column; rows of lists that stay are put back in the new order.
+    while (QLayoutItem *item = m_column->takeAt(0))
         delete item;
-    }
+    QHash<QString, Entry> next;
     const CategorySelectOptions &o = m_owner->options();
-    const auto &choose = m_owner->chooseCategory();
     for (const Category &c : lists) {
-        ChooserRow::Look look;
-        look.kind = ChooserRow::Icon::List;
-        look.icon = QStringLiteral("reorder");
-        look.color = ColorUtil::fromCategory(&c);
-        look.title = c.title;
-        look.marked = !o.onlySelect && choose && choose->categoryIndexId == c.categoryIndexId;
-        look.indent = m_indent;
-        auto *row = new ChooserRow(look, this);
-        if (!o.onlySelect)
-            row->setCount(DatabaseProvider::current().todosDao().watchOpenCountInCategory(c.categoryIndexId));
-        SelectedCategoryTagWidget *owner = m_owner;
-        const std::optional<Category> parent = m_parent;
-        row->onTap = [owner, c] { owner->tapCategory(c); };
-        if (!o.onlySelect)
-            row->onLongPress = [owner, c, parent] { owner->longPressCategory(c, parent); };
-        row->onFold = [owner, c] { owner->foldCategory(c); };
-        m_column->addWidget(row);
-        // This list's own children, shown while it is unfolded.
-        auto *children = new CategoryItemList(m_owner, c, m_indent + kIndentStep, this);
-        children->setVisible(c.expanded);
-        QPointer<ChooserRow> guard(row);
-        const bool expanded = c.expanded;
-        connect(children, &CategoryItemList::childCount, row, [guard, expanded](int n) {
-            if (guard)
-                guard->setFold(n > 0, expanded);
-        });
-        m_column->addWidget(children);
+        if (next.contains(c.categoryIndexId))
+            continue; // a key delivered twice shows once
+        Entry e = m_entries.take(c.categoryIndexId);
+        const bool reused = e.row && e.children;
+        const bool wasExpanded = reused && e.category.expanded;
+        e.category = c;
+        if (!reused) {
+            e.row = new ChooserRow(lookOf(c), this);
+            if (!o.onlySelect)
+                e.row->setCount(DatabaseProvider::current().todosDao().watchOpenCountInCategory(c.categoryIndexId));
+            // This list's own children, shown while it is unfolded.
+            e.children = new CategoryItemList(m_owner, c, m_indent + kIndentStep, this);
+            e.children->setVisible(c.expanded);
+            QPointer<ChooserRow> row = e.row;
+            QPointer<CategoryItemList> children = e.children;
+            connect(e.children, &CategoryItemList::childCount, e.row, [row, children](int n) {
+                if (row)
+                    row->setFold(n > 0, row->property("expanded").toBool());
+            });
+        } else {
+            e.row->setLook(lookOf(c));
+            if (wasExpanded != c.expanded)
+                fade(e.children, c.expanded, isVisible());
+        }
+        e.row->setProperty("expanded", c.expanded);
+        e.row->setFold(e.row->foldVisible(), c.expanded);
+        wire(e);
+        m_column->addWidget(e.row);
+        m_column->addWidget(e.children);
+        next.insert(c.categoryIndexId, e);
     }
+    // Lists that went.
+    for (Entry &gone : m_entries) {
+        if (gone.row)
+            gone.row->deleteLater();
+        if (gone.children)
+            gone.children->deleteLater();
+    }
+    m_entries = next;
     emit childCount(int(lists.size()));
 }
 

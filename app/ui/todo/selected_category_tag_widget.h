@@ -7,6 +7,7 @@
 #include "db/rows.h"
 #include "utils/dialog_util/dialog_util.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
@@ -29,6 +30,7 @@ public:
     };
 
     explicit ChooserRow(const Look &look, QWidget *parent = nullptr);
+    void setLook(const Look &look);
 
     QString title() const { return m_look.title; }
     bool isMarked() const { return m_look.marked; }
@@ -69,10 +71,13 @@ private:
 class SelectedCategoryTagWidget;
 
 // The rows of the lists under one parent (none: the top level), each followed by its own
-// children's list while it is unfolded.
+// children's list while it is unfolded. A delivery keeps the rows of lists that stay (by
+// key), so that their children are not read again; folding and unfolding cross-fade.
 class CategoryItemList : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kFadeMs = 300;
+
     CategoryItemList(SelectedCategoryTagWidget *owner, const std::optional<Category> &parent, int indent,
                      QWidget *parentWidget = nullptr);
 
@@ -84,9 +89,18 @@ signals:
     void childCount(int count);
 
 private:
+    struct Entry {
+        Category category;
+        QPointer<ChooserRow> row;
+        QPointer<CategoryItemList> children;
+    };
     void setLists(const QList<Category> &lists);
+    ChooserRow::Look lookOf(const Category &c) const;
+    void wire(Entry &e);
+    static void fade(QWidget *w, bool show, bool animate);
 
     SelectedCategoryTagWidget *m_owner;
+    QHash<QString, Entry> m_entries;
     std::optional<Category> m_parent;
     int m_indent;
     QVBoxLayout *m_column = nullptr;

@@ -480,7 +480,13 @@ void TodoPage::rebuildRows()
     m_groupedOn = today;
     m_groups = groupTodos(m_items, m_dateMode, today);
 
+    // Reserved at once: a row holds a whole task item, and moving rows as the list grows
+    // would copy every item again.
+    qsizetype count = m_subLists.size() + 9;
+    for (int code = 1; code <= 7; ++code)
+        count += m_groups[code].size();
     QList<TodoWithCategoryWithType> rows;
+    rows.reserve(count);
     if (m_dateMode < 0 && database.selectedCategory && !database.selectedTag && s.spSettingShowSubCategory) {
         for (const Category &c : std::as_const(m_subLists))
             rows.append({-3, std::nullopt, c});
@@ -493,7 +499,7 @@ void TodoPage::rebuildRows()
         rows.append({code, std::nullopt, std::nullopt});
         if (groupExpanded(code))
             for (const TodoWithCategory &item : std::as_const(m_groups[code]))
-                rows.append({-1, item, std::nullopt});
+                rows.emplaceBack(-1, item, std::nullopt);
     }
     if (!rows.isEmpty())
         rows.append({-2, std::nullopt, std::nullopt});
