@@ -421,7 +421,10 @@ SelectedCategoryTagWidget::SelectedCategoryTagWidget(const std::optional<Categor
     }
     column->addStretch(1);
     setWidget(m_body);
-    setMinimumHeight(300);
+    // The dialog's own background shows through.
+    viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
+    setMinimumHeight(360);
 }
 
 void SelectedCategoryTagWidget::setTags(const QList<Tag> &tags)
