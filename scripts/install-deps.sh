@@ -22,6 +22,8 @@ PACKAGES=(
   libzbar-dev
   # fonts
   fonts-lxgw-wenkai fonts-bebas-neue fonts-roboto-unhinted fonts-noto-cjk
+  # colour emoji (the seed-user mark on the Me tab)
+  fonts-noto-color-emoji
   # a display for machines without one
   xvfb xauth
 )

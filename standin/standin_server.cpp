@@ -289,6 +289,17 @@ qint64 StandinServer::seedUser(const QString &token, const QString &phone, const
     return user.userId;
 }
 
+bool StandinServer::setSeedUser(qint64 userId, bool seed)
+{
+    auto it = m_users.find(userId);
+    if (it == m_users.end())
+        return false;
+    it->isSeedUser = seed;
+    changed();
+    saveState();
+    return true;
+}
+
 std::optional<StandinServer::User> StandinServer::user(qint64 userId) const
 {
     if (!m_users.contains(userId))
@@ -741,7 +752,7 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
             refuse(20101, QStringLiteral("手机号格式不正确"));
             return;
         }
-        const QString code = randomText(6, "0123456789");
+        const QString code = randomText(4, "0123456789"); // the account page takes 4 characters
         m_smsCodes.insert(phone, code);
         changed();
         emit smsCodeSent(phone, code);

@@ -105,6 +105,9 @@ public:
     // ---- users and tokens ----
     // Adds a user with a token that is accepted at once (tests). Returns the user id.
     qint64 seedUser(const QString &token, const QString &phone = QString(), const QString &username = QString());
+    // Marks the user as a seed user (an early supporter) or takes the mark away; false
+    // for an unknown user. Sign-in and the account refresh report the mark.
+    bool setSeedUser(qint64 userId, bool seed);
     std::optional<User> user(qint64 userId) const;
     QList<qint64> userIds() const;
     qint64 userIdForToken(const QString &token) const;

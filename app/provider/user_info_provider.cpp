@@ -20,18 +20,21 @@ UserInfoProvider::UserInfoProvider(QObject *parent) : ChangeNotifier(parent)
     userId = SpUtil::getData<int>(SpKeys::userId, -1);
     userName = SpUtil::getData<QString>(SpKeys::userName, QString());
     avatar = SpUtil::getData<QString>(SpKeys::avatar, defaultAvatar());
+    isSeedUser = SpUtil::getData<bool>(SpKeys::isSeedUser, false);
 }
 
 void UserInfoProvider::saveUserInfo(int newUserId, const QString &newUserName, const QString &newAvatar,
-                                    const QString &token)
+                                    bool newIsSeedUser, const QString &token)
 {
     userId = newUserId;
     userName = newUserName;
     avatar = newAvatar;
+    isSeedUser = newIsSeedUser;
     notifyListeners();
     SpUtil::saveData(SpKeys::userId, newUserId);
     SpUtil::saveData(SpKeys::userName, newUserName);
     SpUtil::saveData(SpKeys::avatar, newAvatar);
+    SpUtil::saveData(SpKeys::isSeedUser, newIsSeedUser);
     if (!token.isEmpty())
         SpUtil::saveData(SpKeys::token, token);
 }

@@ -24,9 +24,11 @@ public:
     int userId = -1; // -1: nobody signed in
     QString userName;
     QString avatar;
+    bool isSeedUser = false; // an early supporter of the app
 
     // A non-empty token replaces the stored one; an empty one keeps it.
-    void saveUserInfo(int userId, const QString &userName, const QString &avatar, const QString &token = {});
+    void saveUserInfo(int userId, const QString &userName, const QString &avatar, bool isSeedUser,
+                      const QString &token = {});
     void saveUsername(const QString &userName);
     void saveAvatar(const QString &avatar);
     // Signs out: empties the local data, ends the sync session, forgets the user and

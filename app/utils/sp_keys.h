@@ -15,6 +15,7 @@ inline const QString firstOpenTimestamp = QStringLiteral("first_open_timestamp")
 inline const QString followSystemDarkMode = QStringLiteral("follow_system_dark_mode"); // bool, default true
 inline const QString hasShownNotifySetting = QStringLiteral("has_shown_notify_setting"); // bool, default false
 inline const QString ifHasClicked = QStringLiteral("if_has_clicked"); // bool, default false
+inline const QString isSeedUser = QStringLiteral("isSeedUser"); // bool, default false
 inline const QString jumpVersion = QStringLiteral("jump_version"); // int, default -1
 inline const QString languageIndex = QStringLiteral("language_index"); // int, default 0
 inline const QString lastPullTimeCategory = QStringLiteral("last_pull_time_category"); // int, default 0

@@ -452,7 +452,7 @@ private slots:
         const QString phone = QStringLiteral("13700000001");
         QCOMPARE(call<Dynamic>(ApiMethod::POST, "/account/getVerifyCode", {{"phone", phone}, {"codeType", 1}}).result->code, 200);
         const QString code = server.lastSmsCode(phone);
-        QCOMPARE(code.size(), 6);
+        QCOMPARE(code.size(), 4); // what the account page's code field takes
         auto offer = call<LoginResultEntity>(ApiMethod::POST, "/account/verifyCode",
                                              {{"needCheck", 1}, {"phone", phone}, {"code", code}});
         QCOMPARE(offer.error.code, 20117);

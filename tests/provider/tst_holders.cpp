@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(left->height(), app->height());
 
         // A new account gets onboarding pages 7 and 8, then the root page.
-        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(42, QStringLiteral("ann"), QString(), QStringLiteral("t1"));
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(42, QStringLiteral("ann"), QString(), false, QStringLiteral("t1"));
         QCOMPARE(settled(), Home::Welcome7);
         ThemeWrapper::of<WelcomeProvider>().page7Finish();
         QCOMPARE(settled(), Home::Welcome8);
@@ -124,7 +124,7 @@ private slots:
         // The sign-in page finishes pages 7 and 8 before storing an existing account.
         ThemeWrapper::of<WelcomeProvider>().page7Finish();
         ThemeWrapper::of<WelcomeProvider>().page8Finish();
-        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(7, QStringLiteral("bo"), QString(), QStringLiteral("t"));
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(7, QStringLiteral("bo"), QString(), false, QStringLiteral("t"));
         QCOMPARE(settled(), Home::Index);
         QWidget *root = app->homeWidget();
         // Another notification that keeps the choice keeps the page.
@@ -164,10 +164,10 @@ private slots:
     void tokenLivesInTheSecretStore()
     {
         UserInfoProvider user;
-        user.saveUserInfo(5, QStringLiteral("n"), QStringLiteral("a"), QStringLiteral("secret-1"));
+        user.saveUserInfo(5, QStringLiteral("n"), QStringLiteral("a"), false, QStringLiteral("secret-1"));
         QTRY_COMPARE(storedToken(), QStringLiteral("secret-1"));
         // An account refresh passes no token and keeps the stored one.
-        user.saveUserInfo(5, QStringLiteral("n2"), QStringLiteral("a2"));
+        user.saveUserInfo(5, QStringLiteral("n2"), QStringLiteral("a2"), false);
         QCOMPARE(storedToken(), QStringLiteral("secret-1"));
         QCOMPARE(SpUtil::getData(SpKeys::token, ""), QStringLiteral("secret-1"));
         // Never in the settings file.
@@ -182,7 +182,7 @@ private slots:
         LogoutHooks::instance().endSyncSession = [&] { calls << QStringLiteral("end"); };
         LogoutHooks::instance().deleteAll = [&] { calls << QStringLiteral("deleteAll"); };
         UserInfoProvider user;
-        user.saveUserInfo(9, QStringLiteral("n"), QStringLiteral("https://a/x.png"), QStringLiteral("tok"));
+        user.saveUserInfo(9, QStringLiteral("n"), QStringLiteral("https://a/x.png"), false, QStringLiteral("tok"));
         QTRY_COMPARE(storedToken(), QStringLiteral("tok"));
         int notified = 0;
         connect(&user, &ChangeNotifier::changed, this, [&] {

@@ -568,7 +568,7 @@ private slots:
         eventBus().fire(ShowCancelButtonEvent{});
         settle();
         SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
-        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString());
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString(), false);
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
         QVERIFY(page() && page() != first.data());
         QVERIFY(!page()->isUndoCounting());

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QTcpServer>
@@ -348,6 +349,8 @@ private slots:
         g_lines.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("kestu.debug=true"));
         const auto previous = qInstallMessageHandler(keepLine);
+        QVERIFY(server.setSeedUser(demoUser, true));
+        const auto unmark = qScopeGuard([this] { server.setSeedUser(demoUser, false); });
         signInWithCode(demoPhone);
         QTRY_COMPARE(toastText(), QStringLiteral("登录成功"));
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
@@ -358,6 +361,9 @@ private slots:
         const auto &user = ThemeWrapper::of<UserInfoProvider>();
         QCOMPARE(user.userId, int(demoUser));
         QCOMPARE(user.userName, QStringLiteral("演示用户"));
+        // The answer's seed-user flag is kept and stored.
+        QVERIFY(user.isSeedUser);
+        QVERIFY(SpUtil::getData<bool>(SpKeys::isSeedUser, false));
         const QString token = SpUtil::getData<QString>(SpKeys::token, QString());
         QCOMPARE(server.userIdForToken(token), demoUser);
         // The token went to the secret store, not into the settings file or a log line.
@@ -431,6 +437,8 @@ private slots:
 
     void qrExchangeSignsIn()
     {
+        QVERIFY(server.setSeedUser(demoUser, true));
+        const auto unmark = qScopeGuard([this] { server.setSeedUser(demoUser, false); });
         waitForQr();
         const QString token = server.lastTempToken();
         const QImage square = page()->qrCard()->qrSquare()->grab().toImage();
@@ -458,6 +466,7 @@ private slots:
         QCOMPARE(field(logins.first(), QStringLiteral("userId")), QString::number(demoUser));
         QCOMPARE(field(logins.first(), QStringLiteral("tempToken")), token);
         QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(demoUser));
+        QVERIFY(ThemeWrapper::of<UserInfoProvider>().isSeedUser);
         const QString loginToken = SpUtil::getData<QString>(SpKeys::token, QString());
         QCOMPARE(server.userIdForToken(loginToken), demoUser);
         const auto &welcome = ThemeWrapper::of<WelcomeProvider>();

@@ -10,4 +10,11 @@ struct ErrorEntity {
 
     int codeOr(int fallback) const { return code.value_or(fallback); }
     QString messageOr(const QString &fallback = QString()) const { return message.value_or(fallback); }
+    // How screens report a failed call: "error code = <code>, massage = <message>", with
+    // "null" for a part that is missing.
+    QString toastText() const
+    {
+        return QStringLiteral("error code = %1, massage = %2")
+            .arg(code ? QString::number(*code) : QStringLiteral("null"), message.value_or(QStringLiteral("null")));
+    }
 };

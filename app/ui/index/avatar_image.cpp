@@ -10,10 +10,10 @@
 #include <QTimer>
 
 
-AvatarImage::AvatarImage(QWidget *parent) : QWidget(parent)
+AvatarImage::AvatarImage(QWidget *parent, int side) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Avatar"));
-    setFixedSize(40, 40);
+    setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     auto *spin = new QTimer(this);
@@ -24,6 +24,12 @@ AvatarImage::AvatarImage(QWidget *parent) : QWidget(parent)
         update();
     });
     spin->start(80);
+}
+
+void AvatarImage::setSpinnerColor(const QColor &color)
+{
+    m_spinnerColor = color;
+    update();
 }
 
 void AvatarImage::setLoaderForTesting(Loader l)
@@ -81,7 +87,7 @@ void AvatarImage::paintEvent(QPaintEvent *)
         p.translate(box.center());
         p.rotate(m_angle);
         for (int i = 0; i < 12; ++i) {
-            QColor c = Qt::white;
+            QColor c = m_spinnerColor;
             c.setAlphaF(0.2 + 0.8 * i / 12.0);
             p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(0, -6), QPointF(0, -10));

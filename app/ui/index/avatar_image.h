@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QUrl>
 #include <QWidget>
@@ -16,7 +17,11 @@ public:
     // The bundled picture shown for a user without a picture of their own.
     static constexpr const char *kDefaultPicture = "assets/icons/ic_default_avatar.svg";
 
-    explicit AvatarImage(QWidget *parent = nullptr);
+    // A square of `side` by `side`: 40 in the side rail and on the account page, 56 on the Me tab.
+    explicit AvatarImage(QWidget *parent = nullptr, int side = 40);
+
+    // The spinner is white for the side rail's dark band; pages on a light card set their own.
+    void setSpinnerColor(const QColor &color);
 
     void setUrl(const QString &url);
     QString url() const { return m_url; }
@@ -45,4 +50,5 @@ private:
     State m_state = State::Loading;
     int m_request = 0;
     int m_angle = 0;
+    QColor m_spinnerColor = Qt::white;
 };

@@ -16,6 +16,7 @@
 #include "responsive.h"
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
+#include "ui/me/me_page.h"
 #include "ui/todo/todo_page.h"
 #include "ui/velk/velk_page.h"
 #include "ui/tomato/tomato_page.h"
@@ -341,6 +342,8 @@ void IndexPage::buildPages()
             m_pages[i] = new TodoPage;
         else if (i == 3)
             m_pages[i] = new TomatoPage;
+        else if (i == 4)
+            m_pages[i] = new MePage;
         else
             m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {
@@ -632,7 +635,7 @@ void IndexPage::refreshState()
     options.success = [](const RefreshStateEntity &answer) {
         auto &user = ThemeWrapper::of<UserInfoProvider>();
         user.saveUserInfo(int(answer.userId.valueOr(user.userId)), answer.username.valueOr(user.userName),
-                          answer.avatar.valueOr(user.avatar));
+                          answer.avatar.valueOr(user.avatar), answer.isSeedUser.valueOr(user.isSeedUser));
     };
     options.error = [](const ErrorEntity &error) {
         ToastUtil::showError(error.messageOr(QStringLiteral("")));

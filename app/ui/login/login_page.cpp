@@ -41,9 +41,7 @@ QColor withAlpha(QColor c, double opacity)
 
 QString errorText(const ErrorEntity &error)
 {
-    return QStringLiteral("error code = %1, massage = %2")
-        .arg(error.code ? QString::number(*error.code) : QStringLiteral("null"),
-             error.message ? *error.message : QStringLiteral("null"));
+    return error.toastText();
 }
 
 // Sends one request on behalf of `page`: an answer that arrives after the page has gone
@@ -466,7 +464,8 @@ void LoginPage::onLoginAnswer(const LoginResultEntity &answer)
     ++m_qrGeneration;
     m_qrRetryTimer->stop();
     ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(answer.userId.valueOr(-1)), answer.username.valueOr({}),
-                                                      answer.avatar.valueOr({}), answer.token.valueOr({}));
+                                                      answer.avatar.valueOr({}), answer.isSeedUser.valueOr(false),
+                                                      answer.token.valueOr({}));
 }
 
 void LoginPage::onLoginError(int socialType, const LoginFields &fields, const ErrorEntity &error)
@@ -640,7 +639,9 @@ void LoginPage::tempTokenLogin()
             ++m_qrGeneration;
             ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(answer.userId.valueOr(-1)),
                                                               answer.username.valueOr({}),
-                                                              answer.avatar.valueOr({}), answer.token.valueOr({}));
+                                                              answer.avatar.valueOr({}),
+                                                              answer.isSeedUser.valueOr(false),
+                                                              answer.token.valueOr({}));
         },
         [this, generation](const ErrorEntity &error) {
             dismissLoading();
