@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git openssl
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6opengl6-dev
-  qt6-svg-dev qt6-multimedia-dev qt6-charts-dev
+  qt6-svg-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-httpserver-dev
   # WebP pictures (the sign-in page's promotional panel)
   qt6-image-formats-plugins

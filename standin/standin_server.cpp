@@ -999,7 +999,10 @@ void StandinServer::statisticsCall(const Call &call, const Respond &respond)
         respond(Reply{200, QStringLiteral("success"), m_statistics});
         return;
     }
-    // Figures from the focus records this user uploaded.
+    // The makers' server computes these figures by rules of its own; these are the
+    // stand-in's, from the focus records this user uploaded and the tasks, lists and tags
+    // they synced. Dates are the stand-in's local dates; a record counts in the hour, day
+    // and month where it starts.
     auto number = [&](const char *name) { return call.field(QLatin1String(name)).toInt(); };
     const QDate day(number("focusAndThingsYear"), number("focusAndThingsMonth"), number("focusAndThingsDay"));
     const QDate from(number("timeLengthDistributeFromYear"), number("timeLengthDistributeFromMonth"),
@@ -1009,13 +1012,46 @@ void StandinServer::statisticsCall(const Call &call, const Respond &respond)
     const int month = number("monthTimeDistributeMonth");
     const int monthYear = number("monthTimeDistributeYear");
     const int year = number("yearTimeDistributeYear");
-    const int daysInMonth = QDate(monthYear, std::clamp(month, 1, 12), 1).daysInMonth();
+    const int type = number("timeLengthDistributeType");
+    const QDate firstOfMonth(monthYear, std::clamp(month, 1, 12), 1);
+    const int daysInMonth = firstOfMonth.isValid() ? firstOfMonth.daysInMonth() : 0;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(m_clock()).date();
+    const QDate weekStart = today.addDays(-6);
 
-    qint64 totalTimes = 0, totalLength = 0, dayTimes = 0, dayLength = 0, rangeLength = 0;
-    QList<qint64> hours(24, 0), monthDays(std::max(daysInMonth, 0), 0), yearMonths(12, 0);
+    const auto &store = m_store.value(call.userId);
+    auto alive = [](const QJsonObject &o) { return o.value(QStringLiteral("syncState")).toInt() != -1; };
+    auto text = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); };
+    QHash<QString, QJsonObject> todos;
+    for (const QJsonObject &t : store.value(QStringLiteral("todo")))
+        if (alive(t))
+            todos.insert(text(t, "todoIndexId"), t);
+    QHash<QString, QString> listTitles, tagTitles;
+    for (const QJsonObject &c : store.value(QStringLiteral("category")))
+        if (alive(c))
+            listTitles.insert(text(c, "categoryIndexId"), text(c, "title"));
+    for (const QJsonObject &t : store.value(QStringLiteral("tag")))
+        if (alive(t))
+            tagTitles.insert(text(t, "tagIndexId"), text(t, "title"));
+    QHash<QString, QStringList> tagsOfTodo;
+    for (const QJsonObject &link : store.value(QStringLiteral("todoTags")))
+        if (alive(link) && tagTitles.contains(text(link, "tagIndexId")))
+            tagsOfTodo[text(link, "todoIndexId")].append(text(link, "tagIndexId"));
+
+    qint64 totalTimes = 0, totalLength = 0, dayTimes = 0, dayLength = 0, dayBeforeTimes = 0, dayBeforeLength = 0;
+    QList<qint64> weekHours(24, 0), monthDays(daysInMonth, 0), yearMonths(12, 0);
+    // Entries in the order they first appear: the key, the title and the seconds.
+    QStringList order;
+    QHash<QString, QPair<QString, qint64>> distribution;
+    auto credit = [&](const QString &key, const QString &title, qint64 length) {
+        if (!distribution.contains(key)) {
+            order.append(key);
+            distribution.insert(key, {title, 0});
+        }
+        distribution[key].second += length;
+    };
     for (const QJsonValue &value : m_tomatoes.value(call.userId)) {
         const QJsonObject t = value.toObject();
-        const qint64 length = t.value(QStringLiteral("focusLength")).toInteger();
+        const qint64 length = std::max<qint64>(t.value(QStringLiteral("focusLength")).toInteger(), 0);
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(t.value(QStringLiteral("startTime")).toInteger());
         const QDate date = start.date();
         ++totalTimes;
@@ -1023,43 +1059,69 @@ void StandinServer::statisticsCall(const Call &call, const Respond &respond)
         if (date == day) {
             ++dayTimes;
             dayLength += length;
+        } else if (date == day.addDays(-1)) {
+            ++dayBeforeTimes;
+            dayBeforeLength += length;
         }
-        if (date >= from && date <= to)
-            rangeLength += length;
-        hours[start.time().hour()] += length;
+        if (date >= weekStart && date <= today)
+            weekHours[start.time().hour()] += length;
         if (date.year() == monthYear && date.month() == month && date.day() <= monthDays.size())
             monthDays[date.day() - 1] += length;
         if (date.year() == year)
             yearMonths[date.month() - 1] += length;
+        // The distribution: records of a task the stand-in knows, within the range.
+        const QString todoId = t.value(QStringLiteral("todoIndexId")).toString();
+        if (todoId.isEmpty() || !todos.contains(todoId) || date < from || date > to)
+            continue;
+        const QJsonObject &todo = todos[todoId];
+        if (type == 1) {
+            const QString list = text(todo, "categoryIndexId");
+            if (listTitles.contains(list))
+                credit(list, listTitles.value(list), length);
+        } else if (type == 2) {
+            for (const QString &tag : tagsOfTodo.value(todoId))
+                credit(tag, tagTitles.value(tag), length);
+        } else {
+            credit(todoId, text(todo, "title"), length);
+        }
     }
-    qint64 finished = 0;
-    for (const QJsonObject &todo : m_store.value(call.userId).value(QStringLiteral("todo")))
-        if (todo.value(QStringLiteral("complete")).toBool() && todo.value(QStringLiteral("syncState")).toInt() != -1)
-            ++finished;
+    for (qint64 &v : weekHours)
+        v /= 7;
+
+    qint64 finished = 0, dayFinished = 0;
+    for (const QJsonObject &todo : std::as_const(todos)) {
+        if (!todo.value(QStringLiteral("complete")).toBool())
+            continue;
+        ++finished;
+        if (QDateTime::fromMSecsSinceEpoch(todo.value(QStringLiteral("completeTime")).toInteger()).date() == day)
+            ++dayFinished;
+    }
     auto array = [](const QList<qint64> &list) {
         QJsonArray out;
         for (qint64 v : list)
             out.append(v);
         return out;
     };
-    QJsonArray distribution;
-    if (rangeLength > 0)
-        distribution.append(QJsonObject{{"title", QStringLiteral("专注")}, {"focusLength", rangeLength}});
+    QJsonArray distributionList;
+    for (const QString &key : order)
+        distributionList.append(
+            QJsonObject{{"title", distribution.value(key).first}, {"focusLength", distribution.value(key).second}});
+    const QString before = QStringLiteral("前一天 ");
     respond(Reply{200, QStringLiteral("success"),
                   QJsonObject{{"totalFocusDict", QJsonObject{{"totalFocusTimes", totalTimes},
                                                              {"totalFocusLength", totalLength},
                                                              {"totalFinishThings", finished}}},
                               {"dayFocusDict", QJsonObject{{"dayFocusTimes", dayTimes},
                                                            {"dayFocusLength", dayLength},
-                                                           {"dayFinishThings", 0},
-                                                           {"strDayFocusTimes", QStringLiteral("次")},
-                                                           {"strDayFocusLength", QStringLiteral("分钟")},
-                                                           {"strDayFinishThings", QStringLiteral("件")},
+                                                           {"dayFinishThings", dayFinished},
+                                                           {"strDayFocusTimes", before + QString::number(dayBeforeTimes) + QStringLiteral(" 次")},
+                                                           {"strDayFocusLength", before + QString::number(dayBeforeLength / 60) + QStringLiteral(" 分钟")},
+                                                           {"strDayFinishThings", QString()},
                                                            {"dayFocusTimesIcon", 0},
                                                            {"dayFocusLengthIcon", 0},
                                                            {"dayFinishThingsIcon", 0}}},
-                              {"timeLengthDistributeList", distribution},
-                              {"focusAverageList", array(hours)},
+                              {"timeLengthDistributeList", distributionList},
+                              {"focusAverageList", array(weekHours)},
                               {"monthLengthList", array(monthDays)},
                               {"yearLengthList", array(yearMonths)}}});
 }

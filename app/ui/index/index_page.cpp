@@ -17,6 +17,7 @@
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
 #include "ui/me/me_page.h"
+#include "ui/statistics/statistics_setting_page.h"
 #include "ui/todo/todo_page.h"
 #include "ui/velk/velk_page.h"
 #include "ui/tomato/tomato_page.h"
@@ -344,6 +345,8 @@ void IndexPage::buildPages()
             m_pages[i] = new TomatoPage;
         else if (i == 4)
             m_pages[i] = new MePage;
+        else if (i == 5)
+            m_pages[i] = new StatisticsSettingPage;
         else
             m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {

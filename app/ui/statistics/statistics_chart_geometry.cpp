@@ -1,0 +1,278 @@
+#include "statistics_chart_geometry.h"
+
+#include "utils/my_time_util.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace StatisticsCharts {
+
+const std::array<QRgb, kPaletteSize> kPalette = {
+    0xFF3DC69B, 0xFF85B3AB, 0xFFFFBEF3, 0xFFCFC1FF, 0xFF9187B3, 0xFFACB385, 0xFFB3A885,
+    0xFFAC9C8B, 0xFFFFE7BE, 0xFFFFD8BE, 0xFFFFBEBE, 0xFFB38585, 0xFFC6E0F6, 0xFF8B9DAC,
+    0xFF48D6D1, 0xFF348996, 0xFFF9986B, 0xFFFF6680, 0xFFB34766, 0xFFE4EF7F,
+};
+
+QColor paletteColor(int position, int colorStart)
+{
+    const int index = ((position + colorStart) % kPaletteSize + kPaletteSize) % kPaletteSize;
+    return QColor::fromRgba(kPalette[size_t(index)]);
+}
+
+namespace {
+qint64 largest(const QList<qint64> &list)
+{
+    return list.isEmpty() ? 0 : *std::max_element(list.cbegin(), list.cend());
+}
+
+// `value` rounded up to whole `step`s, held between `low` and `high`.
+qint64 roundedTop(qint64 value, qint64 step, qint64 low, qint64 high)
+{
+    const qint64 steps = value <= 0 ? 0 : (value + step - 1) / step;
+    // Large values would overflow the product; they end at `high` anyway.
+    if (steps > high / step)
+        return high;
+    return std::clamp(steps * step, low, high);
+}
+
+QString seconds2Str(qint64 seconds)
+{
+    return MyTimeUtil::seconds2Str(int(std::clamp<qint64>(seconds, INT_MIN, INT_MAX)));
+}
+
+QPointF polar(const QPointF &centre, double radius, double degrees)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    return centre + QPointF(radius * std::cos(a), radius * std::sin(a));
+}
+} // namespace
+
+qint64 monthTop(const QList<qint64> &monthLengthList)
+{
+    return roundedTop(largest(monthLengthList), 21600, 21600, 86400);
+}
+
+qint64 yearTop(const QList<qint64> &yearLengthList)
+{
+    return roundedTop(largest(yearLengthList), 86400, 86400, 2678400);
+}
+
+BarChartSpec barSpec(BarKind kind, qint64 top)
+{
+    BarChartSpec s;
+    s.kind = kind;
+    s.top = double(top > 0 ? top : 1);
+    s.interval = s.top / 12.0;
+    switch (kind) {
+    case BarKind::Hour:
+        s.groups = 24;
+        s.firstX = 0;
+        s.barWidth = 10;
+        s.reservedBottom = 28;
+        s.bottomTurned = true;
+        break;
+    case BarKind::Month:
+        s.groups = 31;
+        s.firstX = 1;
+        s.barWidth = 8;
+        s.reservedBottom = 12;
+        s.bottomEvery = 2;
+        break;
+    case BarKind::Year:
+        s.groups = 12;
+        s.firstX = 1;
+        s.barWidth = 20;
+        s.reservedBottom = 12;
+        break;
+    }
+    return s;
+}
+
+QString leftLabel(BarKind kind, double value)
+{
+    switch (kind) {
+    case BarKind::Hour:
+        return QString::number(qint64(value) / 60) + QStringLiteral("m");
+    case BarKind::Month:
+        return QString::number(value / 3600.0, 'f', 1) + QStringLiteral("h");
+    case BarKind::Year:
+        return QString::number(qint64(value) / 3600) + QStringLiteral("h");
+    }
+    return QString();
+}
+
+QString bottomLabel(BarKind kind, int x)
+{
+    switch (kind) {
+    case BarKind::Hour:
+        return QStringLiteral("%1:00").arg(x, 2, 10, QLatin1Char('0'));
+    case BarKind::Month:
+        return x % 2 == 1 ? QString::number(x) : QString();
+    case BarKind::Year:
+        return QString::number(x) + QStringLiteral("月");
+    }
+    return QString();
+}
+
+QString tooltipText(BarKind kind, int position, qint64 value, int year, int month)
+{
+    const QString time = seconds2Str(value);
+    switch (kind) {
+    case BarKind::Hour:
+        return QStringLiteral("%1:00-%2:00\n平均专注：%3").arg(position).arg(position + 1).arg(time);
+    case BarKind::Month:
+        return QStringLiteral("%1年%2月%3日\n专注：%4").arg(year).arg(month).arg(position + 1).arg(time);
+    case BarKind::Year:
+        return QStringLiteral("%1年%2月\n专注：%3").arg(year).arg(position + 1).arg(time);
+    }
+    return QString();
+}
+
+BarChartLayout layoutBars(const BarChartSpec &spec, const QList<double> &values, const QSizeF &size)
+{
+    // Half a label above the top line, so that the top label stays inside, and a little
+    // below the reserved strip, which is shorter than a line of CJK text.
+    constexpr double topPad = 7;
+    const double bottomPad = spec.bottomTurned ? 8 : 4;
+    constexpr double labelHeight = 14;
+    BarChartLayout l;
+    const double width = std::max(0.0, size.width() - spec.reservedLeft);
+    const double height = std::max(0.0, size.height() - topPad - spec.reservedBottom - bottomPad);
+    l.plot = QRectF(spec.reservedLeft, topPad, width, height);
+
+    // Groups spread evenly: the same space between them and at both ends.
+    const int n = std::max(spec.groups, 1);
+    const double gap = std::max(0.0, (width - n * spec.barWidth) / (n + 1));
+    const double pitch = gap + spec.barWidth;
+    for (int i = 0; i < spec.groups; ++i) {
+        const double centre = l.plot.left() + gap * (i + 1) + spec.barWidth * (i + 0.5);
+        const double value = i < values.size() ? values.at(i) : 0.0;
+        const double ratio = std::clamp(value / spec.top, 0.0, 1.0);
+        const double h = height * ratio;
+        l.bars.append(QRectF(centre - spec.barWidth / 2, l.plot.bottom() - h, spec.barWidth, h));
+        l.columns.append(QRectF(centre - pitch / 2, l.plot.top(), pitch, height));
+        const int x = spec.firstX + i;
+        if (i % spec.bottomEvery == 0) {
+            const QString text = bottomLabel(spec.kind, x);
+            // A turned label's box is given as it stands on the screen: narrow and tall.
+            const QRectF box = spec.bottomTurned
+                                   ? QRectF(centre - labelHeight / 2, l.plot.bottom() + 2, labelHeight, spec.reservedBottom + bottomPad - 2)
+                                   : QRectF(centre - pitch, l.plot.bottom() + 1, 2 * pitch, spec.reservedBottom + bottomPad - 1);
+            l.bottomLabels.append({text, box});
+        }
+    }
+
+    const int steps = int(std::llround(spec.top / spec.interval));
+    for (int k = 0; k <= steps; ++k) {
+        const double value = k * spec.interval;
+        const double y = l.plot.bottom() - height * std::min(1.0, value / spec.top);
+        l.gridY.append(y);
+        l.leftLabels.append({leftLabel(spec.kind, value), QRectF(0, y - labelHeight / 2, spec.reservedLeft - 3, labelHeight)});
+    }
+    return l;
+}
+
+int groupAt(const BarChartLayout &layout, const QPointF &point)
+{
+    for (int i = 0; i < layout.columns.size(); ++i) {
+        const QRectF &c = layout.columns.at(i);
+        if (point.x() >= c.left() && point.x() < c.right() && point.y() >= c.top() && point.y() <= c.bottom())
+            return i;
+    }
+    return -1;
+}
+
+QRectF tooltipRect(const QSizeF &textSize, const QRectF &bar, const QSizeF &size)
+{
+    constexpr double padX = 16, padY = 8, margin = 8;
+    const QSizeF box(textSize.width() + 2 * padX, textSize.height() + 2 * padY);
+    double x = bar.center().x() - box.width() / 2;
+    double y = bar.top() - margin - box.height();
+    x = std::clamp(x, 0.0, std::max(0.0, size.width() - box.width()));
+    y = std::clamp(y, 0.0, std::max(0.0, size.height() - box.height()));
+    return QRectF(QPointF(x, y), box);
+}
+
+QList<StatisticsDistributionEntry> sortedDistribution(const QList<StatisticsDistributionEntry> &entries)
+{
+    QList<StatisticsDistributionEntry> out = entries;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto &a, const auto &b) { return a.seconds > b.seconds; });
+    return out;
+}
+
+qint64 distributionTotal(const QList<StatisticsDistributionEntry> &entries)
+{
+    qint64 total = 0;
+    for (const auto &e : entries)
+        total += std::max<qint64>(e.seconds, 0);
+    return total;
+}
+
+QList<PieSection> pieSections(const QList<StatisticsDistributionEntry> &sorted, int colorStart,
+                              const QPointF &centre, double holeRadius)
+{
+    const qint64 total = distributionTotal(sorted);
+    QList<PieSection> out;
+    qint64 drawnTotal = 0;
+    for (int i = 0; i < sorted.size(); ++i) {
+        const qint64 value = sorted.at(i).seconds;
+        // An entry of exactly 2 % is drawn.
+        if (value <= 0 || double(value) < 0.02 * double(total))
+            continue;
+        PieSection s;
+        s.position = i;
+        s.value = value;
+        s.color = paletteColor(i, colorStart);
+        s.title = value <= 1 ? QString() : seconds2Str(value);
+        s.badgeText = sorted.at(i).title;
+        out.append(s);
+        drawnTotal += value;
+    }
+    double start = 0;
+    for (PieSection &s : out) {
+        s.startDegrees = start;
+        s.sweepDegrees = 360.0 * double(s.value) / double(drawnTotal);
+        placeOnRing(s, centre, holeRadius);
+        start += s.sweepDegrees;
+    }
+    return out;
+}
+
+void placeOnRing(PieSection &s, const QPointF &centre, double holeRadius)
+{
+    const double middle = s.startDegrees + s.sweepDegrees / 2;
+    s.titleCentre = polar(centre, holeRadius + 0.5 * kRingWidth, middle);
+    const QPointF badgeCentre = polar(centre, holeRadius + 1.8 * kRingWidth, middle);
+    s.badge = QRectF(badgeCentre - QPointF(kBadgeSize.width() / 2, kBadgeSize.height() / 2), kBadgeSize);
+}
+
+double holeRadius(double windowWidth)
+{
+    return windowWidth / 16.0;
+}
+
+QList<RankRow> rankRows(const QList<StatisticsDistributionEntry> &sorted, int colorStart)
+{
+    const qint64 total = distributionTotal(sorted);
+    QList<RankRow> out;
+    for (int i = 0; i < sorted.size(); ++i) {
+        const qint64 value = sorted.at(i).seconds;
+        if (value <= 1 || total <= 0)
+            continue;
+        RankRow r;
+        r.position = i;
+        r.title = sorted.at(i).title;
+        const double share = double(value) / double(total);
+        r.share = QString::number(share * 100.0, 'f', 1) + QStringLiteral("%");
+        r.time = seconds2Str(value);
+        r.color = paletteColor(i, colorStart);
+        r.fraction = std::clamp(share, 0.02, 1.0);
+        out.append(r);
+    }
+    return out;
+}
+
+} // namespace StatisticsCharts
