@@ -21,6 +21,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <cmath>
+#include <limits>
 
 // ---- network reachability
 
@@ -175,11 +177,22 @@ QVariantMap SharedPreferencesPlugin::loadAll(QString *warning)
         else if (v.isString())
             values.insert(it.key(), v.toString());
         else if (v.isDouble()) {
+            // A whole number is an integer, clamped to the 64-bit range (1e300 is whole too:
+            // converting it unchecked is undefined); any other number stays real.
             const double d = v.toDouble();
-            if (d == double(qint64(d)))
-                values.insert(it.key(), v.toInteger());
-            else
+            if (std::isfinite(d) && std::trunc(d) == d) {
+                constexpr double kTwo63 = 9223372036854775808.0; // 2^63, exact as a double
+                qint64 n = 0;
+                if (d >= kTwo63)
+                    n = std::numeric_limits<qint64>::max();
+                else if (d < -kTwo63)
+                    n = std::numeric_limits<qint64>::min();
+                else
+                    n = qint64(d);
+                values.insert(it.key(), n);
+            } else {
                 values.insert(it.key(), d);
+            }
         }
     }
     return values;

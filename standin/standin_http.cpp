@@ -3,12 +3,13 @@
 #include <QFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
 constexpr qsizetype kMaxHeader = 64 * 1024;
-constexpr qsizetype kMaxBody = 16 * 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -216,17 +217,44 @@ void StandinHttpServer::startEncryption(QSslSocket *socket)
 }
 
 StandinConnection::StandinConnection(QSslSocket *socket, StandinHttpServer *server)
-    : QObject(socket), m_socket(socket), m_server(server)
+    : QObject(socket), m_socket(socket), m_server(server), m_idle(new QTimer(this))
 {
     connect(socket, &QSslSocket::readyRead, this, &StandinConnection::readMore);
     connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->abort(); });
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        if (!m_busy)
+            drop();
+    });
+    rearmIdle();
 }
 
 void StandinConnection::readMore()
 {
     m_buffer += m_socket->readAll();
+    parseWhileFree();
+}
+
+void StandinConnection::parseWhileFree()
+{
     while (!m_busy && parseOne()) {
     }
+    rearmIdle();
+}
+
+void StandinConnection::rearmIdle()
+{
+    if (m_busy)
+        m_idle->stop();
+    else
+        m_idle->start(m_server->idleTimeoutMs());
+}
+
+void StandinConnection::refuse(const QByteArray &statusLine)
+{
+    m_busy = true;
+    m_buffer.clear();
+    HttpResponder(this).sendRaw("HTTP/1.1 " + statusLine + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", true);
 }
 
 void StandinConnection::respond(const QByteArray &bytes, bool closeAfter)
@@ -234,16 +262,15 @@ void StandinConnection::respond(const QByteArray &bytes, bool closeAfter)
     if (!m_busy)
         return; // answered already
     m_socket->write(bytes);
-    m_busy = false;
     if (closeAfter) {
+        // Stays busy: nothing more is read or answered on this connection.
         m_socket->disconnectFromHost();
         return;
     }
+    m_busy = false;
+    rearmIdle();
     // Requests that arrived meanwhile on this connection.
-    QMetaObject::invokeMethod(this, [this] {
-        while (!m_busy && parseOne()) {
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { parseWhileFree(); }, Qt::QueuedConnection);
 }
 
 void StandinConnection::drop()
@@ -265,6 +292,7 @@ bool StandinConnection::parseOne()
     HttpRequest request;
     bool bad = requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.");
     qsizetype contentLength = 0;
+    bool sized = false;
     for (qsizetype i = 1; i < lines.size() && !bad; ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -276,21 +304,29 @@ bool StandinConnection::parseOne()
         const QString value = QString::fromUtf8(line.mid(colon + 1).trimmed());
         request.headers.append({name, value});
         if (name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            contentLength = value.toLongLong(&ok);
-            if (!ok || contentLength < 0)
+            // Digits only; a second Content-Length must say the same (else the body's end is
+            // ambiguous and the request is refused).
+            bool ok = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            });
+            const qsizetype length = ok ? value.toLongLong(&ok) : -1;
+            if (!ok || (sized && length != contentLength))
                 bad = true;
+            contentLength = length;
+            sized = true;
         }
         if (name.compare(QLatin1String("Transfer-Encoding"), Qt::CaseInsensitive) == 0)
             bad = true; // only sized bodies are read
     }
-    HttpResponder responder(this);
-    if (bad || contentLength > kMaxBody) {
-        m_busy = true;
-        m_buffer.clear();
-        responder.sendRaw("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", true);
+    if (bad) {
+        refuse("400 Bad Request");
         return false;
     }
+    if (contentLength > StandinHttpServer::kMaxBody) {
+        refuse("413 Payload Too Large");
+        return false;
+    }
+    HttpResponder responder(this);
     if (m_buffer.size() < headerEnd + 4 + contentLength)
         return false; // the body is still coming
     request.method = requestLine.at(0);

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QSslSocket;
+class QTimer;
 
 using FieldList = QList<QPair<QString, QString>>;
 
@@ -62,6 +63,14 @@ public:
     bool holdHandshake() const { return m_hold; }
     void closeAllConnections();
 
+    // A body larger than this is answered 413 without being read.
+    static constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
+    // A connection that sends nothing for this long while no answer is pending (an idle
+    // kept-alive connection, a request whose body never comes) is closed.
+    static constexpr int kDefaultIdleTimeoutMs = 30000;
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    int idleTimeoutMs() const { return m_idleTimeoutMs; }
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 
@@ -73,6 +82,7 @@ private:
     QSslKey m_key;
     Handler m_handler;
     bool m_hold = false;
+    int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
     QList<QPointer<QSslSocket>> m_held;
     QList<QPointer<StandinConnection>> m_connections;
 };
@@ -87,9 +97,14 @@ public:
 private:
     void readMore();
     bool parseOne();
+    void parseWhileFree();
+    // Starts the idle clock again, or stops it while an answer is pending.
+    void rearmIdle();
+    void refuse(const QByteArray &statusLine);
 
     QSslSocket *m_socket;
     StandinHttpServer *m_server;
+    QTimer *m_idle;
     QByteArray m_buffer;
     bool m_busy = false; // an answer is pending; later requests wait
 };

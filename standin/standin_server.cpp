@@ -264,10 +264,41 @@ QString StandinServer::baseUrl() const
     return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
+QByteArray StandinServer::defaultAvatarPng()
+{
+    // A 64 x 64 grey head and shoulders.
+    static const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAIAAAAlC+aJAAAAr0lEQVR42u3YsRWAIAxF0b//CNYu4EYWVk5hj41CCJC8cxjg3SoJ"
+        "Oq976ScAAAAAAAAAAAAAAMq37Ufx1gC8u3tL5FxvbpB/va1BQ+oNDRpVb2UAsDqgpd7EAAAAgOQA5gAAlrkQ63SEgybCSRnhqOdf"
+        "CAAAAEziTMtc+zXTztDY9HaGJqmvNmie+jqDpqqvMGQC+NT/NaQBeNb/MuQA+Nd/NwAAAAAAgP4AJnFHwAMVdotEZOcUeAAAAABJ"
+        "RU5ErkJggg==");
+    return png;
+}
+
+QString StandinServer::defaultAvatarUrl() const
+{
+    return baseUrl() + QLatin1String(kDefaultAvatarPath);
+}
+
+QString StandinServer::avatarOf(const User &user) const
+{
+    return user.avatar.isEmpty() ? defaultAvatarUrl() : user.avatar;
+}
+
 bool StandinServer::writeConfig(const QString &path) const
 {
+    // Every address the planner knows points here, so that nothing it does leaves the
+    // machine: the pictures' public bases, the default avatar (served by this server) and
+    // the web pages (answered "no such path").
     QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("server/baseUrl"), baseUrl());
+    const QString base = baseUrl();
+    ini.setValue(QStringLiteral("server/baseUrl"), base);
+    ini.setValue(QStringLiteral("storage/avatarPublicBase"), base + QStringLiteral("/avatar/"));
+    ini.setValue(QStringLiteral("storage/subImagePublicBase"), base + QStringLiteral("/subimage/"));
+    ini.setValue(QStringLiteral("web/productPageUrl"), base + QStringLiteral("/"));
+    ini.setValue(QStringLiteral("web/userAgreementUrl"), base + QStringLiteral("/agreement.html"));
+    ini.setValue(QStringLiteral("web/privacyPolicyUrl"), base + QStringLiteral("/privacy.html"));
+    ini.setValue(QStringLiteral("app/defaultAvatar"), defaultAvatarUrl());
     ini.setValue(QStringLiteral("server/extraCaFile"), m_certificates.caCertificate);
     ini.setValue(QStringLiteral("server/signSalt"), m_salt);
     ini.sync();
@@ -280,7 +311,7 @@ qint64 StandinServer::seedUser(const QString &token, const QString &phone, const
     user.userId = m_nextUserId++;
     user.phone = phone;
     user.username = username.isEmpty() ? QStringLiteral("用户%1").arg(user.userId) : username;
-    user.avatar = QStringLiteral("https://avatar.kestu.app/default.png");
+    user.avatar.clear(); // the stand-in's own default picture (avatarOf)
     m_users.insert(user.userId, user);
     if (!token.isEmpty())
         m_tokens.insert(token, user.userId);
@@ -399,7 +430,7 @@ void StandinServer::notifyScanWaiters(const QString &tempToken)
         const User scanner = m_users.value(state.userId);
         respond(Reply{200, QStringLiteral("success"),
                       QJsonObject{{"resultTempTokenState", state.state},
-                                  {"resultAvatar", state.userId > 0 ? scanner.avatar : QString()},
+                                  {"resultAvatar", state.userId > 0 ? avatarOf(scanner) : QString()},
                                   {"resultUserId", state.userId}}});
     }
 }
@@ -494,6 +525,8 @@ void StandinServer::handle(const HttpRequest &request, HttpResponder responder)
     const qint64 tokenUser = m_tokens.value(request.header(QStringLiteral("token")), -1);
     entry.userId = tokenUser >= 0 && QString::number(tokenUser) == request.header(QStringLiteral("userId")) ? tokenUser : -1;
     m_log.append(entry);
+    if (m_log.size() > kLogLimit)
+        m_log.remove(0, m_log.size() - kLogLimit);
     emit requestLogged(request.path);
 
     auto it = m_faults.find(request.path);
@@ -540,6 +573,13 @@ void StandinServer::handle(const HttpRequest &request, HttpResponder responder)
 
 void StandinServer::dispatch(const HttpRequest &request, HttpResponder responder)
 {
+    if (request.path == QLatin1String(kDefaultAvatarPath)) {
+        if (request.method == "GET")
+            responder.send(200, defaultAvatarPng(), "image/png");
+        else
+            responder.send(405, envelope(405, QStringLiteral("method not allowed"), QJsonValue::Undefined));
+        return;
+    }
     const PathSpec *def = pathSpec(request.path);
     if (!def) {
         responder.send(404, envelope(404, QStringLiteral("no such path"), QJsonValue::Undefined));
@@ -737,7 +777,7 @@ QJsonObject StandinServer::loginResult(qint64 userId, int type)
     changed();
     const User &u = m_users[userId];
     return QJsonObject{{"type", type}, {"userId", userId}, {"token", token}, {"username", u.username},
-                       {"avatar", u.avatar}, {"isSeedUser", u.isSeedUser}};
+                       {"avatar", avatarOf(u)}, {"isSeedUser", u.isSeedUser}};
 }
 
 void StandinServer::accountCall(const QString &name, const Call &call, const Respond &respond)
@@ -842,7 +882,7 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
                 const User scanner = m_users.value(token->userId);
                 waiting(Reply{200, QStringLiteral("success"),
                               QJsonObject{{"resultTempTokenState", token->state},
-                                          {"resultAvatar", token->userId > 0 ? scanner.avatar : QString()},
+                                          {"resultAvatar", token->userId > 0 ? avatarOf(scanner) : QString()},
                                           {"resultUserId", token->userId}}});
                 return;
             }
@@ -893,13 +933,13 @@ void StandinServer::accountCall(const QString &name, const Call &call, const Res
     }
     if (name == QLatin1String("refreshState")) {
         respond(Reply{200, QStringLiteral("success"),
-                      QJsonObject{{"userId", me->userId}, {"username", me->username}, {"avatar", me->avatar},
+                      QJsonObject{{"userId", me->userId}, {"username", me->username}, {"avatar", avatarOf(*me)},
                                   {"isSeedUser", me->isSeedUser}}});
         return;
     }
     if (name == QLatin1String("queryUserInfo")) {
         respond(Reply{200, QStringLiteral("success"),
-                      QJsonObject{{"avatar", me->avatar}, {"username", me->username}, {"gender", me->gender},
+                      QJsonObject{{"avatar", avatarOf(*me)}, {"username", me->username}, {"gender", me->gender},
                                   {"mobileNumber", me->phone}, {"mobile", !me->phone.isEmpty()},
                                   {"qq", !me->qqId.isEmpty()}, {"wx", !me->wxId.isEmpty()},
                                   {"apple", !me->appleId.isEmpty()}}});
@@ -1188,6 +1228,9 @@ bool StandinServer::stateFromJson(const QJsonObject &state)
         u.phone = o.value(QStringLiteral("phone")).toString();
         u.username = o.value(QStringLiteral("username")).toString();
         u.avatar = o.value(QStringLiteral("avatar")).toString();
+        // Kept by an older stand-in: the makers' default picture, never loaded from here.
+        if (u.avatar == QLatin1String("https://avatar.kestu.app/default.png"))
+            u.avatar.clear();
         u.gender = o.value(QStringLiteral("gender")).toInt();
         u.isSeedUser = o.value(QStringLiteral("isSeedUser")).toBool();
         u.qqId = o.value(QStringLiteral("qqId")).toString();

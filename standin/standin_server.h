@@ -84,8 +84,14 @@ public:
     QString caCertificateFile() const { return m_certificates.caCertificate; }
     QString signSalt() const { return m_salt; }
     void setSignSalt(const QString &salt) { m_salt = salt; }
-    // Writes the INI file that points the planner at this server.
+    // Writes the INI file that points the planner, every address it knows, at this server.
     bool writeConfig(const QString &path) const;
+    // The default avatar picture that this server serves (a PNG).
+    static constexpr const char *kDefaultAvatarPath = "/avatar/default.png";
+    QString defaultAvatarUrl() const;
+    static QByteArray defaultAvatarPng();
+    // A connection that sends nothing for this long while no answer is pending is closed.
+    void setIdleTimeoutMs(int ms) { m_http->setIdleTimeoutMs(ms); }
 
     // ---- keeping the state between runs ----
     // Keeps the users, tokens, SMS codes, stores, focus records and the sync clock's
@@ -149,6 +155,8 @@ public:
     void setHoldHandshake(bool hold);
 
     // ---- what it received ----
+    // The last kLogLimit requests, oldest first.
+    static constexpr int kLogLimit = 1000;
     QList<LoggedRequest> log() const { return m_log; }
     QList<LoggedRequest> log(const QString &path) const;
     void clearLog() { m_log.clear(); }
@@ -189,6 +197,7 @@ private:
     bool signatureValid(const HttpRequest &request, const FieldList &fields) const;
     qint64 nextSyncTime();
     QJsonObject loginResult(qint64 userId, int type);
+    QString avatarOf(const User &user) const;
     void changed() { m_stateDirty = true; }
     QJsonObject stateToJson() const;
     bool stateFromJson(const QJsonObject &state);

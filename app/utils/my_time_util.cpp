@@ -2,6 +2,7 @@
 
 #include "clock.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
 
@@ -58,6 +59,8 @@ QString MyTimeUtil::seconds2Str(int seconds)
 
 QString MyTimeUtil::timeMMSSEs(int seconds)
 {
+    // A negative length (a countdown past its end, a clock set back) shows as 00:00.
+    seconds = std::max(0, seconds);
     return pad2(seconds / 60) + QStringLiteral(":") + pad2(seconds % 60);
 }
 

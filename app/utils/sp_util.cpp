@@ -7,6 +7,9 @@
 #include "sp_keys.h"
 
 #include <QPromise>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -100,8 +103,11 @@ template <> qint64 SpUtil::getData<qint64>(const QString &key, const qint64 &def
         return v.toLongLong();
     case QMetaType::Double: {
         // JSON keeps integers exactly; a real number here was written by someone else.
+        // Only a whole number inside the 64-bit range converts; anything else is not one.
         const double d = v.toDouble();
-        return d == double(qint64(d)) ? qint64(d) : defaultValue;
+        constexpr double kTwo63 = 9223372036854775808.0; // 2^63
+        const bool whole = std::isfinite(d) && std::trunc(d) == d && d >= -kTwo63 && d < kTwo63;
+        return whole ? qint64(d) : defaultValue;
     }
     default:
         return defaultValue;
@@ -110,7 +116,9 @@ template <> qint64 SpUtil::getData<qint64>(const QString &key, const qint64 &def
 
 template <> int SpUtil::getData<int>(const QString &key, const int &defaultValue)
 {
-    return int(getData<qint64>(key, qint64(defaultValue)));
+    // A stored number beyond int's range is clamped to it.
+    return int(std::clamp<qint64>(getData<qint64>(key, qint64(defaultValue)), std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
 }
 
 template <> bool SpUtil::getData<bool>(const QString &key, const bool &defaultValue)

@@ -168,7 +168,7 @@ private slots:
     void searchAndTitlesKeepSpecialCharacters();
     void tagReads();
     void velkBoard();
-    void joinedReadsMatchTheRowFunctions();
+    void joinedReadsGroupTagsListsAndVelkRows();
     void timetable();
     void reminderLabels_data();
     void reminderLabels();
@@ -785,9 +785,9 @@ void TestDatabase::velkBoard()
     QCOMPARE(velks.getAllVelksWithState(-1).size(), 1);
 }
 
-// The live task lists build their items while stepping the rows; they must deliver what the
-// row functions (groupByTag, groupVelkByTag, plainItems) make of all the rows read first.
-void TestDatabase::joinedReadsMatchTheRowFunctions()
+// The live task lists build their items while stepping the joined rows: one item per task
+// with its alive list, its alive tags in link order and (the board) its first Velk row.
+void TestDatabase::joinedReadsGroupTagsListsAndVelkRows()
 {
     fixClock(QDateTime(QDate(2024, 3, 13), QTime(15, 0)));
     TodosDao todos(m_db.get());
@@ -819,55 +819,81 @@ void TestDatabase::joinedReadsMatchTheRowFunctions()
     velks.insertVelk(VelksCompanion{.velkIndexId = QStringLiteral("v4"), .todoIndexId = QStringLiteral("missing"),
                                     .velkType = 1, .startDate = day});
 
-    using Rows = QList<TodoWithCategory> (*)(std::vector<JoinedTodoRow>);
     const Category listL = categories.getAllCategoriesWithIndexId(QStringLiteral("L")).first();
     const Tag tagA = tags.getAllTagsWithIndexId(QStringLiteral("A")).first();
-    const QList<std::pair<Stream<TodoWithCategory>, Rows>> reads{
-        {todos.watchTodosByDateMode(0, 0, true, -1), &groupByTag},
-        {todos.watchTodosInCategoryOrdered(listL, 1, true, true), &groupByTag},
-        {todos.watchTodosWithParentIndexId(QStringLiteral("k0"), 0, false), &groupByTag},
-        {todos.watchAllTodosWithSearchText(QStringLiteral("任务")), &groupByTag},
-        {todos.watchTodosInTagOrdered(tagA, 0, true, true), &plainItems},
-        {velks.watchTodosInVelkOrdered(1, false), &groupVelkByTag},
+    const QList<Stream<TodoWithCategory>> reads{
+        todos.watchTodosByDateMode(0, 0, true, -1),
+        todos.watchTodosInCategoryOrdered(listL, 1, true, true),
+        todos.watchTodosWithParentIndexId(QStringLiteral("k0"), 0, false),
+        todos.watchAllTodosWithSearchText(QStringLiteral("任务")),
+        todos.watchTodosInTagOrdered(tagA, 0, true, true),
+        velks.watchTodosInVelkOrdered(1, false),
     };
-    auto expected = [&](const Stream<TodoWithCategory> &s, Rows rows) {
-        return m_db->readWith<QList<TodoWithCategory>>(s->sql(), s->binds(),
-                                                       [rows](Statement &st, const ColumnIndex &index) {
-                                                           return rows(readJoinedRows(st, index));
-                                                       });
+    // Each item as "key(list;tag titles;Velk row)", "-" for none.
+    auto describe = [](const QList<TodoWithCategory> &items) {
+        QStringList out;
+        for (const auto &i : items) {
+            QStringList tagTitles;
+            for (const Tag &t : i.tagList())
+                tagTitles << t.title;
+            out << i.todo.todoIndexId + QLatin1Char('(') + (i.category ? i.category->categoryIndexId : QStringLiteral("-"))
+                    + QLatin1Char(';') + tagTitles.join(QLatin1Char(',')) + QLatin1Char(';')
+                    + (i.velk ? i.velk->velkIndexId : QStringLiteral("-")) + QLatin1Char(')');
+        }
+        return out;
     };
     std::vector<std::unique_ptr<Recorder<TodoWithCategory>>> recorders;
-    for (const auto &[stream, rows] : reads)
+    for (const auto &stream : reads)
         recorders.push_back(std::make_unique<Recorder<TodoWithCategory>>(stream));
     QList<qsizetype> delivered(reads.size(), 0);
-    auto check = [&] {
+    // Written out by hand. All tasks are open with no date: the date read orders by
+    // importance (k2, k5: 2; k1, k4: 1; k0, k3: 0), then the newer row first; the search by
+    // the newer row only. A deleted list (Gone), tag (C) or link (7) is left out; the tag
+    // read carries no list and no tags; the Velk read skips v4 (its task is missing), lists
+    // k0 once for v1 and v2 with its tags once per Velk row, and keeps v1 (its first row).
+    auto check = [&](const QList<QStringList> &want) {
         for (qsizetype i = 0; i < reads.size(); ++i) {
             QTRY_VERIFY(recorders[size_t(i)]->results.size() > delivered[i]);
             delivered[i] = recorders[size_t(i)]->results.size();
-            const QList<TodoWithCategory> got = recorders[size_t(i)]->results.last();
-            const QList<TodoWithCategory> want = expected(reads[i].first, reads[i].second);
-            QVERIFY2(!want.isEmpty(), qPrintable(QStringLiteral("read %1").arg(i)));
-            QCOMPARE(keys(got), keys(want));
-            QVERIFY2(got == want, qPrintable(QStringLiteral("read %1").arg(i)));
+            QVERIFY2(describe(recorders[size_t(i)]->results.last()) == want[i],
+                     qPrintable(QStringLiteral("read %1: %2").arg(i).arg(
+                         describe(recorders[size_t(i)]->results.last()).join(QLatin1Char(' ')))));
         }
     };
-    check();
-    const auto all = recorders[0]->results.last();
-    const auto k0 = std::find_if(all.cbegin(), all.cend(), [](const auto &i) { return i.todo.todoIndexId == "k0"; });
-    QVERIFY(k0 != all.cend());
-    QCOMPARE(tagTitles(*k0), QStringList({"a", "标签"})); // its live tags, in link order
-    QCOMPARE(keys(recorders[5]->results.last()), QStringList({"k3", "k0"})); // one item for two Velk rows
-    // Fewer items than the run before, then more again.
+    check({
+        {"k5(M;a;-)", "k2(-;a;-)", "k4(L;;-)", "k1(M;;-)", "k3(-;标签;-)", "k0(L;a,标签;-)"},
+        {"k4(L;;-)", "k0(L;a,标签;-)"},
+        {"k5(M;a;-)"},
+        {"k5(M;a;-)", "k4(L;;-)", "k3(-;标签;-)", "k2(-;a;-)", "k1(M;;-)", "k0(L;a,标签;-)"},
+        {"k2(-;;-)", "k0(-;;-)"},
+        {"k3(-;标签;v3)", "k0(L;a,标签,a,标签;v1)"},
+    });
+    // Fewer items than the run before (k4 goes, k5 gains a tag), then more again.
     Todo k4 = todos.getAllTodosWithTodoIndexId(QStringLiteral("k4")).first();
     todos.deleteTodo(k4);
     links.batchInsertTodoTags({link("8", "k5", "B")});
-    check();
+    check({
+        {"k5(M;a,标签;-)", "k2(-;a;-)", "k1(M;;-)", "k3(-;标签;-)", "k0(L;a,标签;-)"},
+        {"k0(L;a,标签;-)"},
+        {"k5(M;a,标签;-)"},
+        {"k5(M;a,标签;-)", "k3(-;标签;-)", "k2(-;a;-)", "k1(M;;-)", "k0(L;a,标签;-)"},
+        {"k2(-;;-)", "k0(-;;-)"},
+        {"k3(-;标签;v3)", "k0(L;a,标签,a,标签;v1)"},
+    });
+    // k4 comes back as a sub-task of k0 titled "t" (not found by the search), importance 0.
     auto back = task(QStringLiteral("k4"));
     back.categoryIndexId = QStringLiteral("L");
     back.parentIndexId = QStringLiteral("k0");
     todos.insertTodo(back);
     links.batchInsertTodoTags({link("9", "k4", "A")});
-    check();
+    check({
+        {"k5(M;a,标签;-)", "k2(-;a;-)", "k1(M;;-)", "k4(L;a;-)", "k3(-;标签;-)", "k0(L;a,标签;-)"},
+        {"k0(L;a,标签;-)"},
+        {"k4(L;a;-)", "k5(M;a,标签;-)"},
+        {"k5(M;a,标签;-)", "k3(-;标签;-)", "k2(-;a;-)", "k1(M;;-)", "k0(L;a,标签;-)"},
+        {"k2(-;;-)", "k0(-;;-)"},
+        {"k3(-;标签;v3)", "k0(L;a,标签,a,标签;v1)"},
+    });
 }
 
 void TestDatabase::timetable()

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "linux_plugins.h"
 #include "register_platform_plugins.h"
+#include "test_env.h"
 #include "utils/secret_store.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -70,6 +71,11 @@ void TestHost::initTestCase()
     qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CACHE_HOME", (m_home.path() + QStringLiteral("/cache")).toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("kestu"));
+    // The real start talks to nothing but loopback.
+    NetworkGuard::install();
+    const QString config = m_home.path() + QStringLiteral("/loopback.conf");
+    TestEnv::writeLoopbackConfig(config);
+    qputenv("KESTU_CONFIG", config.toUtf8());
 }
 
 void TestHost::init()

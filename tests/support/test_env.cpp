@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QNetworkProxyFactory>
 #include <QTextStream>
 #include <QTest>
 
@@ -29,7 +31,45 @@ private:
     QString m_root;
 };
 
-void writeLoopbackConfig(const QString &path)
+NetworkGuard::Handler &guardHandler()
+{
+    static NetworkGuard::Handler handler;
+    return handler;
+}
+
+QMutex &guardMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+class LoopbackOnlyProxyFactory : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        const QString host = query.peerHostName();
+        // A listening server has no peer; a URL without a host (a file) goes nowhere.
+        if (query.queryType() == QNetworkProxyQuery::TcpServer || host.isEmpty()
+            || host == QLatin1String("127.0.0.1"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        NetworkGuard::Handler handler;
+        {
+            QMutexLocker lock(&guardMutex());
+            handler = guardHandler();
+        }
+        if (handler)
+            handler(host);
+        else
+            qFatal("NetworkGuard: a connection to %s was stopped: tests talk only to 127.0.0.1",
+                   qPrintable(host));
+        // Port 9 on loopback: refused at once, and the name is never looked up.
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+    }
+};
+
+} // namespace
+
+void TestEnv::writeLoopbackConfig(const QString &path)
 {
     const QString base = TestEnv::loopbackBase();
     QFile file(path);
@@ -43,7 +83,20 @@ void writeLoopbackConfig(const QString &path)
         << "[app]\ndefaultAvatar=" << base << "/avatar/default.png\n";
 }
 
-} // namespace
+void NetworkGuard::install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnlyProxyFactory); // owned by Qt
+}
+
+void NetworkGuard::setViolationHandler(Handler handler)
+{
+    QMutexLocker lock(&guardMutex());
+    guardHandler() = std::move(handler);
+}
 
 QString TestEnv::loopbackBase()
 {
@@ -52,6 +105,7 @@ QString TestEnv::loopbackBase()
 
 TestEnv::TestEnv() : m_dir(std::make_unique<QTemporaryDir>())
 {
+    NetworkGuard::install();
     for (const char *sub : {"data", "config", "tmp", "cache"})
         QDir(m_dir->path()).mkpath(QString::fromLatin1(sub));
     PluginRegistry::instance().clear();

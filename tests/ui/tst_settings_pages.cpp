@@ -516,7 +516,7 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("refused");
-        const QString base = TestEnv::loopbackBase();
+        const QString base = server.baseUrl(); // the stand-in's configuration holds the web pages too
         QTest::newRow("agreement") << "用户协议" << base + "/agreement.html" << false;
         QTest::newRow("privacy") << "隐私政策" << base + "/privacy.html" << false;
         QTest::newRow("product") << "应用官网" << base + "/" << false;
@@ -580,7 +580,7 @@ private slots:
             QCOMPARE(r->chevron() != nullptr, opens);
             if (opens) {
                 QCOMPARE(launcher->launched.size(), 1);
-                QCOMPARE(launcher->launched.first().adjusted(QUrl::RemoveQuery), QUrl(TestEnv::loopbackBase() + "/"));
+                QCOMPARE(launcher->launched.first().adjusted(QUrl::RemoveQuery), QUrl(server.baseUrl() + "/"));
                 QCOMPARE(r->valueLabel()->text(), MyConfig::instance().productPageUrl);
             } else {
                 QVERIFY2(launcher->launched.isEmpty(), qPrintable(r->options().text));

@@ -15,6 +15,7 @@
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 #include "utils/toast_util.h"
+#include "utils/url_util.h"
 
 #include "config/my_config.h"
 
@@ -219,18 +220,20 @@ private slots:
         QTest::addColumn<QString>("param1");
         QTest::addColumn<QString>("launched");
         QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("page"); // the page pushed, by object name
         const QString good = QStringLiteral("https://kestu.app/news");
-        QTest::newRow("later") << "知道了" << 0 << good << "" << "";
-        QTest::newRow("link") << "去看看" << 0 << good << good << "";
-        QTest::newRow("web page in the browser") << "去看看" << 1 << good << good << "";
+        QTest::newRow("later") << "知道了" << 0 << good << "" << "" << "";
+        QTest::newRow("link") << "去看看" << 0 << good << good << "" << "";
+        QTest::newRow("web page in the browser") << "去看看" << 1 << good << good << "" << "";
         QTest::newRow("plain http link refused")
-            << "去看看" << 0 << "http://kestu.app/x" << "" << "无法打开链接http://kestu.app/x";
-        QTest::newRow("web page not https refused") << "去看看" << 1 << "http://kestu.app/x" << "" << "打开网页失败";
+            << "去看看" << 0 << "http://kestu.app/x" << "" << "无法打开链接http://kestu.app/x" << "";
+        QTest::newRow("web page not https refused") << "去看看" << 1 << "http://kestu.app/x" << "" << "打开网页失败" << "";
         QTest::newRow("file link refused")
-            << "去看看" << 0 << "file:///etc/passwd" << "" << "无法打开链接file:///etc/passwd";
-        QTest::newRow("android store: nothing") << "去看看" << 2 << "app.other" << "" << "";
-        QTest::newRow("unknown page name: nothing") << "去看看" << 3 << "nowhere" << "" << "";
-        QTest::newRow("unknown type: nothing") << "去看看" << 9 << good << "" << "";
+            << "去看看" << 0 << "file:///etc/passwd" << "" << "无法打开链接file:///etc/passwd" << "";
+        QTest::newRow("android store: nothing") << "去看看" << 2 << "app.other" << "" << "" << "";
+        QTest::newRow("known page name: pushed") << "去看看" << 3 << "known" << "" << "" << "KnownPage";
+        QTest::newRow("unknown page name: nothing") << "去看看" << 3 << "nowhere" << "" << "" << "";
+        QTest::newRow("unknown type: nothing") << "去看看" << 9 << good << "" << "" << "";
     }
     void noticeButtons()
     {
@@ -239,12 +242,26 @@ private slots:
         QFETCH(QString, param1);
         QFETCH(QString, launched);
         QFETCH(QString, toast);
+        QFETCH(QString, page);
+        // The application registers no route itself; one known name shows that an unknown
+        // one is told apart.
+        UrlUtil::registerPage(QStringLiteral("known"), [] {
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("KnownPage"));
+            return w;
+        });
         server.setLaunchDialog(notice(7, type, param1));
         QVERIFY(!QCoro::waitFor(CheckUtil::checkNews(screen)));
         // Not dismissed by a click outside.
         QVERIFY(!top()->options().barrierDismissible);
         press(button);
-        QVERIFY(dialogs().isEmpty());
+        if (page.isEmpty()) {
+            QVERIFY(dialogs().isEmpty());
+        } else {
+            QCOMPARE(dialogs().size(), 1);
+            QVERIFY(top()->content()->objectName() == page || top()->findChild<QWidget *>(page));
+            top()->close();
+        }
         QCOMPARE(SpUtil::getData<qint64>(SpKeys::launchDialogId, -1), 7);
         QCOMPARE(launcher->launched.size(), launched.isEmpty() ? 0 : 1);
         if (!launched.isEmpty())

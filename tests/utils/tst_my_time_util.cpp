@@ -86,6 +86,8 @@ private slots:
         QCOMPARE(MyTimeUtil::timeMMSSEs(59), QStringLiteral("00:59"));
         QCOMPARE(MyTimeUtil::timeMMSSEs(600), QStringLiteral("10:00"));
         QCOMPARE(MyTimeUtil::timeMMSSEs(6000), QStringLiteral("100:00"));
+        QCOMPARE(MyTimeUtil::timeMMSSEs(-101), QStringLiteral("00:00")); // never "0-1:0-41"
+        QCOMPARE(MyTimeUtil::timeMMSSEs(-1), QStringLiteral("00:00"));
         QCOMPARE(MyTimeUtil::timeHHMM(9, 5), QStringLiteral("09:05"));
         QCOMPARE(MyTimeUtil::getTimeStr(2021, 3, 5), QStringLiteral("2021-03-05"));
         QCOMPARE(MyTimeUtil::getTimeStr(2021, 3, 0), QString());

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -58,6 +59,8 @@ class TestSpUtil : public QObject {
 private slots:
     void typedValuesSurviveARestart();
     void beforeLoadingReadsDefaults();
+    void numbersOutOfRangeAreClamped_data();
+    void numbersOutOfRangeAreClamped();
     void unreadableStoreIsKeptAsideAndStartIsEmpty();
     void tokenNeverReachesTheSettingsFile();
     void tokenFromAnOlderFileMovesToTheSecretStore();
@@ -104,6 +107,43 @@ void TestSpUtil::beforeLoadingReadsDefaults()
     QVERIFY(saved.isFinished());
     QCOMPARE(saved.result(), false);
     QVERIFY(!QFile::exists(env.prefsPath()));
+}
+
+void TestSpUtil::numbersOutOfRangeAreClamped_data()
+{
+    // The number as written in the file, read as a 64-bit and as a 32-bit integer.
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("asInt64");
+    QTest::addColumn<int>("asInt");
+    const qint64 max64 = std::numeric_limits<qint64>::max();
+    const qint64 min64 = std::numeric_limits<qint64>::min();
+    const int max32 = std::numeric_limits<int>::max();
+    const int min32 = std::numeric_limits<int>::min();
+    QTest::newRow("1e300") << QByteArray("1e300") << max64 << max32;
+    QTest::newRow("-1e300") << QByteArray("-1e300") << min64 << min32;
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << max64 << max32;
+    QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << min64 << min32;
+    QTest::newRow("2^40") << QByteArray("1099511627776") << qint64(1099511627776) << max32;
+    QTest::newRow("-2^40") << QByteArray("-1099511627776") << qint64(-1099511627776) << min32;
+    QTest::newRow("12") << QByteArray("12") << qint64(12) << 12;
+    QTest::newRow("1.5 is not a whole number") << QByteArray("1.5") << qint64(-7) << -7;
+}
+
+void TestSpUtil::numbersOutOfRangeAreClamped()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(qint64, asInt64);
+    QFETCH(int, asInt);
+    TestEnv env;
+    QFile file(env.prefsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"" + SpKeys::colorThemeIndex.toUtf8() + "\": " + json + "}");
+    file.close();
+    env.registerBasicPlugins();
+    env.loadSettings();
+    QVERIFY(SpUtil::loadWarning().isEmpty());
+    QCOMPARE(SpUtil::getData<qint64>(SpKeys::colorThemeIndex, -7), asInt64);
+    QCOMPARE(SpUtil::getData<int>(SpKeys::colorThemeIndex, -7), asInt);
 }
 
 void TestSpUtil::unreadableStoreIsKeptAsideAndStartIsEmpty()
