@@ -20,6 +20,8 @@
 #include "ui/statistics/statistics_setting_page.h"
 #include "ui/todo/todo_page.h"
 #include "ui/velk/velk_page.h"
+#include "ui/todo/new_todo_input_widget.h"
+#include "ui/todo/todo_search_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
@@ -133,17 +135,6 @@ protected:
         QPainter p(this);
         const ThemeData &theme = AppStyle::theme();
         p.fillRect(rect(), theme.dark ? theme.background : theme.primary);
-    }
-};
-
-// The placeholder of the overlay that hosts the main new-task input (input id 0); the
-// input itself follows the draft's main-input flag.
-class NewTodoInputHost : public QWidget {
-public:
-    explicit NewTodoInputHost(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("NewTodoInputContainer"));
-        setProperty("inputId", 0);
     }
 };
 
@@ -285,7 +276,7 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
         input.setIfShowTodoInput(true);
         eventBus().fire(TodoInputFocusEvent{true, 0});
     });
-    m_inputHost = new NewTodoInputHost(m_tabArea);
+    m_inputHost = new NewTodoInputContainer(0, m_tabArea);
     m_tabArea->installEventFilter(this);
 
     // 5. The application's lifecycle.
@@ -347,6 +338,8 @@ void IndexPage::buildPages()
             m_pages[i] = new MePage;
         else if (i == 5)
             m_pages[i] = new StatisticsSettingPage;
+        else if (i == 6)
+            m_pages[i] = new TodoSearchPage(false);
         else
             m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
         if (i == 0 || i == 1 || i == 6) {

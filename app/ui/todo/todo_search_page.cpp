@@ -1,0 +1,417 @@
+#include "todo_search_page.h"
+
+#include "todo_list_view.h"
+
+#include "provider/database_provider.h"
+#include "ui/app/app_style.h"
+#include "ui/common/empty_widget.h"
+#include "ui/common/svg_icon.h"
+#include "utils/color_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon dotIcon(const QColor &color)
+{
+    QPixmap dot(40, 40);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(8, 8, 24, 24));
+    p.end();
+    dot.setDevicePixelRatio(2);
+    return QIcon(dot);
+}
+
+QColor dimText()
+{
+    QColor c = AppStyle::theme().onSurface.isValid() ? AppStyle::theme().onSurface : QColor(Qt::black);
+    c.setAlphaF(0.6);
+    return c;
+}
+
+} // namespace
+
+// ---- history ----
+
+SearchRecord::SearchRecord(std::function<void(const QString &)> onTap, QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("SearchRecord"));
+    m_oldSearchTexts = parse(SpUtil::getData<QString>(SpKeys::searchText, QString()));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(8, 8, 8, 8);
+    m_column->setSpacing(0);
+    rebuild();
+}
+
+QStringList SearchRecord::parse(const QString &stored)
+{
+    QStringList pieces = stored.split(QLatin1Char(','));
+    pieces.removeLast();
+    return pieces;
+}
+
+QString SearchRecord::record(const QString &stored, const QString &text)
+{
+    QStringList entries = parse(stored);
+    if (text.isEmpty() || text.contains(QLatin1Char(',')))
+        return stored;
+    entries.removeAll(text);
+    entries.prepend(text);
+    while (entries.size() > MaxEntries)
+        entries.removeLast();
+    QString out;
+    for (const QString &e : std::as_const(entries))
+        out += e + QLatin1Char(',');
+    return out;
+}
+
+void SearchRecord::rebuild()
+{
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_entries.clear();
+    m_clear = nullptr;
+    if (m_oldSearchTexts.isEmpty()) {
+        m_column->addStretch(1);
+        return;
+    }
+    const QIcon clock = SvgIcon::materialIcon(QStringLiteral("access_time"), dimText(), 20);
+    for (const QString &text : std::as_const(m_oldSearchTexts)) {
+        auto *row = new QToolButton(this);
+        row->setObjectName(QStringLiteral("SearchRecordEntry"));
+        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row->setAutoRaise(true);
+        row->setIcon(clock);
+        row->setIconSize(QSize(20, 20));
+        row->setText(text); // a tool button's text is plain
+        row->setFont(AppStyle::font(14));
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setMinimumHeight(40);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setStyleSheet(QStringLiteral("QToolButton{text-align:left;border:none;padding-left:8px;}"));
+        connect(row, &QToolButton::clicked, this, [this, text] {
+            if (m_onTap)
+                m_onTap(text);
+        });
+        m_column->addWidget(row);
+        m_entries << row;
+    }
+    auto *clear = new QPushButton(QStringLiteral("清空历史记录"), this);
+    clear->setObjectName(QStringLiteral("ClearSearchRecord"));
+    clear->setFlat(true);
+    clear->setCursor(Qt::PointingHandCursor);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_oldSearchTexts.clear();
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+        (void)SpUtil::saveData(SpKeys::searchText, QString());
+    });
+    m_column->addWidget(clear, 0, Qt::AlignHCenter);
+    m_clear = clear;
+    m_column->addStretch(1);
+}
+
+// ---- suggestions ----
+
+SearchSuggestionsWidget::SearchSuggestionsWidget(std::function<void(const QString &)> onSearch, QWidget *parent)
+    : QListWidget(parent), m_onSearch(std::move(onSearch))
+{
+    setObjectName(QStringLiteral("SearchSuggestionsWidget"));
+    setFrameShape(QFrame::NoFrame);
+    setIconSize(QSize(20, 20));
+    setFont(AppStyle::font(14));
+    setUniformItemSizes(false);
+    setWordWrap(true);
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { activate(row(item)); });
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { activate(row(item)); });
+}
+
+void SearchSuggestionsWidget::setText(const QString &text)
+{
+    if (text == m_text && m_stream)
+        return;
+    m_text = text;
+    m_tags.clear();
+    m_stream.reset();
+    if (!text.isEmpty()) {
+        m_stream = DatabaseProvider::current().watchTagsInSearchText(text);
+        m_stream->listen(this, [this](const QList<Tag> &tags) {
+            m_tags = tags;
+            fill();
+        });
+    }
+    fill();
+}
+
+void SearchSuggestionsWidget::fill()
+{
+    clear();
+    auto *first = new QListWidgetItem(SvgIcon::materialIcon(QStringLiteral("search"), dimText(), 20),
+                                      QStringLiteral("搜索\"") + m_text + QStringLiteral("\""), this);
+    first->setSizeHint(QSize(0, 44));
+    for (const Tag &tag : std::as_const(m_tags)) {
+        auto *item = new QListWidgetItem(dotIcon(ColorUtil::fromTag(&tag)), tag.title, this);
+        item->setSizeHint(QSize(0, 44));
+    }
+}
+
+void SearchSuggestionsWidget::activate(int row)
+{
+    if (row == 0) {
+        if (m_onSearch)
+            m_onSearch(m_text);
+        return;
+    }
+    if (row < 1 || row > m_tags.size())
+        return;
+    // The task list shows the tag's tasks; as a tab the search stays where it is.
+    DatabaseProvider::current().setSelectedTag(m_tags.at(row - 1));
+}
+
+// ---- results ----
+
+SearchResult::SearchResult(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SearchResult"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack);
+
+    m_empty = new EmptyWidget(QStringLiteral("未搜索到相关待办事件"), false, m_stack);
+    m_stack->addWidget(m_empty);
+
+    auto *found = new QWidget(m_stack);
+    auto *foundColumn = new QVBoxLayout(found);
+    foundColumn->setContentsMargins(0, 0, 0, 0);
+    foundColumn->setSpacing(4);
+    m_count = new QLabel(found);
+    m_count->setObjectName(QStringLiteral("SearchCount"));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setFont(AppStyle::font(12));
+    m_count->setContentsMargins(16, 8, 16, 0);
+    foundColumn->addWidget(m_count);
+    m_list = new TodoListView(TodoListModel::RowStyle::DateMode, found);
+    m_list->setObjectName(QStringLiteral("SearchResultList"));
+    m_list->todoModel()->setSubRowFlag(true);
+    m_list->todoModel()->setBaseIndent(0);
+    foundColumn->addWidget(m_list, 1);
+    m_stack->addWidget(found);
+    m_stack->setCurrentWidget(m_empty);
+}
+
+bool SearchResult::showsEmpty() const
+{
+    return m_stack->currentWidget() == m_empty;
+}
+
+void SearchResult::setSearchText(const QString &text)
+{
+    if (text == m_searchText && (m_stream || text.isEmpty()))
+        return;
+    m_searchText = text;
+    m_stream.reset();
+    m_list->todoModel()->setTodos({});
+    m_count->setText(QStringLiteral("共找到0条任务"));
+    m_stack->setCurrentWidget(m_empty);
+    if (text.isEmpty())
+        return;
+    m_stream = DatabaseProvider::current().watchTodosInSearchText(text);
+    m_stream->listen(this, [this](const QList<TodoWithCategory> &items) { onDelivery(items); });
+}
+
+QList<TodoWithCategory> SearchResult::filter(const QList<TodoWithCategory> &items, const QString &text,
+                                              const AncestorReader &read)
+{
+    // One read per ancestor for the whole delivery: siblings share their parents' reads.
+    QHash<QString, std::optional<Ancestor>> seen;
+    const auto ancestor = [&](const QString &key) -> const std::optional<Ancestor> & {
+        auto it = seen.find(key);
+        if (it == seen.end())
+            it = seen.insert(key, read(key));
+        return *it;
+    };
+    QList<TodoWithCategory> out;
+    for (const TodoWithCategory &item : items) {
+        bool keep = true;
+        QSet<QString> visited{item.todo.todoIndexId};
+        QString next = item.todo.parentIndexId;
+        while (!next.isEmpty() && !visited.contains(next)) {
+            visited.insert(next);
+            const std::optional<Ancestor> &a = ancestor(next);
+            if (!a)
+                break;
+            if (a->title.contains(text) || a->content.contains(text)) {
+                keep = false;
+                break;
+            }
+            next = a->parentIndexId;
+        }
+        if (keep)
+            out << item;
+    }
+    return out;
+}
+
+void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
+{
+    if (items.isEmpty()) {
+        m_list->todoModel()->setTodos({});
+        m_stack->setCurrentWidget(m_empty);
+        m_lastReads = 0;
+        emit delivered();
+        return;
+    }
+    auto &database = DatabaseProvider::current().database();
+    int reads = 0;
+    const QString sql = QStringLiteral("SELECT parent_index_id, title, content FROM todos"
+                                       " WHERE todo_index_id = ? AND sync_state > -1 LIMIT 1;");
+    const AncestorReader read = [&](const QString &key) -> std::optional<Ancestor> {
+        ++reads;
+        try {
+            return database.readWith<std::optional<Ancestor>>(
+                sql, {key}, [](db::Statement &st, const db::ColumnIndex &) -> std::optional<Ancestor> {
+                    if (!st.step())
+                        return std::nullopt;
+                    return Ancestor{st.columnText(0), st.columnText(1), st.columnText(2)};
+                });
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    const QList<TodoWithCategory> kept = filter(items, m_searchText, read);
+    m_lastReads = reads;
+    m_count->setText(QStringLiteral("共找到%1条任务").arg(kept.size()));
+    m_list->todoModel()->setTodos(kept);
+    m_stack->setCurrentIndex(1);
+    emit delivered();
+}
+
+// ---- the page ----
+
+TodoSearchPage::TodoSearchPage(bool autofocus, QWidget *parent) : QWidget(parent), m_autofocus(autofocus)
+{
+    setObjectName(QStringLiteral("TodoSearchPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The title bar: the field and its cross.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("SearchTitleBar"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 8, 8);
+    m_field = new QLineEdit(bar);
+    m_field->setObjectName(QStringLiteral("SearchField"));
+    m_field->setPlaceholderText(hintText());
+    m_field->setFrame(false);
+    m_field->setFont(AppStyle::font(16));
+    barRow->addWidget(m_field, 1);
+    m_close = new QToolButton(bar);
+    m_close->setObjectName(QStringLiteral("SearchClear"));
+    m_close->setAutoRaise(true);
+    m_close->setToolTip(QStringLiteral("清空"));
+    m_close->setIconSize(QSize(20, 20));
+    m_close->setCursor(Qt::PointingHandCursor);
+    barRow->addWidget(m_close);
+    column->addWidget(bar);
+
+    m_faces = new QStackedWidget(this);
+    m_historyHolder = new QWidget(m_faces);
+    auto *holderColumn = new QVBoxLayout(m_historyHolder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    m_faces->addWidget(m_historyHolder);
+    m_suggestions = new SearchSuggestionsWidget([this](const QString &t) { search(t); }, m_faces);
+    m_faces->addWidget(m_suggestions);
+    m_results = new SearchResult(m_faces);
+    m_faces->addWidget(m_results);
+    column->addWidget(m_faces, 1);
+
+    AppStyle::follow(this, [this] {
+        m_close->setIcon(SvgIcon::materialIcon(QStringLiteral("close"), dimText(), 20));
+    });
+    connect(m_close, &QToolButton::clicked, m_field, &QLineEdit::clear);
+    connect(m_field, &QLineEdit::textChanged, this, &TodoSearchPage::onFieldChanged);
+    connect(m_field, &QLineEdit::cursorPositionChanged, this, &TodoSearchPage::onFieldChanged);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { search(m_field->text()); });
+    rebuild();
+}
+
+TodoSearchPage::Face TodoSearchPage::face() const
+{
+    const QWidget *shown = m_faces->currentWidget();
+    if (shown == m_results)
+        return Face::Results;
+    if (shown == m_suggestions)
+        return Face::Suggestions;
+    return Face::History;
+}
+
+void TodoSearchPage::onFieldChanged()
+{
+    m_searchText.clear();
+    rebuild();
+}
+
+void TodoSearchPage::search(const QString &text)
+{
+    m_field->setText(text);
+    m_searchText = text;
+    m_field->clearFocus();
+    const QString stored = SpUtil::getData<QString>(SpKeys::searchText, QString());
+    const QString next = SearchRecord::record(stored, text);
+    if (next != stored)
+        (void)SpUtil::saveData(SpKeys::searchText, next);
+    rebuild();
+}
+
+void TodoSearchPage::rebuild()
+{
+    const QString text = m_field->text();
+    if (text.isEmpty()) {
+        m_results->setSearchText(QString());
+        m_suggestions->setText(QString());
+        if (face() != Face::History || !m_record) {
+            // Read afresh each time the history shows again.
+            delete m_record;
+            m_record = new SearchRecord([this](const QString &t) { search(t); }, m_historyHolder);
+            m_historyHolder->layout()->addWidget(m_record);
+        }
+        m_faces->setCurrentWidget(m_historyHolder);
+    } else if (text == m_searchText) {
+        m_suggestions->setText(QString());
+        m_results->setSearchText(m_searchText);
+        m_faces->setCurrentWidget(m_results);
+    } else {
+        m_results->setSearchText(QString());
+        m_suggestions->setText(text);
+        m_faces->setCurrentWidget(m_suggestions);
+    }
+}
+
+void TodoSearchPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFrameDone)
+        return;
+    m_firstFrameDone = true;
+    if (m_autofocus)
+        QTimer::singleShot(0, this, [this] { m_field->setFocus(Qt::OtherFocusReason); });
+}
