@@ -40,3 +40,10 @@ QString AppPaths::tempDir()
         return p->temporaryDirectory();
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
+
+QString AppPaths::cacheDir()
+{
+    if (auto *p = PluginRegistry::get<PathProviderInterface>())
+        return ensurePrivate(p->cacheDirectory());
+    return ensurePrivate(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}

@@ -8,4 +8,5 @@ public:
     static QString dataDir();   // private data: the database
     static QString configDir(); // settings store, secrets, kestu.conf
     static QString tempDir();
+    static QString cacheDir();  // data that may be thrown away: the picture cache
 };

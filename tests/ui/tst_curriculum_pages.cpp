@@ -7,6 +7,7 @@
 #include "provider/database_provider.h"
 #include "provider/theme_wrapper.h"
 #include "ui/app/overlay_host.h"
+#include "ui/common/calendar_picker.h"
 #include "ui/curriculum/add_curriculum_page.h"
 #include "ui/curriculum/curriculum_bar.h"
 #include "ui/curriculum/curriculum_info_page.h"
@@ -595,6 +596,33 @@ private slots:
         QCOMPARE(DialogRoute::openRoutes().size(), opens ? 1 : 0);
         if (opens)
             QVERIFY(topPage<CurriculumPage>());
+    }
+
+    void firstOpenAsksForTheEnrolmentYear()
+    {
+        // No year stored: the date dialog in its decade view, today marked, no navigation.
+        CurriculumPage::push(window.get());
+        QVERIFY(!topPage<CurriculumPage>());
+        auto *picker = topRoute() ? topRoute()->findChild<CalendarPicker *>() : nullptr;
+        QVERIFY(picker);
+        QCOMPARE(picker->view(), CalendarPicker::View::Decade);
+        QVERIFY(!picker->allowNavigation());
+        QCOMPARE(picker->selectedDate(), kNow.date());
+        // Closed without a pick: nothing stored, nothing opened; the next push asks again.
+        QTest::mouseClick(topRoute(), Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(!db->tMemberDao().getEnterYear());
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+        CurriculumPage::push(window.get());
+        picker = topRoute()->findChild<CalendarPicker *>();
+        QVERIFY(picker);
+        picker->activate(QDate(2026, 1, 1));
+        QCOMPARE(db->tMemberDao().getEnterYear(), std::optional<qint64>(2026));
+        const auto semester = db->tSemesterDao().getSemester();
+        QVERIFY(semester);
+        QCOMPARE(semester->year, std::optional<qint64>(2026));
+        QCOMPARE(semester->semester, std::optional<qint64>(1));
+        QCOMPARE(semester->maxSerial, std::optional<qint64>(12));
+        QVERIFY(topPage<CurriculumPage>());
     }
 
     void pageShowsTheWeek()

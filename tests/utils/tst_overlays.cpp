@@ -358,7 +358,7 @@ private slots:
             pending = std::move(done);
         });
         int seconds = 0;
-        DialogUtil::showImageDialog(app, QStringLiteral("https://subimage.kestu.app/n.png"), nullptr,
+        DialogUtil::showImageDialog(app, TestEnv::loopbackBase() + QStringLiteral("/subimage/n.png"), nullptr,
                                     [&] { ++seconds; }, QStringLiteral("公告"));
         auto *box = inTop<QWidget>(QStringLiteral("PictureBox"));
         QCOMPARE(box->property("state").toString(), QStringLiteral("loading"));

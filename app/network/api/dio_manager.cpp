@@ -87,6 +87,11 @@ DioManager::DioManager() : m_nam(new QNetworkAccessManager(this))
     m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
+QSslConfiguration DioManager::tlsConfiguration()
+{
+    return sslConfiguration(MyConfig::instance().extraCaFile);
+}
+
 DioManager &DioManager::instance()
 {
     static DioManager *shared = new DioManager;

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QSslConfiguration;
 
 class DioManager : public QObject {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
     // The text form of a field value: integers in decimal, booleans "true"/"false",
     // texts unchanged; an absent value (null QVariant) gives none.
     static std::optional<QString> valueText(const QVariant &value);
+
+    // The TLS settings of every request: the system's CAs plus the configured extra CA.
+    static QSslConfiguration tlsConfiguration();
 
     static QString parseFailureText();
     static QString offlineText();

@@ -221,7 +221,15 @@ void CalendarPicker::setSelectedDate(const QDate &date)
 {
     m_start = date;
     m_end = QDate();
+    focusSelection();
     m_grid->update();
+}
+
+// The keyboard starts from the selection when it is in the shown period.
+void CalendarPicker::focusSelection()
+{
+    if (m_start.isValid() && periodStart(m_start, m_view) == periodStart(m_display, m_view))
+        m_focus = m_start;
 }
 
 void CalendarPicker::setSelectedRange(const QDate &start, const QDate &end)
@@ -230,6 +238,7 @@ void CalendarPicker::setSelectedRange(const QDate &start, const QDate &end)
     m_end = end;
     if (m_start.isValid() && m_end.isValid() && m_end < m_start)
         std::swap(m_start, m_end);
+    focusSelection();
     m_grid->update();
 }
 
@@ -644,9 +653,17 @@ void CalendarGrid::paintEvent(QPaintEvent *)
                 p.fillRect(band, alpha(primary, 0.2));
             }
             if (endpoint) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(primary);
-                p.drawEllipse(circle);
+                // Factory cells mark only the start themselves (white text); the end of
+                // their range gets a ring so that its dark text stays readable.
+                if (m_picker->m_factory && range && d == end && d != start) {
+                    p.setPen(QPen(primary, 2));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+                } else {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(primary);
+                    p.drawEllipse(circle);
+                }
             }
         } else if (!m_picker->m_factory && m_picker->cellSelected(d)) {
             endpoint = true;

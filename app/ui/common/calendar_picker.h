@@ -112,6 +112,7 @@ private:
     void rebuild();
     void updateChrome();
     void moveFocus(int steps);
+    void focusSelection();
 
     SelectionMode m_mode = SelectionMode::Single;
     bool m_allowNavigation = true;

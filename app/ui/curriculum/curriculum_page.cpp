@@ -7,6 +7,7 @@
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
+#include "utils/clock.h"
 #include "utils/curriculum_util.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
@@ -106,9 +107,8 @@ void openTimetable(const QWidget *context)
 // Asks for the enrolment year: the year picked in the date dialog's decade view.
 void askEnterYear(const QWidget *context, std::function<void(const QDate &)> picked)
 {
-    (void)context;
-    (void)picked;
-    Log::d(QStringLiteral("timetable: no year dialog yet"));
+    const QDate today = Clock::today();
+    DialogUtil::showDateSelectDialog(context, false, CalendarPicker::View::Decade, today, std::move(picked), today);
 }
 } // namespace
 

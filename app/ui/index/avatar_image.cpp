@@ -2,45 +2,13 @@
 
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
-#include "utils/dialog_util/dialog_util.h"
+#include "utils/network_image_loader.h"
 
 #include <QKeyEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTimer>
 
-namespace {
-
-AvatarImage::Loader &loader()
-{
-    static AvatarImage::Loader l;
-    return l;
-}
-
-void networkLoad(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)
-{
-    if (!DialogUtil::isAllowedImageUrl(url)) {
-        QTimer::singleShot(0, owner, [done] { done(QImage()); });
-        return;
-    }
-    static QNetworkAccessManager *nam = new QNetworkAccessManager;
-    QNetworkReply *reply = nam->get(QNetworkRequest(url));
-    QPointer<QObject> guard = owner;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
-        reply->deleteLater();
-        if (!guard)
-            return;
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image.loadFromData(reply->readAll());
-        done(image);
-    });
-}
-
-} // namespace
 
 AvatarImage::AvatarImage(QWidget *parent, int side) : QWidget(parent)
 {
@@ -66,7 +34,7 @@ void AvatarImage::setSpinnerColor(const QColor &color)
 
 void AvatarImage::setLoaderForTesting(Loader l)
 {
-    loader() = std::move(l);
+    NetworkImageLoader::setHookForTesting(std::move(l));
 }
 
 void AvatarImage::setUrl(const QString &url)
@@ -84,14 +52,16 @@ void AvatarImage::setUrl(const QString &url)
         return;
     }
     m_state = State::Loading;
-    const Loader &load = loader() ? loader() : Loader(networkLoad);
-    load(QUrl(url), this, [this, request](const QImage &image) {
-        if (request != m_request)
-            return; // an answer for an address shown earlier
-        m_image = image;
-        m_state = image.isNull() ? State::Failed : State::Loaded;
-        update();
-    });
+    NetworkImageLoader::load(
+        QUrl(url), this,
+        [this, request](const QImage &image) {
+            if (request != m_request)
+                return; // an answer for an address shown earlier
+            m_image = image;
+            m_state = image.isNull() ? State::Failed : State::Loaded;
+            update();
+        },
+        size() * devicePixelRatioF());
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "utils/network_image_loader.h"
 #include "ui/common/line_height_label.h"
 #include "ui/common/switch_button.h"
 #include "provider/database_provider.h"
@@ -20,8 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -189,32 +188,6 @@ private:
     QImage m_image;
     QVariantAnimation *m_spin;
 };
-
-void defaultImageLoad(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)
-{
-    if (!DialogUtil::isAllowedImageUrl(url)) {
-        QTimer::singleShot(0, owner, [done] { done(QImage()); });
-        return;
-    }
-    static QNetworkAccessManager *nam = new QNetworkAccessManager;
-    QNetworkReply *reply = nam->get(QNetworkRequest(url));
-    QPointer<QObject> guard = owner;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
-        reply->deleteLater();
-        if (!guard)
-            return;
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image.loadFromData(reply->readAll());
-        done(image);
-    });
-}
-
-DialogUtil::ImageLoader &imageLoader()
-{
-    static DialogUtil::ImageLoader loader;
-    return loader;
-}
 
 // A row of a selection list: the whole row is the button.
 class RowButton : public QAbstractButton {
@@ -480,7 +453,7 @@ bool DialogUtil::isAllowedImageUrl(const QUrl &url)
 
 void DialogUtil::setImageLoaderForTesting(ImageLoader loader)
 {
-    imageLoader() = std::move(loader);
+    NetworkImageLoader::setHookForTesting(std::move(loader));
 }
 
 void DialogUtil::showImageDialog(const QWidget *context, const QString &imageUrl, Callback first, Callback second,
@@ -498,12 +471,14 @@ void DialogUtil::showImageDialog(const QWidget *context, const QString &imageUrl
     DialogRoute::Options o;
     o.barrierDismissible = false;
     DialogRoute::open(context, a.root, o);
-    const auto &loader = imageLoader() ? imageLoader() : ImageLoader(defaultImageLoad);
     QPointer<PictureBox> guard = picture;
-    loader(QUrl(imageUrl), picture, [guard](const QImage &image) {
-        if (guard)
-            guard->setImage(image);
-    });
+    NetworkImageLoader::load(
+        QUrl(imageUrl), picture,
+        [guard](const QImage &image) {
+            if (guard)
+                guard->setImage(image);
+        },
+        picture->size() * picture->devicePixelRatioF(), Qt::KeepAspectRatio);
 }
 
 void DialogUtil::showSimpleImageDialog(const QWidget *context, const QString &assetPath, Callback onCancel,

@@ -10,9 +10,12 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DatabaseProvider;
+struct DateTimeSelectEntity;
+struct RepeatSetting;
 enum class TodoNoticeType;
 struct TodoNotice;
 class QObject;
@@ -153,6 +156,18 @@ public:
     using RangeCallback = std::function<void(const QDate &start, const std::optional<QDate> &end)>;
     static QFuture<void> showBottomDateRangeSelectDialog(const QWidget *context, const QDate &start,
                                                          const QDate &end, RangeCallback onClosed);
+
+    // The task date dialog: date or period, time, reminders and repeat rule, edited in place
+    // in `entity`. "确定" closes, then onConfirm(entity); "清除" closes, then onClear(); "取消"
+    // and Esc close and call nothing; a click outside does nothing. Completes when the
+    // dialog is gone (after the callback).
+    static QFuture<void> dateTimeRepeatModeSelect(const QWidget *context, std::shared_ptr<DateTimeSelectEntity> entity,
+                                                  std::function<void(std::shared_ptr<DateTimeSelectEntity>)> onConfirm,
+                                                  Callback onClear);
+    // The repeat settings sheet, editing `setting` in place; returns at once. Every close
+    // (a click outside and Esc too) calls onClosed(setting).
+    static void showRepeatSetting(const QWidget *context, std::shared_ptr<RepeatSetting> setting,
+                                  std::function<void(std::shared_ptr<RepeatSetting>)> onClosed);
 
     // How network pictures are loaded: answers a null image on failure. Tests replace it.
     using ImageLoader = std::function<void(const QUrl &url, QObject *owner, std::function<void(const QImage &)> done)>;

@@ -2,6 +2,7 @@
 #include "dialog_util.h"
 
 #include "dialog_cell_widget.h"
+#include "dialog_completion.h"
 #include "dialog_route.h"
 #include "provider/schedule_setting_provider.h"
 #include "provider/theme_wrapper.h"
@@ -10,32 +11,9 @@
 #include "utils/clock.h"
 
 #include <QPointer>
-#include <QPromise>
 #include <QVBoxLayout>
 
 namespace {
-
-// A future that completes once, whichever way its dialog ends.
-struct Completion {
-    QPromise<void> promise;
-    bool done = false;
-    Completion() { promise.start(); }
-    void finish()
-    {
-        if (done)
-            return;
-        done = true;
-        promise.finish();
-    }
-};
-
-QFuture<void> finished()
-{
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
 
 QWidget *pickerBox(CalendarPicker *picker)
 {
@@ -84,10 +62,10 @@ QFuture<void> DialogUtil::showDateSelectDialog(const QWidget *context, bool allo
     o.maxHeight = 360;
     DialogRoute *route = DialogRoute::open(context, pickerBox(picker), o);
     if (!route)
-        return finished();
+        return DialogCompletion::finished();
     picker->setFocus(Qt::OtherFocusReason);
 
-    auto done = std::make_shared<Completion>();
+    auto done = std::make_shared<DialogCompletion>();
     auto picking = std::make_shared<bool>(false);
     QObject::connect(route, &DialogRoute::closed, [done, picking] {
         if (!*picking)
@@ -128,7 +106,7 @@ QFuture<void> DialogUtil::showBottomDateRangeSelectDialog(const QWidget *context
         last->end = e;
     });
 
-    auto done = std::make_shared<Completion>();
+    auto done = std::make_shared<DialogCompletion>();
     auto report = [last, done, onClosed] {
         if (done->done)
             return;
@@ -140,7 +118,7 @@ QFuture<void> DialogUtil::showBottomDateRangeSelectDialog(const QWidget *context
     showResponsiveBottomDialog(context, box);
     DialogRoute *route = box ? DialogRoute::of(box) : nullptr;
     if (!route)
-        return finished();
+        return DialogCompletion::finished();
     picker->setFocus(Qt::OtherFocusReason);
     QObject::connect(route, &DialogRoute::closed, report);
     QObject::connect(route, &QObject::destroyed, report);

@@ -25,6 +25,8 @@ public:
     // Puts `value` first in the stored list of `key`, without its earlier copies, keeping ten.
     static void saveTime(const QString &key, qint64 value);
 
+    QDateTime dateTime() const { return m_dateTime; }
+    TodoNoticeType type() const { return m_type; }
     const QList<TodoNotice> &noticeDates() const { return m_main; }
     const QList<TodoNotice> &recentlyUsedNotices() const { return m_recent; }
     bool noneChosen() const;
