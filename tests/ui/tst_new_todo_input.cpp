@@ -454,6 +454,50 @@ private slots:
         QCOMPARE(draft().endCount, 2);
     }
 
+    // The date button opens the task date dialog on the draft's fields: "确定" copies every
+    // field back and sets the draft's day; "清除" empties the dates (endCount 0).
+    void dateDialog_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("confirm") << QStringLiteral("ConfirmButton");
+        QTest::newRow("clear") << QStringLiteral("ClearButton");
+    }
+    void dateDialog()
+    {
+        QFETCH(QString, button);
+        makeContainer(0);
+        open(0);
+        draft().repeatMode = 2;
+        draft().selectedWeeks = QStringLiteral("[3]");
+        draft().endCount = 5;
+        draft().changeTodoNotify();
+        input()->dateButton()->click();
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        auto *route = DialogRoute::openRoutes().last();
+        auto *b = route->findChild<QAbstractButton *>(button);
+        QVERIFY(b);
+        b->click();
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
+        if (button == QStringLiteral("ConfirmButton")) {
+            // Opened undated on 2024-05-15: today, with the end two days on filled in.
+            QCOMPARE(draft().dateYear, 2024);
+            QCOMPARE(draft().dateMonth, 5);
+            QCOMPARE(draft().dateDay, 15);
+            QCOMPARE(draft().dateDay2, 17);
+            QCOMPARE(draft().repeatMode, 2);
+            QCOMPARE(draft().selectedWeeks, QStringLiteral("[3]"));
+            QCOMPARE(draft().endCount, 5);
+            QVERIFY(draft().selectedDate.has_value());
+            QCOMPARE(draft().selectedDate->date(), QDate(2024, 5, 15));
+            QTRY_VERIFY(input()->dateTextButton()->isVisibleTo(input()));
+        } else {
+            QCOMPARE(draft().dateYear, 0);
+            QCOMPARE(draft().repeatMode, 0);
+            QCOMPARE(draft().endCount, 0);
+            QVERIFY(!draft().selectedDate.has_value());
+        }
+    }
+
     // The list button opens the chooser with the lists only; a pick becomes the draft's list
     // and the button row names it.
     void listChooser()

@@ -11,6 +11,7 @@
 #include "ui/common/svg_icon.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
+#include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/events.h"
 #include "utils/hash_tag_util.h"
@@ -611,7 +612,24 @@ void NewTodoInputWidget::openListChooser()
                                          });
 }
 
-void NewTodoInputWidget::openDateDialog() {}
+void NewTodoInputWidget::openDateDialog()
+{
+    auto entity = std::make_shared<DateTimeSelectEntity>();
+    copyDateTimeFields(ThemeWrapper::of<NewTodoInputProvider>(), *entity);
+    DialogUtil::dateTimeRepeatModeSelect(
+        this, entity,
+        [](std::shared_ptr<DateTimeSelectEntity> confirmed) {
+            auto &draft = ThemeWrapper::of<NewTodoInputProvider>();
+            copyDateTimeFields(*confirmed, draft);
+            const QDate day(int(draft.dateYear), int(draft.dateMonth), int(draft.dateDay));
+            if (draft.dateYear > 0 && day.isValid())
+                draft.selectedDate = day.startOfDay();
+            else
+                draft.selectedDate.reset();
+            draft.changeTodoNotify();
+        },
+        [] { clearDraftDates(); });
+}
 
 void NewTodoInputWidget::keyPressEvent(QKeyEvent *event)
 {

@@ -64,7 +64,7 @@ public:
     // Picks the suggested tag in this row of the suggestions.
     void pickSuggestion(int row);
     // The date dialog's "清除": the draft's dates, times, reminders and repeat rule go.
-    void clearDraftDates();
+    static void clearDraftDates();
     // The list chooser's answer: the draft's list (none: the inbox).
     void setDraftList(const std::optional<Category> &list);
 

@@ -37,3 +37,40 @@ struct DateTimeSelectEntity {
     int workMode = 0;     // make-up working days: 0 ignore, 1 include, 2 skip
     int repeatPeriod = 1; // every N days, weeks, months or years
 };
+
+// Copies the thirty fields above between any two records that name them alike (a task row,
+// the new-task draft, an entity), converting the number types.
+template <class From, class To>
+void copyDateTimeFields(const From &from, To &to)
+{
+    to.isPeriod = from.isPeriod;
+    to.isAllDay = from.isAllDay;
+    to.isJumpWeekends = from.isJumpWeekends;
+    to.dateYear = from.dateYear;
+    to.dateMonth = from.dateMonth;
+    to.dateDay = from.dateDay;
+    to.timeHour = from.timeHour;
+    to.timeMinute = from.timeMinute;
+    to.dateYear2 = from.dateYear2;
+    to.dateMonth2 = from.dateMonth2;
+    to.dateDay2 = from.dateDay2;
+    to.timeHour2 = from.timeHour2;
+    to.timeMinute2 = from.timeMinute2;
+    to.todoNoticeList = from.todoNoticeList;
+    to.repeatMode = from.repeatMode;
+    to.lunarMode = from.lunarMode;
+    to.selectedWeeks = from.selectedWeeks;
+    to.selectedMonths = from.selectedMonths;
+    to.selectedYearsMonth = from.selectedYearsMonth;
+    to.selectedYearsDay = from.selectedYearsDay;
+    to.selectedYearsMonthLunar = from.selectedYearsMonthLunar;
+    to.selectedYearsDayLunar = from.selectedYearsDayLunar;
+    to.endMode = from.endMode;
+    to.endCount = from.endCount;
+    to.endDateYear = from.endDateYear;
+    to.endDateMonth = from.endDateMonth;
+    to.endDateDay = from.endDateDay;
+    to.festivalMode = from.festivalMode;
+    to.workMode = from.workMode;
+    to.repeatPeriod = from.repeatPeriod;
+}
