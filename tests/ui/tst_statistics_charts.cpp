@@ -29,7 +29,7 @@ class TstStatisticsCharts : public QObject {
     }
     static QStringList leftTexts(BarKind kind, qint64 top)
     {
-        return texts(layoutBars(barSpec(kind, top), {}, QSizeF(320, 320)).leftLabels);
+        return texts(layoutBars(barSetup(kind, top), {}, QSizeF(320, 320)).leftLabels);
     }
     static StatisticsDataEntity entity(const char *json)
     {
@@ -215,7 +215,7 @@ private slots:
 
     void groupsAndBottomLabels()
     {
-        const BarChartLayout hours = layoutBars(barSpec(BarKind::Hour, kHourTop), {}, QSizeF(320, 320));
+        const BarChartLayout hours = layoutBars(barSetup(BarKind::Hour, kHourTop), {}, QSizeF(320, 320));
         QCOMPARE(hours.bars.size(), 24);
         QCOMPARE(texts(hours.bottomLabels).first(), QStringLiteral("00:00"));
         QCOMPARE(texts(hours.bottomLabels).last(), QStringLiteral("23:00"));
@@ -226,14 +226,14 @@ private slots:
             QVERIFY(a.rect.top() >= hours.plot.bottom() && a.rect.height() >= 26 && a.rect.bottom() <= 320);
 
         // The month chart has 31 groups whatever the month; labels on 1, 3, ... 31.
-        const BarChartLayout month = layoutBars(barSpec(BarKind::Month, 21600), {}, QSizeF(320, 320));
+        const BarChartLayout month = layoutBars(barSetup(BarKind::Month, 21600), {}, QSizeF(320, 320));
         QCOMPARE(month.bars.size(), 31);
         QCOMPARE(texts(month.bottomLabels).size(), 16);
         QCOMPARE(texts(month.bottomLabels).first(), QStringLiteral("1"));
         QCOMPARE(texts(month.bottomLabels).at(1), QStringLiteral("3"));
         QCOMPARE(texts(month.bottomLabels).last(), QStringLiteral("31"));
 
-        const BarChartLayout year = layoutBars(barSpec(BarKind::Year, 86400), {}, QSizeF(320, 320));
+        const BarChartLayout year = layoutBars(barSetup(BarKind::Year, 86400), {}, QSizeF(320, 320));
         QCOMPARE(year.bars.size(), 12);
         QCOMPARE(texts(year.bottomLabels).first(), QStringLiteral("1月"));
         QCOMPARE(texts(year.bottomLabels).last(), QStringLiteral("12月"));
@@ -241,7 +241,7 @@ private slots:
 
     void barsInsideThePlot()
     {
-        const BarChartSpec s = barSpec(BarKind::Year, 86400);
+        const BarChartSetup s = barSetup(BarKind::Year, 86400);
         QList<double> values(12, 0);
         values[0] = 43200;   // half the top
         values[1] = 86400;   // the top

@@ -314,11 +314,11 @@ private slots:
         QTRY_VERIFY(page->lastAnswer().has_value());
         for (BarChartWidget *chart : {page->hourChart(), page->monthChart(), page->yearChart()}) {
             const QList<qint64> v = chart->values();
-            QCOMPARE(v.size(), chart->spec().groups);
+            QCOMPARE(v.size(), chart->setup().groups);
             QCOMPARE(v.mid(0, 5), QList<qint64>({1, 2, 3, 4, 5}));
             QCOMPARE(v.mid(5), QList<qint64>(v.size() - 5, 0));
         }
-        QCOMPARE(page->monthChart()->spec().groups, 31);
+        QCOMPARE(page->monthChart()->setup().groups, 31);
         QCOMPARE(page->figureValue(1, 1)->text(), QStringLiteral("0s"));
 
         ToastRecorder toasts;

@@ -59,9 +59,9 @@ qint64 yearTop(const QList<qint64> &yearLengthList)
     return roundedTop(largest(yearLengthList), 86400, 86400, 2678400);
 }
 
-BarChartSpec barSpec(BarKind kind, qint64 top)
+BarChartSetup barSetup(BarKind kind, qint64 top)
 {
-    BarChartSpec s;
+    BarChartSetup s;
     s.kind = kind;
     s.top = double(top > 0 ? top : 1);
     s.interval = s.top / 12.0;
@@ -130,46 +130,46 @@ QString tooltipText(BarKind kind, int position, qint64 value, int year, int mont
     return QString();
 }
 
-BarChartLayout layoutBars(const BarChartSpec &spec, const QList<double> &values, const QSizeF &size)
+BarChartLayout layoutBars(const BarChartSetup &setup, const QList<double> &values, const QSizeF &size)
 {
     // Half a label above the top line, so that the top label stays inside, and a little
     // below the reserved strip, which is shorter than a line of CJK text.
     constexpr double topPad = 7;
-    const double bottomPad = spec.bottomTurned ? 8 : 4;
+    const double bottomPad = setup.bottomTurned ? 8 : 4;
     constexpr double labelHeight = 14;
     BarChartLayout l;
-    const double width = std::max(0.0, size.width() - spec.reservedLeft);
-    const double height = std::max(0.0, size.height() - topPad - spec.reservedBottom - bottomPad);
-    l.plot = QRectF(spec.reservedLeft, topPad, width, height);
+    const double width = std::max(0.0, size.width() - setup.reservedLeft);
+    const double height = std::max(0.0, size.height() - topPad - setup.reservedBottom - bottomPad);
+    l.plot = QRectF(setup.reservedLeft, topPad, width, height);
 
     // Groups spread evenly: the same space between them and at both ends.
-    const int n = std::max(spec.groups, 1);
-    const double gap = std::max(0.0, (width - n * spec.barWidth) / (n + 1));
-    const double pitch = gap + spec.barWidth;
-    for (int i = 0; i < spec.groups; ++i) {
-        const double centre = l.plot.left() + gap * (i + 1) + spec.barWidth * (i + 0.5);
+    const int n = std::max(setup.groups, 1);
+    const double gap = std::max(0.0, (width - n * setup.barWidth) / (n + 1));
+    const double pitch = gap + setup.barWidth;
+    for (int i = 0; i < setup.groups; ++i) {
+        const double centre = l.plot.left() + gap * (i + 1) + setup.barWidth * (i + 0.5);
         const double value = i < values.size() ? values.at(i) : 0.0;
-        const double ratio = std::clamp(value / spec.top, 0.0, 1.0);
+        const double ratio = std::clamp(value / setup.top, 0.0, 1.0);
         const double h = height * ratio;
-        l.bars.append(QRectF(centre - spec.barWidth / 2, l.plot.bottom() - h, spec.barWidth, h));
+        l.bars.append(QRectF(centre - setup.barWidth / 2, l.plot.bottom() - h, setup.barWidth, h));
         l.columns.append(QRectF(centre - pitch / 2, l.plot.top(), pitch, height));
-        const int x = spec.firstX + i;
-        if (i % spec.bottomEvery == 0) {
-            const QString text = bottomLabel(spec.kind, x);
+        const int x = setup.firstX + i;
+        if (i % setup.bottomEvery == 0) {
+            const QString text = bottomLabel(setup.kind, x);
             // A turned label's box is given as it stands on the screen: narrow and tall.
-            const QRectF box = spec.bottomTurned
-                                   ? QRectF(centre - labelHeight / 2, l.plot.bottom() + 2, labelHeight, spec.reservedBottom + bottomPad - 2)
-                                   : QRectF(centre - pitch, l.plot.bottom() + 1, 2 * pitch, spec.reservedBottom + bottomPad - 1);
+            const QRectF box = setup.bottomTurned
+                                   ? QRectF(centre - labelHeight / 2, l.plot.bottom() + 2, labelHeight, setup.reservedBottom + bottomPad - 2)
+                                   : QRectF(centre - pitch, l.plot.bottom() + 1, 2 * pitch, setup.reservedBottom + bottomPad - 1);
             l.bottomLabels.append({text, box});
         }
     }
 
-    const int steps = int(std::llround(spec.top / spec.interval));
+    const int steps = int(std::llround(setup.top / setup.interval));
     for (int k = 0; k <= steps; ++k) {
-        const double value = k * spec.interval;
-        const double y = l.plot.bottom() - height * std::min(1.0, value / spec.top);
+        const double value = k * setup.interval;
+        const double y = l.plot.bottom() - height * std::min(1.0, value / setup.top);
         l.gridY.append(y);
-        l.leftLabels.append({leftLabel(spec.kind, value), QRectF(0, y - labelHeight / 2, spec.reservedLeft - 3, labelHeight)});
+        l.leftLabels.append({leftLabel(setup.kind, value), QRectF(0, y - labelHeight / 2, setup.reservedLeft - 3, labelHeight)});
     }
     return l;
 }

@@ -31,7 +31,7 @@ qint64 yearTop(const QList<qint64> &yearLengthList);
 // ---- bar charts ----
 enum class BarKind { Hour, Month, Year };
 
-struct BarChartSpec {
+struct BarChartSetup {
     BarKind kind = BarKind::Hour;
     int groups = 24;    // number of groups
     int firstX = 0;     // x of the first group
@@ -43,7 +43,7 @@ struct BarChartSpec {
     int bottomEvery = 1;       // a bottom label on every n-th group, from the first
     bool bottomTurned = false; // bottom labels turned by 270 degrees
 };
-BarChartSpec barSpec(BarKind kind, qint64 top);
+BarChartSetup barSetup(BarKind kind, qint64 top);
 
 QString leftLabel(BarKind kind, double value);
 QString bottomLabel(BarKind kind, int x);
@@ -66,7 +66,7 @@ struct BarChartLayout {
 };
 // `values` holds one value per group (missing ones count as 0); values above the top
 // are drawn at the top.
-BarChartLayout layoutBars(const BarChartSpec &spec, const QList<double> &values, const QSizeF &size);
+BarChartLayout layoutBars(const BarChartSetup &setup, const QList<double> &values, const QSizeF &size);
 // The group whose strip holds `point`, or -1.
 int groupAt(const BarChartLayout &layout, const QPointF &point);
 // The tooltip box of `textSize` over `bar`, kept inside a chart of `size` both ways.

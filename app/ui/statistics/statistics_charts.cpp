@@ -67,7 +67,7 @@ QSizeF linesSize(const QStringList &lines, const QFont &font, double lineHeight)
 BarChartWidget::BarChartWidget(BarKind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
     setMouseTracking(true);
-    const BarChartSpec s = spec();
+    const BarChartSetup s = setup();
     m_target = QList<qint64>(s.groups, 0);
     m_from = QList<double>(s.groups, 0);
     m_top = qint64(s.top);
@@ -77,9 +77,9 @@ BarChartWidget::BarChartWidget(BarKind kind, QWidget *parent) : QWidget(parent),
     setSizePolicy(policy);
 }
 
-BarChartSpec BarChartWidget::spec() const
+BarChartSetup BarChartWidget::setup() const
 {
-    return barSpec(m_kind, m_kind == BarKind::Hour ? kHourTop : m_top);
+    return barSetup(m_kind, m_kind == BarKind::Hour ? kHourTop : m_top);
 }
 
 void BarChartWidget::setData(const QList<qint64> &values, qint64 top, int year, int month)
@@ -110,7 +110,7 @@ bool BarChartWidget::isAnimating() const
 QList<double> BarChartWidget::shownValues() const
 {
     QList<double> out;
-    const int n = spec().groups;
+    const int n = setup().groups;
     for (int i = 0; i < n; ++i) {
         const double to = i < m_target.size() ? double(m_target.at(i)) : 0.0;
         const double from = i < m_from.size() ? m_from.at(i) : 0.0;
@@ -121,7 +121,7 @@ QList<double> BarChartWidget::shownValues() const
 
 BarChartLayout BarChartWidget::chartLayout() const
 {
-    return layoutBars(spec(), shownValues(), QSizeF(size()));
+    return layoutBars(setup(), shownValues(), QSizeF(size()));
 }
 
 QString BarChartWidget::tooltipText() const
@@ -185,7 +185,7 @@ void BarChartWidget::leaveEvent(QEvent *event)
 void BarChartWidget::paintEvent(QPaintEvent *)
 {
     const ThemeData &t = AppStyle::theme();
-    const BarChartSpec s = spec();
+    const BarChartSetup s = setup();
     const BarChartLayout l = chartLayout();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

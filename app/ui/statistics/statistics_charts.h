@@ -20,7 +20,7 @@ public:
     void setPeriod(int year, int month);
 
     StatisticsCharts::BarKind kind() const { return m_kind; }
-    StatisticsCharts::BarChartSpec spec() const;
+    StatisticsCharts::BarChartSetup setup() const;
     StatisticsCharts::BarChartLayout chartLayout() const; // for the values shown now
     QList<qint64> values() const { return m_target; }
     bool isAnimating() const;
