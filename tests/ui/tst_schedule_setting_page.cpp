@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 class TstScheduleSettingPage : public QObject {
