@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 CalendarTimelineBody::CalendarTimelineBody(CalendarView *view) : CalendarBody(view)
 {
@@ -149,10 +150,13 @@ void CalendarTimelineBody::layoutContent()
     if (days.isEmpty())
         return;
     QVector<int> items;
+    QSet<int> seen;
     for (const QDate &d : days)
         for (int i : index().appointmentsOn(d))
-            if (!items.contains(i))
+            if (!seen.contains(i)) {
+                seen.insert(i);
                 items.append(i);
+            }
     std::stable_sort(items.begin(), items.end(), [this](int l, int r) {
         return index().appointment(l)->start < index().appointment(r)->start;
     });
@@ -243,7 +247,9 @@ void CalendarTimelineBody::paintBackground(QPainter &p, const QRect &)
         }
         f.setPixelSize(settings().viewHeaderDateTextSize);
         p.setFont(f);
-        p.drawText(QRectF(x + 4, 2, std::min<qreal>(dw, 200), 20), Qt::AlignLeft | Qt::AlignVCenter,
+        // The day's name stays in sight while the day is.
+        const qreal labelX = std::min(std::max<qreal>(x, 0), std::max(x, x + dw - 120));
+        p.drawText(QRectF(labelX + 4, 2, 116, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QLocale().toString(days[c], settings().dateFormat) + QLatin1Char(' ')
                        + QLocale().toString(days[c], settings().dayFormat));
         f.setPixelSize(10);
