@@ -17,6 +17,7 @@
 #include "utils/clock.h"
 #include "utils/color_util.h"
 #include "utils/dialog_util/dialog_util.h"
+#include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
 #include "utils/toast_util.h"
@@ -703,36 +704,7 @@ void TodoPage::submitQuickAdd()
     c.complete = false;
     c.hasSubTodos = false;
     c.importantLevel = draft.importantLevel;
-    c.todoNoticeList = draft.todoNoticeList;
-    c.dateYear = draft.dateYear;
-    c.dateMonth = draft.dateMonth;
-    c.dateDay = draft.dateDay;
-    c.timeHour = draft.timeHour;
-    c.timeMinute = draft.timeMinute;
-    c.dateYear2 = draft.dateYear2;
-    c.dateMonth2 = draft.dateMonth2;
-    c.dateDay2 = draft.dateDay2;
-    c.timeHour2 = draft.timeHour2;
-    c.timeMinute2 = draft.timeMinute2;
-    c.isPeriod = draft.isPeriod;
-    c.isAllDay = draft.isAllDay;
-    c.repeatMode = draft.repeatMode;
-    c.lunarMode = draft.lunarMode;
-    c.repeatPeriod = draft.repeatPeriod;
-    c.endMode = draft.endMode;
-    c.endCount = draft.endCount;
-    c.endDateYear = draft.endDateYear;
-    c.endDateMonth = draft.endDateMonth;
-    c.endDateDay = draft.endDateDay;
-    c.festivalMode = draft.festivalMode;
-    c.workMode = draft.workMode;
-    c.isJumpWeekends = draft.isJumpWeekends;
-    c.selectedWeeks = draft.selectedWeeks;
-    c.selectedMonths = draft.selectedMonths;
-    c.selectedYearsMonth = draft.selectedYearsMonth;
-    c.selectedYearsDay = draft.selectedYearsDay;
-    c.selectedYearsMonthLunar = draft.selectedYearsMonthLunar;
-    c.selectedYearsDayLunar = draft.selectedYearsDayLunar;
+    copyDateTimeFields(draft, c);
     InsertTodoOptions options;
     options.moveFocus = true;
     database.insertTodoCompanion(c, options);
