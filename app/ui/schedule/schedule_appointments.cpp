@@ -1,0 +1,260 @@
+#include "schedule_appointments.h"
+
+#include "provider/database_provider.h"
+#include "provider/schedule_setting_provider.h"
+#include "provider/theme_wrapper.h"
+#include "ui/app/app_style.h"
+#include "utils/color_util.h"
+#include "utils/festival_util.h"
+#include "utils/my_time_util.h"
+#include "utils/toast_util.h"
+
+#include <algorithm>
+
+AppointmentOptions AppointmentOptions::current()
+{
+    const auto &s = ThemeWrapper::of<ScheduleSettingProvider>();
+    AppointmentOptions o;
+    o.showComplete = s.spSettingScheduleShowComplete;
+    o.showRepeat = s.spSettingScheduleShowRepeat;
+    o.mode = s.spSettingScheduleMode;
+    o.fadedText = AppStyle::theme().bodyTextColor;
+    o.fadedText.setAlpha(51);
+    return o;
+}
+
+namespace ScheduleAppointments {
+
+namespace {
+
+constexpr qint64 kDefaultLengthSecs = 30 * 60;
+
+QDate dateOf(qint64 year, qint64 month, qint64 day)
+{
+    return MyTimeUtil::toDate(int(year), int(month), int(day));
+}
+
+QDateTime at(const QDate &date, int hour, int minute)
+{
+    return QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
+}
+
+QDateTime atMidnight(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+// The same instant without seconds.
+QDateTime toMinute(const QDateTime &t)
+{
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+
+} // namespace
+
+AppointmentTimes getDateTimes(const Todo &t)
+{
+    const QDate date = dateOf(t.dateYear, t.dateMonth, t.dateDay);
+    const bool hasTime = t.timeHour >= 0;
+    const bool hasEndDate = t.dateYear2 > 0;
+    const bool hasEndTime = t.timeHour2 >= 0;
+    const int minute = int(std::max<qint64>(t.timeMinute, 0));
+    const int minute2 = int(std::max<qint64>(t.timeMinute2, 0));
+    AppointmentTimes r;
+    if (t.isPeriod) {
+        if (t.isAllDay || !hasTime) {
+            r.start = atMidnight(date);
+            r.end = atMidnight(hasEndDate ? dateOf(t.dateYear2, t.dateMonth2, t.dateDay2) : date);
+            r.allDay = true;
+        } else {
+            r.start = at(date, int(t.timeHour), minute);
+            if (!hasEndDate)
+                r.end = hasEndTime ? at(date, int(t.timeHour2), minute2) : r.start.addSecs(kDefaultLengthSecs);
+            else
+                r.end = at(dateOf(t.dateYear2, t.dateMonth2, t.dateDay2), hasEndTime ? int(t.timeHour2) : 23,
+                           hasEndTime ? minute2 : 59);
+            r.allDay = false;
+        }
+    } else if (t.isAllDay || !hasTime) {
+        r.start = atMidnight(date);
+        r.end = r.start;
+        r.allDay = true;
+    } else {
+        r.start = at(date, int(t.timeHour), minute);
+        r.end = r.start.addSecs(kDefaultLengthSecs);
+        r.allDay = false;
+    }
+    // An end stored before its start (malformed, or an end time earlier than the start time
+    // on the same day) is read as ending at the start.
+    if (r.end < r.start)
+        r.end = r.start;
+    return r;
+}
+
+QList<MyMeeting> getTempAppointment(const TodoWithCategory &item)
+{
+    return getTempAppointment(item, AppointmentOptions::current());
+}
+
+QList<MyMeeting> getTempAppointment(const TodoWithCategory &item, const AppointmentOptions &options)
+{
+    const Todo &stored = item.todo;
+    QList<MyMeeting> out;
+    if (!options.showComplete && stored.complete)
+        return out;
+    Todo copy = stored;
+    const QDate base = dateOf(stored.dateYear, stored.dateMonth, stored.dateDay);
+    const int passes = FestivalUtil::getMaxShownRepeat(stored);
+    const QColor color = options.mode >= 0 && options.mode <= 2 && stored.complete
+                             ? options.fadedText
+                             : ColorUtil::fromCategory(item.category);
+    out.reserve(options.showRepeat ? passes : std::min(passes, 1));
+    for (int i = 0; i < passes; ++i) {
+        const AppointmentTimes times = getDateTimes(copy);
+        MyMeeting m;
+        m.todoWithCategory = item;
+        m.id = copy.todoIndexId;
+        m.subject = copy.title;
+        m.notes = copy.content;
+        m.startTime = times.start;
+        m.endTime = times.end;
+        m.isAllDay = times.allDay;
+        m.color = color;
+        m.isRepeatCopy = i > 0;
+        out.append(std::move(m));
+        if (!options.showRepeat)
+            break;
+        const std::optional<QDate> next = FestivalUtil::getNextRepeatDate(copy, base, false);
+        if (!next)
+            break;
+        // The occurrence keeps the task's times and the number of days its period spans.
+        if (copy.dateYear2 > 0) {
+            const QDate end = next->addDays(times.start.date().daysTo(times.end.date()));
+            copy.dateYear2 = end.year();
+            copy.dateMonth2 = end.month();
+            copy.dateDay2 = end.day();
+        }
+        copy.dateYear = next->year();
+        copy.dateMonth = next->month();
+        copy.dateDay = next->day();
+        copy.number += 1;
+    }
+    return out;
+}
+
+QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options)
+{
+    QList<MyMeeting> out;
+    for (const TodoWithCategory &item : items)
+        out.append(getTempAppointment(item, options));
+    return out;
+}
+
+std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const QDateTime &drop, DropArea area)
+{
+    if (!drop.isValid())
+        return std::nullopt;
+    const QDateTime &oldStart = meeting.startTime;
+    const QDateTime &oldEnd = meeting.endTime;
+    AppointmentChange c;
+    switch (area) {
+    case DropArea::timeSlot: {
+        const qint64 lengthSecs = oldStart.secsTo(oldEnd) / 60 * 60;
+        c.start = toMinute(drop);
+        c.end = c.start.addSecs(lengthSecs);
+        c.allDay = false;
+        break;
+    }
+    case DropArea::dayCell: {
+        const qint64 dayDifference = oldStart.date().daysTo(oldEnd.date());
+        c.start = QDateTime(drop.date(), QTime(oldStart.time().hour(), oldStart.time().minute()));
+        c.end = QDateTime(drop.date().addDays(dayDifference), QTime(oldEnd.time().hour(), oldEnd.time().minute()));
+        c.keepTimes = true;
+        break;
+    }
+    case DropArea::allDay:
+        c.start = atMidnight(drop.date());
+        c.end = c.start.addSecs(kDefaultLengthSecs);
+        c.allDay = true;
+        break;
+    }
+    return c;
+}
+
+AppointmentChange resizeEndChange(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end,
+                                  bool monthView)
+{
+    AppointmentChange c;
+    c.isPeriod = true;
+    if (monthView) {
+        const QTime s = meeting.startTime.time();
+        const QTime e = meeting.endTime.time();
+        c.start = QDateTime(start.date(), QTime(s.hour(), s.minute()));
+        c.end = QDateTime(end.date(), QTime(e.hour(), e.minute()));
+        c.keepTimes = true;
+    } else {
+        c.start = toMinute(start);
+        c.end = toMinute(end);
+        c.allDay = false;
+    }
+    return c;
+}
+
+void applyChange(Todo &todo, const AppointmentChange &c)
+{
+    if (c.allDay)
+        todo.isAllDay = *c.allDay;
+    if (c.isPeriod)
+        todo.isPeriod = *c.isPeriod;
+    const QDate s = c.start.date();
+    const QDate e = c.end.date();
+    todo.dateYear = s.year();
+    todo.dateMonth = s.month();
+    todo.dateDay = s.day();
+    todo.dateYear2 = e.year();
+    todo.dateMonth2 = e.month();
+    todo.dateDay2 = e.day();
+    if (c.keepTimes)
+        return;
+    todo.timeHour = c.start.time().hour();
+    todo.timeMinute = c.start.time().minute();
+    todo.timeHour2 = c.end.time().hour();
+    todo.timeMinute2 = c.end.time().minute();
+}
+
+QString repeatCopyRefusedText()
+{
+    return QStringLiteral("重复任务仅能更改首个");
+}
+
+namespace {
+
+bool write(const MyMeeting &meeting, const AppointmentChange &change)
+{
+    return DatabaseProvider::current().updateStoredTodo(meeting.id, [&change](Todo &t) { applyChange(t, change); });
+}
+
+} // namespace
+
+bool writeDragEnd(const MyMeeting &meeting, const QDateTime &drop, DropArea area)
+{
+    if (meeting.isRepeatCopy) {
+        ToastUtil::showError(repeatCopyRefusedText());
+        return false;
+    }
+    const auto change = dragEndChange(meeting, drop, area);
+    return change && write(meeting, *change);
+}
+
+bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool monthView)
+{
+    if (meeting.isRepeatCopy) {
+        ToastUtil::showError(repeatCopyRefusedText());
+        return false;
+    }
+    if (!start.isValid() || !end.isValid())
+        return false;
+    return write(meeting, resizeEndChange(meeting, start, end, monthView));
+}
+
+} // namespace ScheduleAppointments

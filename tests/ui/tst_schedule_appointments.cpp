@@ -1,0 +1,421 @@
+// The calendar's appointments: a task's start, end and all-day flag, the expansion of
+// repeating tasks, the write-back of drags and resizes, and the page's modes and title.
+#include "todo_page_fixture.h"
+
+#include "provider/schedule_setting_provider.h"
+#include "ui/schedule/schedule_appointments.h"
+#include "ui/schedule/schedule_modes.h"
+
+#include <ctime>
+
+using namespace ScheduleAppointments;
+
+Q_DECLARE_METATYPE(Todo)
+Q_DECLARE_METATYPE(DropArea)
+
+namespace {
+
+class Offline : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return Reachability::Disconnected; }
+};
+
+const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
+
+QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
+
+// A task on `date`, at `hour`:`minute` (-1: no time), ending on `end` at `hour2`:`minute2`.
+Todo task(const QDate &date, int hour = -1, int minute = -1, const QDate &end = {}, int hour2 = -1,
+          int minute2 = -1, bool period = false, bool allDay = false)
+{
+    Todo t;
+    t.todoIndexId = QStringLiteral("t1");
+    t.title = QStringLiteral("task");
+    t.dateYear = date.year();
+    t.dateMonth = date.month();
+    t.dateDay = date.day();
+    t.timeHour = hour;
+    t.timeMinute = minute;
+    if (end.isValid()) {
+        t.dateYear2 = end.year();
+        t.dateMonth2 = end.month();
+        t.dateDay2 = end.day();
+    }
+    t.timeHour2 = hour2;
+    t.timeMinute2 = minute2;
+    t.isPeriod = period;
+    t.isAllDay = allDay;
+    return t;
+}
+
+Todo repeating(const QDate &date, int mode, const QString &weeks = {}, const QString &monthDays = {})
+{
+    Todo t = task(date, 9, 0);
+    t.repeatMode = mode;
+    t.repeatPeriod = 1;
+    t.selectedWeeks = weeks;
+    t.selectedMonths = monthDays;
+    t.number = 1;
+    t.endCount = 2;
+    return t;
+}
+
+void setZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+} // namespace
+
+class TstScheduleAppointments : public QObject {
+    Q_OBJECT
+
+private:
+    TodoPageFixture f;
+
+    // Stores `t` and answers the stored row.
+    Todo store(const Todo &t)
+    {
+        TodosCompanion c;
+        c.title = t.title;
+        c.content = QString();
+        c.parentIndexId = QString();
+        c.categoryIndexId = QString();
+        c.generateTime = Clock::currentMSecsSinceEpoch();
+        c.dateYear = t.dateYear;
+        c.dateMonth = t.dateMonth;
+        c.dateDay = t.dateDay;
+        c.timeHour = t.timeHour;
+        c.timeMinute = t.timeMinute;
+        c.dateYear2 = t.dateYear2;
+        c.dateMonth2 = t.dateMonth2;
+        c.dateDay2 = t.dateDay2;
+        c.timeHour2 = t.timeHour2;
+        c.timeMinute2 = t.timeMinute2;
+        c.isPeriod = t.isPeriod;
+        c.isAllDay = t.isAllDay;
+        c.repeatMode = t.repeatMode;
+        c.selectedWeeks = t.selectedWeeks;
+        c.selectedMonths = t.selectedMonths;
+        const QString key = f.db->insertTodoCompanion(c);
+        return f.db->getTodoWithCategoryFromTodoIndexId(key)->todo;
+    }
+    Todo reread(const Todo &t) { return f.db->getTodoWithCategoryFromTodoIndexId(t.todoIndexId)->todo; }
+
+private slots:
+    void initTestCase() { setZone("Asia/Shanghai"); }
+    void init() { f.setUp(kNow, new Offline); }
+    void cleanup()
+    {
+        f.tearDown();
+        setZone("Asia/Shanghai");
+    }
+
+    // ---- start, end and all-day flag ----
+
+    void dateTimes_data()
+    {
+        QTest::addColumn<Todo>("todo");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<bool>("allDay");
+        const QDate d(2024, 5, 20);
+        const QDate e(2024, 5, 22);
+        QTest::newRow("period, all-day") << task(d, 9, 0, e, 10, 0, true, true) << dt(2024, 5, 20) << dt(2024, 5, 22)
+                                         << true;
+        QTest::newRow("period, no time, no end date")
+            << task(d, -1, -1, {}, -1, -1, true) << dt(2024, 5, 20) << dt(2024, 5, 20) << true;
+        QTest::newRow("period, time, no end date") << task(d, 9, 0, {}, 11, 15, true) << dt(2024, 5, 20, 9)
+                                                   << dt(2024, 5, 20, 11, 15) << false;
+        QTest::newRow("period, time, no end date, no end time")
+            << task(d, 9, 0, {}, -1, -1, true) << dt(2024, 5, 20, 9) << dt(2024, 5, 20, 9, 30) << false;
+        QTest::newRow("period, time and end date") << task(d, 9, 0, e, 17, 45, true) << dt(2024, 5, 20, 9)
+                                                   << dt(2024, 5, 22, 17, 45) << false;
+        QTest::newRow("period, end date without end time")
+            << task(d, 9, 0, e, -1, -1, true) << dt(2024, 5, 20, 9) << dt(2024, 5, 22, 23, 59) << false;
+        QTest::newRow("one day, all-day") << task(d, 9, 0, {}, -1, -1, false, true) << dt(2024, 5, 20)
+                                          << dt(2024, 5, 20) << true;
+        QTest::newRow("one day, no time") << task(d) << dt(2024, 5, 20) << dt(2024, 5, 20) << true;
+        QTest::newRow("one day, timed") << task(d, 23, 45) << dt(2024, 5, 20, 23, 45) << dt(2024, 5, 21, 0, 15)
+                                        << false;
+        QTest::newRow("end time before start time") << task(d, 9, 0, {}, 8, 0, true) << dt(2024, 5, 20, 9)
+                                                    << dt(2024, 5, 20, 9) << false;
+    }
+    void dateTimes()
+    {
+        QFETCH(Todo, todo);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(bool, allDay);
+        QCOMPARE(getDateTimes(todo), (AppointmentTimes{start, end, allDay}));
+    }
+
+    // ---- expansion ----
+
+    void expansion_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<Todo>("todo");
+        QTest::addColumn<bool>("showRepeat");
+        QTest::addColumn<bool>("showComplete");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QDate>("last");
+        const QDate jan1(2024, 1, 1); // a Monday
+        Todo done = task(QDate(2024, 5, 20), 9, 0);
+        done.complete = true;
+        QTest::newRow("daily") << QByteArray("Asia/Shanghai") << repeating(jan1, 1) << true << true << 366
+                               << QDate(2024, 12, 31);
+        QTest::newRow("daily, over clock changes") << QByteArray("America/New_York") << repeating(jan1, 1) << true
+                                                   << true << 366 << QDate(2024, 12, 31);
+        QTest::newRow("daily, later ones hidden") << QByteArray("Asia/Shanghai") << repeating(jan1, 1) << false
+                                                  << true << 1 << jan1;
+        QTest::newRow("weekly Mon+Thu") << QByteArray("Asia/Shanghai") << repeating(jan1, 2, QStringLiteral("[1,4]"))
+                                        << true << true << 104 << QDate(2024, 12, 26);
+        QTest::newRow("monthly 1st and 15th")
+            << QByteArray("Asia/Shanghai") << repeating(jan1, 3, {}, QStringLiteral("[1,15]")) << true << true << 24
+            << QDate(2024, 12, 15);
+        QTest::newRow("weekly without days") << QByteArray("Asia/Shanghai") << repeating(jan1, 2, QStringLiteral("[]"))
+                                             << true << true << 0 << QDate();
+        QTest::newRow("monthly without days") << QByteArray("Asia/Shanghai") << repeating(jan1, 3, {}, {}) << true
+                                              << true << 0 << QDate();
+        QTest::newRow("completed, hidden") << QByteArray("Asia/Shanghai") << done << true << false << 0 << QDate();
+        QTest::newRow("completed, shown") << QByteArray("Asia/Shanghai") << done << true << true << 1
+                                          << QDate(2024, 5, 20);
+    }
+    void expansion()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(Todo, todo);
+        QFETCH(bool, showRepeat);
+        QFETCH(bool, showComplete);
+        QFETCH(int, count);
+        QFETCH(QDate, last);
+        setZone(zone);
+        AppointmentOptions o;
+        o.showRepeat = showRepeat;
+        o.showComplete = showComplete;
+        const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{todo, {}, {}, {}}, o);
+        QCOMPARE(list.size(), count);
+        if (count == 0)
+            return;
+        QCOMPARE(list.last().startTime.date(), last);
+        QCOMPARE(list.first().startTime.date(), QDate(int(todo.dateYear), int(todo.dateMonth), int(todo.dateDay)));
+        QVERIFY(!list.first().isRepeatCopy);
+        for (int i = 0; i < list.size(); ++i) {
+            const MyMeeting &m = list[i];
+            QCOMPARE(m.isRepeatCopy, i > 0);
+            QCOMPARE(m.id, todo.todoIndexId);
+            QVERIFY(m.recurrenceRule.isEmpty());
+            // Every occurrence keeps the task's time of day, whatever the clock does.
+            QCOMPARE(m.startTime.time(), QTime(9, 0));
+            QCOMPARE(m.startTime.secsTo(m.endTime), 30 * 60);
+            QCOMPARE(m.todoWithCategory.todo, todo);
+            if (i > 0)
+                QVERIFY(list[i - 1].startTime.date() < m.startTime.date());
+        }
+    }
+
+    // A repeating period keeps the days it spans: 22:00 on Monday to 06:00 on Tuesday.
+    void repeatingPeriodKeepsItsShape()
+    {
+        Todo t = task(QDate(2024, 1, 1), 22, 0, QDate(2024, 1, 2), 6, 0, true);
+        t.repeatMode = 2;
+        t.selectedWeeks = QStringLiteral("[1]");
+        t.repeatPeriod = 1;
+        t.number = 1;
+        const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{t, {}, {}, {}}, AppointmentOptions{});
+        QCOMPARE(list.size(), 366 / 7);
+        for (const MyMeeting &m : list) {
+            QCOMPARE(m.startTime.time(), QTime(22, 0));
+            QCOMPARE(m.endTime, QDateTime(m.startTime.date().addDays(1), QTime(6, 0)));
+        }
+    }
+
+    // The fill: the list's colour, and in the list modes a completed task the faded text colour.
+    void colours_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("faded");
+        QTest::newRow("month view, open") << 6 << false << false;
+        QTest::newRow("month view, completed") << 6 << true << false;
+        QTest::newRow("list mode, open") << 1 << false << false;
+        QTest::newRow("list mode, completed") << 1 << true << true;
+    }
+    void colours()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, complete);
+        QFETCH(bool, faded);
+        Category list;
+        list.color = QStringLiteral("ff3dc69b");
+        list.title = QStringLiteral("work");
+        Todo t = task(QDate(2024, 5, 20), 9, 0);
+        t.complete = complete;
+        AppointmentOptions o;
+        o.mode = mode;
+        o.fadedText = QColor(0x33, 0x33, 0x33, 51);
+        const QList<MyMeeting> l = getTempAppointment(TodoWithCategory{t, list, {}, {}}, o);
+        QCOMPARE(l.size(), 1);
+        QCOMPARE(l[0].color, faded ? o.fadedText : QColor(0xff3dc69b));
+    }
+
+    // ---- drag and resize ----
+
+    void dragEnd_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<Todo>("todo");
+        QTest::addColumn<QDateTime>("drop");
+        QTest::addColumn<DropArea>("area");
+        QTest::addColumn<Todo>("expected");
+        const QDate d(2024, 5, 20);
+        const Todo meeting = task(d, 9, 0, d, 10, 30, true);
+        QTest::newRow("time slot") << QByteArray("Asia/Shanghai") << meeting << dt(2024, 5, 22, 14) << DropArea::timeSlot
+                                   << task(QDate(2024, 5, 22), 14, 0, QDate(2024, 5, 22), 15, 30, true);
+        QTest::newRow("the 00:00 slot is timed") << QByteArray("Asia/Shanghai") << meeting << dt(2024, 5, 22)
+                                                 << DropArea::timeSlot
+                                                 << task(QDate(2024, 5, 22), 0, 0, QDate(2024, 5, 22), 1, 30, true);
+        QTest::newRow("all-day area") << QByteArray("Asia/Shanghai") << meeting << dt(2024, 5, 22)
+                                      << DropArea::allDay
+                                      << task(QDate(2024, 5, 22), 0, 0, QDate(2024, 5, 22), 0, 30, true, true);
+        QTest::newRow("month cell, three days on")
+            << QByteArray("Asia/Shanghai") << meeting << dt(2024, 5, 23) << DropArea::dayCell
+            << task(QDate(2024, 5, 23), 9, 0, QDate(2024, 5, 23), 10, 30, true);
+        QTest::newRow("month cell, a two-day period over a clock change")
+            << QByteArray("America/New_York") << task(QDate(2024, 3, 8), 9, 0, QDate(2024, 3, 9), 10, 30, true)
+            << dt(2024, 3, 10) << DropArea::dayCell
+            << task(QDate(2024, 3, 10), 9, 0, QDate(2024, 3, 11), 10, 30, true);
+        QTest::newRow("month cell, a task without time keeps none")
+            << QByteArray("Asia/Shanghai") << task(d) << dt(2024, 5, 25) << DropArea::dayCell
+            << task(QDate(2024, 5, 25), -1, -1, QDate(2024, 5, 25));
+    }
+    void dragEnd()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(Todo, todo);
+        QFETCH(QDateTime, drop);
+        QFETCH(DropArea, area);
+        QFETCH(Todo, expected);
+        setZone(zone);
+        const Todo stored = store(todo);
+        const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{stored, {}, {}, {}}, AppointmentOptions{});
+        QCOMPARE(list.size(), 1);
+        QVERIFY(writeDragEnd(list[0], drop, area));
+        const Todo after = reread(stored);
+        QCOMPARE(getDateTimes(after), getDateTimes(expected));
+        QCOMPARE(after.isAllDay, expected.isAllDay);
+        QCOMPARE(after.isPeriod, expected.isPeriod);
+        QCOMPARE(QList<qint64>({after.timeHour, after.timeMinute, after.timeHour2, after.timeMinute2}),
+                 QList<qint64>({expected.timeHour, expected.timeMinute, expected.timeHour2, expected.timeMinute2}));
+        QCOMPARE(QList<qint64>({after.dateYear2, after.dateMonth2, after.dateDay2}),
+                 QList<qint64>({expected.dateYear2, expected.dateMonth2, expected.dateDay2}));
+        // Nothing but the dates, times and the two flags changed.
+        Todo same = after;
+        same.dateYear = stored.dateYear, same.dateMonth = stored.dateMonth, same.dateDay = stored.dateDay;
+        same.dateYear2 = stored.dateYear2, same.dateMonth2 = stored.dateMonth2, same.dateDay2 = stored.dateDay2;
+        same.timeHour = stored.timeHour, same.timeMinute = stored.timeMinute;
+        same.timeHour2 = stored.timeHour2, same.timeMinute2 = stored.timeMinute2;
+        same.isAllDay = stored.isAllDay, same.isPeriod = stored.isPeriod;
+        same.version = stored.version, same.syncTime = stored.syncTime;
+        QCOMPARE(same, stored);
+    }
+
+    void resizeEnd_data()
+    {
+        QTest::addColumn<Todo>("todo");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<bool>("monthView");
+        QTest::addColumn<Todo>("expected");
+        const QDate d(2024, 5, 20);
+        QTest::newRow("day view, all-day becomes timed")
+            << task(d, -1, -1, {}, -1, -1, false, true) << dt(2024, 5, 20, 8) << dt(2024, 5, 20, 11, 30) << false
+            << task(d, 8, 0, d, 11, 30, true, false);
+        QTest::newRow("month view, dates only")
+            << task(d, 9, 0, d, 10, 30, true) << dt(2024, 5, 20) << dt(2024, 5, 23) << true
+            << task(d, 9, 0, QDate(2024, 5, 23), 10, 30, true);
+    }
+    void resizeEnd()
+    {
+        QFETCH(Todo, todo);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(bool, monthView);
+        QFETCH(Todo, expected);
+        const Todo stored = store(todo);
+        const MyMeeting m = getTempAppointment(TodoWithCategory{stored, {}, {}, {}}, AppointmentOptions{}).first();
+        QVERIFY(writeResizeEnd(m, start, end, monthView));
+        const Todo after = reread(stored);
+        QCOMPARE(getDateTimes(after), getDateTimes(expected));
+        QCOMPARE(after.isAllDay, expected.isAllDay);
+        QVERIFY(after.isPeriod);
+    }
+
+    // A later occurrence of a repeating task is refused and nothing is written; the first can move.
+    void repeatCopyRefused()
+    {
+        f.show();
+        const Todo stored = store(repeating(QDate(2024, 5, 20), 1));
+        const QList<MyMeeting> list =
+            getTempAppointment(TodoWithCategory{stored, {}, {}, {}}, AppointmentOptions{});
+        QVERIFY(list.size() > 2);
+        QVERIFY(!writeDragEnd(list[1], dt(2024, 5, 25, 14), DropArea::timeSlot));
+        QCOMPARE(TodoPageFixture::toastText(), QStringLiteral("重复任务仅能更改首个"));
+        QVERIFY(!writeResizeEnd(list[2], dt(2024, 5, 22, 8), dt(2024, 5, 22, 9), false));
+        QCOMPARE(reread(stored), stored);
+        QVERIFY(writeDragEnd(list[0], dt(2024, 5, 21, 14), DropArea::timeSlot));
+        const Todo moved = reread(stored);
+        QCOMPARE(moved.dateDay, 21);
+        QCOMPARE(moved.timeHour, 14);
+        QCOMPARE(moved.repeatMode, 1);
+    }
+
+    // ---- modes and title ----
+
+    void title_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("this month") << 2024 << 5 << QStringLiteral("本月");
+        QTest::newRow("another month") << 2024 << 6 << QStringLiteral("6月");
+        QTest::newRow("same month, another year") << 2025 << 5 << QStringLiteral("2025年5月");
+        QTest::newRow("earlier year") << 2023 << 12 << QStringLiteral("2023年12月");
+    }
+    void title()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QString, title);
+        QCOMPARE(ScheduleModes::getCurrentTitle(year, month, 2024, 5), title);
+    }
+
+    void modes()
+    {
+        using namespace ScheduleModes;
+        QStringList texts;
+        for (int m : menuModes(false))
+            texts << info(m).menuText;
+        QCOMPARE(texts, QStringList({QStringLiteral("日视图"), QStringLiteral("周视图"), QStringLiteral("月视图"),
+                                     QStringLiteral("时间轴视图（日）"), QStringLiteral("时间轴视图（周）"),
+                                     QStringLiteral("时间轴视图（月）")}));
+        QCOMPARE(menuModes(true).size(), 9);
+        QCOMPARE(foldedMode(0), 2);
+        QCOMPARE(foldedMode(1), 2);
+        QCOMPARE(foldedMode(2), 0);
+        QCOMPARE(viewFor(1, false), View::day);
+        QCOMPARE(viewFor(1, true), View::month);
+        QCOMPARE(viewFor(42, false), View::month);
+        QCOMPARE(QList<int>({info(0).height, info(1).height, info(2).height}), QList<int>({80, 136, 360}));
+    }
+};
+
+QTEST_MAIN(TstScheduleAppointments)
+#include "tst_schedule_appointments.moc"
