@@ -127,6 +127,13 @@ public:
     static void showCategorySelectDialog(const QWidget *context, const std::optional<Category> &chooseCategory,
                                          std::function<void(const std::optional<Category> &)> onCategoryTapCallback,
                                          const CategorySelectOptions &options = {});
+    // The tag picker over `currentTags`: every tag, those of the selection marked (by
+    // tagIndexId). "确定" calls onConfirm with the selection as the picker left it, "取消"
+    // calls onCancel with ""; each calls back before the dialog closes. A click outside or
+    // Esc calls nothing. Adding, renaming and deleting tags there are written at once.
+    static void showTagSelectDialog(const QWidget *context, const QList<Tag> &currentTags,
+                                    std::function<void(const QList<Tag> &)> onConfirm,
+                                    std::function<void(const QString &)> onCancel);
     // Name (at most 10 characters), colour and parent of a list. "确定" with a name answers
     // (name, parent or none, colour text); an empty name shows "输入不能为空" and stays.
     static void showEditCategoryDialog(
