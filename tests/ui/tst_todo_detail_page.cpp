@@ -10,6 +10,9 @@
 #include "sync/task_queue_utils.h"
 #include "ui/todo/new_todo_input_widget.h"
 #include "ui/todo/selected_category_tag_widget.h"
+#include "ui/todo/tag_picker.h"
+#include "ui/todo/todo_image_section.h"
+#include "ui/todo/todo_tag_widget.h"
 #include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_list_view.h"
 #include "utils/page_util.h"
@@ -262,6 +265,106 @@ private slots:
         QCOMPARE(stored(key)->title, QStringLiteral("xy"));
         QTRY_VERIFY(page->shownItem()->todo.complete);
         QVERIFY(page->completeTimeLabel()->parentWidget()->isVisible());
+    }
+
+    // ---- tags and pictures ----
+
+    Tag addTag(const QString &title)
+    {
+        f.db->insertTag(title, QString());
+        for (const Tag &t : f.db->tagsDao().getAllTagsWithState(0))
+            if (t.title == title)
+                return t;
+        return {};
+    }
+    TagPicker *openPicker()
+    {
+        QTest::mouseClick(page->tagsArea(), Qt::LeftButton, {}, QPoint(4, 4));
+        TagPicker *picker = nullptr;
+        [&] { QTRY_VERIFY((picker = DialogRoute::openRoutes().isEmpty()
+                                        ? nullptr
+                                        : DialogRoute::openRoutes().last()->findChild<TagPicker *>())); }();
+        if (picker)
+            [&] { QTRY_VERIFY(picker->hasDelivered()); }();
+        return picker;
+    }
+
+    // The chips, or the grey icon; the picker's "确定" leaves exactly the chosen links,
+    // "取消" writes nothing.
+    void tagsArea_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("确定") << true;
+        QTest::newRow("取消") << false;
+    }
+    void tagsArea()
+    {
+        QFETCH(bool, confirm);
+        const Tag a = addTag(QStringLiteral("a"));
+        const Tag b = addTag(QStringLiteral("b"));
+        addTag(QStringLiteral("c"));
+        const QString key = f.addTask(QStringLiteral("x"));
+        f.db->insertTags(key, {QStringLiteral("c")});
+        makePage();
+        select(key);
+        QCOMPARE(page->tagsArea()->findChildren<TodoTagWidget *>().size(), 1);
+        TagPicker *picker = openPicker();
+        QVERIFY(picker);
+        QCOMPARE(picker->selection().size(), 1);
+        const Tag c = picker->selection().first();
+        QCOMPARE(c.title, QStringLiteral("c"));
+        picker->toggle(c);
+        picker->toggle(a);
+        picker->toggle(b);
+        if (confirm)
+            picker->confirm();
+        else
+            picker->cancel();
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
+        QStringList linked = f.tagTitlesOf(key);
+        linked.sort();
+        QCOMPARE(linked, confirm ? (QStringList{QStringLiteral("a"), QStringLiteral("b")}) : QStringList{"c"});
+        if (confirm) {
+            QTRY_COMPARE(page->tagsArea()->findChildren<TodoTagWidget *>().size(), 2);
+            f.db->insertTags(key, {});
+            QTRY_VERIFY(page->tagsArea()->findChildren<TodoTagWidget *>().isEmpty());
+            QVERIFY(page->tagsArea()->findChild<QLabel *>(QStringLiteral("DetailTagIcon"))->isVisible());
+        }
+    }
+
+    // "确定" untouched after the linked tag was renamed elsewhere: the same tag stays
+    // linked, none is made under the old title.
+    void untouchedConfirmKeepsRenamedTag()
+    {
+        Tag work = addTag(QStringLiteral("work"));
+        const QString key = f.addTask(QStringLiteral("x"));
+        f.db->insertTags(key, {QStringLiteral("work")});
+        makePage();
+        select(key);
+        settleDelivery();
+        TagPicker *picker = openPicker();
+        QVERIFY(picker);
+        work.title = QStringLiteral("job");
+        QVERIFY(f.db->updateTag(work));
+        picker->confirm();
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
+        QCOMPARE(f.tagTitlesOf(key), QStringList{QStringLiteral("job")});
+        int named = 0;
+        for (const Tag &t : f.db->tagsDao().getAllTagsWithState(0))
+            named += t.title == QLatin1String("work");
+        QCOMPARE(named, 0);
+    }
+
+    // The page hands its task's pictures to the section and follows their changes.
+    void pictureSection()
+    {
+        const QString key = f.addTask(QStringLiteral("x"));
+        makePage();
+        select(key);
+        QCOMPARE(page->imageSection()->todoIndexId(), key);
+        QVERIFY(page->imageSection()->urls().isEmpty());
+        f.db->updateStoredTodo(key, [](Todo &t) { t.subImages = QStringLiteral("[\"https://a.example/1.png\"]"); });
+        QTRY_COMPARE(page->imageSection()->urls(), QStringList{QStringLiteral("https://a.example/1.png")});
     }
 
     // ---- the controls ----

@@ -10,6 +10,8 @@
 #include "provider/todo_running_provider.h"
 #include "sync/sync_todo.h"
 #include "todo_item_delegate.h"
+#include "tag_picker.h"
+#include "todo_image_section.h"
 #include "todo_list_view.h"
 #include "todo_tag_widget.h"
 #include "ui/app/app_style.h"
@@ -505,9 +507,8 @@ QWidget *TodoDetailPage::buildBody()
     column->addWidget(m_subList);
 
     column->addWidget(divider(body));
-    m_imageHost = new QVBoxLayout;
-    m_imageHost->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_imageHost);
+    m_imageSection = new TodoImageSection(body);
+    column->addWidget(m_imageSection);
     column->addSpacing(24);
 
     auto stampRow = [body, column](QLabel *&time, QWidget *&row, const QString &prefix, const char *name) {
@@ -707,6 +708,8 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     if (m_contentKey != t.todoIndexId || !m_contentEdit->hasFocus())
         setFieldText(m_contentEdit, t.content);
     m_contentKey = t.todoIndexId;
+
+    m_imageSection->setTodo(t.todoIndexId, t.subImages);
 
     m_createRow->setVisible(t.generateTime > 0);
     m_createTime->setText(stampText(t.generateTime));
@@ -932,6 +935,18 @@ void TodoDetailPage::openListChooser()
 
 void TodoDetailPage::openTagPicker()
 {
+    if (!m_item)
+        return;
+    const QString key = m_key;
+    DialogUtil::showTagSelectDialog(
+        this, m_item->tagList(),
+        [key](const QList<Tag> &tags) {
+            // Linked by the titles stored now: a tag renamed while the picker was open is
+            // linked under its new title, not made again under the old one.
+            DatabaseProvider &database = DatabaseProvider::current();
+            database.insertTags(key, TagPicker::storedTitles(database, tags));
+        },
+        [](const QString &) {});
 }
 
 void TodoDetailPage::openFocus()

@@ -21,6 +21,7 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class SubTodoListView;
+class TodoImageSection;
 
 // A text field that grows with its text instead of scrolling; the page scrolls.
 class DetailTextEdit : public QPlainTextEdit {
@@ -99,7 +100,7 @@ public:
     QPlainTextEdit *contentEdit() const { return m_contentEdit; }
     QAbstractButton *addSubTodoButton() const { return m_addSub; }
     SubTodoListView *subTodoList() const { return m_subList; }
-    QWidget *imageSection() const { return m_imageSection; }
+    TodoImageSection *imageSection() const { return m_imageSection; }
     QLabel *createTimeLabel() const { return m_createTime; }
     QLabel *completeTimeLabel() const { return m_completeTime; }
     NewTodoInputContainer *inputContainer() const { return m_container; }
@@ -188,8 +189,7 @@ private:
     DetailTextEdit *m_contentEdit = nullptr;
     QToolButton *m_addSub = nullptr;
     SubTodoListView *m_subList = nullptr;
-    QVBoxLayout *m_imageHost = nullptr;
-    QWidget *m_imageSection = nullptr;
+    TodoImageSection *m_imageSection = nullptr;
     QLabel *m_createTime = nullptr;
     QWidget *m_createRow = nullptr;
     QLabel *m_completeTime = nullptr;
