@@ -1,0 +1,376 @@
+#include "calendar_body.h"
+
+#include "calendar_controller.h"
+#include "calendar_layout.h"
+#include "calendar_view.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+CalendarSurface::CalendarSurface(CalendarBody *body, QWidget *parent) : QWidget(parent), m_body(body)
+{
+    setMouseTracking(true);
+}
+
+void CalendarSurface::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    m_body->paintSurface(p, event->rect());
+}
+
+void CalendarSurface::mousePressEvent(QMouseEvent *event)
+{
+    m_body->press(event);
+}
+
+void CalendarSurface::mouseMoveEvent(QMouseEvent *event)
+{
+    m_body->move(event);
+}
+
+void CalendarSurface::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_body->release(event);
+}
+
+void CalendarSurface::wheelEvent(QWheelEvent *event)
+{
+    m_body->wheel(event);
+}
+
+void CalendarSurface::leaveEvent(QEvent *)
+{
+    if (m_body->m_gesture == CalendarBody::Gesture::None)
+        unsetCursor();
+}
+
+CalendarBody::CalendarBody(CalendarView *view) : QWidget(view), m_view(view)
+{
+    m_surface = new CalendarSurface(this, this);
+}
+
+void CalendarBody::reload()
+{
+    relayout();
+}
+
+void CalendarBody::relayout()
+{
+    m_placed.clear();
+    m_more.clear();
+    layoutContent();
+    m_surface->update();
+}
+
+void CalendarBody::resizeEvent(QResizeEvent *)
+{
+    m_surface->setGeometry(rect());
+    relayout();
+}
+
+const CalendarSettings &CalendarBody::settings() const
+{
+    return m_view->settings();
+}
+
+const CalendarDayIndex &CalendarBody::index() const
+{
+    return m_view->dayIndex();
+}
+
+QList<QDate> CalendarBody::dates() const
+{
+    return m_view->visibleDates();
+}
+
+CalendarViewKind CalendarBody::kind() const
+{
+    return m_view->m_bodyKind;
+}
+
+QColor CalendarBody::textColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+QDateTime CalendarBody::snapped(const QDateTime &t) const
+{
+    const int snap = std::max(1, settings().dragSnapMinutes);
+    const QDateTime midnight(t.date(), QTime(0, 0));
+    const qint64 minutes = midnight.secsTo(t) / 60;
+    const qint64 rounded = (minutes + snap / 2) / snap * snap;
+    return midnight.addSecs(rounded * 60);
+}
+
+CalendarHit CalendarBody::hitAt(const QPointF &p) const
+{
+    CalendarHit hit = areaAt(p);
+    for (const CalendarMore &m : m_more)
+        if (m.rect.contains(p)) {
+            hit.moreMark = true;
+            if (!hit.date.isValid()) {
+                hit.date = m.day;
+                hit.time = QDateTime(m.day, QTime(0, 0));
+            }
+            return hit;
+        }
+    const int at = placedAt(p);
+    if (at >= 0)
+        hit.appointment = m_placed[at].index;
+    return hit;
+}
+
+QRectF CalendarBody::appointmentRect(int index, const QDate &day) const
+{
+    for (const CalendarPlaced &placed : m_placed)
+        if (placed.index == index && placed.day == day)
+            return placed.rect;
+    return {};
+}
+
+CalendarHit CalendarBody::dropAt(const QPointF &pointer, const QPointF &) const
+{
+    return areaAt(pointer);
+}
+
+int CalendarBody::placedAt(const QPointF &p) const
+{
+    const QRectF clip = appointmentClip();
+    if (!clip.contains(p))
+        return -1;
+    for (int i = int(m_placed.size()) - 1; i >= 0; --i)
+        if (m_placed[i].rect.contains(p))
+            return i;
+    return -1;
+}
+
+CalendarBody::Edge CalendarBody::edgeOf(const CalendarPlaced &placed, const QPointF &p) const
+{
+    if (!settings().allowResize || placed.place == CalendarAppointmentPlace::Agenda)
+        return Edge::None;
+    constexpr qreal grip = 5;
+    const QRectF &r = placed.rect;
+    if (placed.place == CalendarAppointmentPlace::TimeSlot) {
+        if (r.height() < 3 * grip)
+            return Edge::None;
+        if (placed.startsHere && p.y() - r.top() < grip)
+            return Edge::Start;
+        if (placed.endsHere && r.bottom() - p.y() < grip)
+            return Edge::End;
+        return Edge::None;
+    }
+    if (r.width() < 3 * grip)
+        return Edge::None;
+    if (placed.startsHere && p.x() - r.left() < grip)
+        return Edge::Start;
+    if (placed.endsHere && r.right() - p.x() < grip)
+        return Edge::End;
+    return Edge::None;
+}
+
+void CalendarBody::updateCursor(const QPointF &p)
+{
+    const int at = placedAt(p);
+    if (at < 0) {
+        m_surface->unsetCursor();
+        return;
+    }
+    const CalendarPlaced &placed = m_placed[at];
+    switch (edgeOf(placed, p)) {
+    case Edge::None:
+        m_surface->unsetCursor();
+        break;
+    case Edge::Start:
+    case Edge::End:
+        m_surface->setCursor(placed.place == CalendarAppointmentPlace::TimeSlot ? Qt::SizeVerCursor
+                                                                                : Qt::SizeHorCursor);
+        break;
+    }
+}
+
+void CalendarBody::press(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_gesture = Gesture::Pressed;
+    m_pressPos = m_pointer = e->position();
+    m_pressedAppointment = false;
+    m_edge = Edge::None;
+    bool onMore = false;
+    for (const CalendarMore &m : m_more)
+        onMore = onMore || m.rect.contains(m_pressPos);
+    const int at = onMore ? -1 : placedAt(m_pressPos);
+    if (at >= 0) {
+        m_pressed = m_placed[at];
+        m_pressedAppointment = true;
+        m_edge = edgeOf(m_pressed, m_pressPos);
+    }
+}
+
+void CalendarBody::move(QMouseEvent *e)
+{
+    const QPointF p = e->position();
+    if (m_gesture == Gesture::None) {
+        updateCursor(p);
+        return;
+    }
+    m_pointer = p;
+    if (m_gesture == Gesture::Pressed && m_pressedAppointment
+        && (p - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        if (m_edge != Edge::None)
+            m_gesture = Gesture::Resizing;
+        else if (settings().allowDragAndDrop && m_pressed.place != CalendarAppointmentPlace::Agenda)
+            m_gesture = Gesture::Dragging;
+    }
+    if (m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing)
+        m_surface->update();
+}
+
+void CalendarBody::release(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton || m_gesture == Gesture::None)
+        return;
+    m_pointer = e->position();
+    const QRectF ghost = ghostRect();
+    const Gesture gesture = m_gesture;
+    m_gesture = Gesture::None;
+    m_surface->update();
+    const CalendarAppointment *a = index().appointment(m_pressed.index);
+
+    if (gesture == Gesture::Dragging && a) {
+        const CalendarHit hit = dropAt(m_pointer, ghost.topLeft());
+        if (hit.area != CalendarHitArea::None && hit.time.isValid())
+            emit m_view->appointmentDragEnded(a->index, hit.time, hit.area);
+        return;
+    }
+    if (gesture == Gesture::Resizing && a) {
+        const CalendarHit hit = edgeAt(m_pointer, m_pressed);
+        if (hit.area == CalendarHitArea::None || !hit.date.isValid())
+            return;
+        const bool exact = hit.area == CalendarHitArea::TimeSlot;
+        QDateTime start = a->start;
+        QDateTime end = a->end;
+        if (m_edge == Edge::Start) {
+            start = exact ? hit.time : QDateTime(hit.date, a->start.time());
+            if (start > end)
+                start = exact ? end.addSecs(-60 * std::max(1, settings().dragSnapMinutes))
+                              : QDateTime(end.date(), a->start.time());
+        } else {
+            end = exact ? hit.time : QDateTime(hit.date, a->end.time());
+            if (end < start)
+                end = exact ? start.addSecs(60 * std::max(1, settings().dragSnapMinutes))
+                            : QDateTime(start.date(), a->end.time());
+        }
+        emit m_view->appointmentResizeEnded(a->index, start, end, hit.area);
+        return;
+    }
+    // A click.
+    const QPointF delta = m_pointer - m_pressPos;
+    if (!m_pressedAppointment && pagesBySwipe() && std::abs(delta.x()) > 40 && std::abs(delta.x()) > std::abs(delta.y())) {
+        if (m_view->controller()) {
+            if (delta.x() < 0)
+                m_view->controller()->forward();
+            else
+                m_view->controller()->backward();
+        }
+        return;
+    }
+    if (delta.manhattanLength() >= QApplication::startDragDistance())
+        return;
+    const CalendarHit hit = hitAt(m_pressPos);
+    if (m_pressedAppointment && a) {
+        emit m_view->appointmentClicked(a->index);
+        return;
+    }
+    if (hit.moreMark) {
+        emit m_view->moreMarkClicked(hit.date);
+        m_view->userSelected(hit.date);
+        return;
+    }
+    if (hit.area != CalendarHitArea::None && hit.date.isValid())
+        m_view->userSelected(hit.date);
+}
+
+void CalendarBody::wheel(QWheelEvent *e)
+{
+    if (pagesBySwipe()) {
+        const QPoint d = e->angleDelta();
+        m_wheelAccum += std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+        if (std::abs(m_wheelAccum) >= 120 && m_view->controller()) {
+            if (m_wheelAccum < 0)
+                m_view->controller()->forward();
+            else
+                m_view->controller()->backward();
+            m_wheelAccum = 0;
+        }
+        e->accept();
+        return;
+    }
+    scrollWheel(e->angleDelta());
+    e->accept();
+}
+
+QRectF CalendarBody::ghostRect() const
+{
+    QRectF r = m_pressed.rect;
+    if (m_gesture == Gesture::Dragging)
+        return r.translated(m_pointer - m_pressPos);
+    if (m_gesture == Gesture::Resizing) {
+        const bool vertical = m_pressed.place == CalendarAppointmentPlace::TimeSlot;
+        if (m_edge == Edge::Start) {
+            if (vertical)
+                r.setTop(std::min(m_pointer.y(), r.bottom() - 4));
+            else
+                r.setLeft(std::min(m_pointer.x(), r.right() - 4));
+        } else {
+            if (vertical)
+                r.setBottom(std::max(m_pointer.y(), r.top() + 4));
+            else
+                r.setRight(std::max(m_pointer.x(), r.left() + 4));
+        }
+    }
+    return r;
+}
+
+void CalendarBody::paintSurface(QPainter &p, const QRect &clip)
+{
+    paintBackground(p, clip);
+    const CalendarAppointmentPainter &painter = m_view->appointmentPainter();
+    p.save();
+    p.setClipRect(appointmentClip());
+    const bool moving = m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing;
+    for (const CalendarPlaced &placed : m_placed) {
+        if (!placed.rect.intersects(clip))
+            continue;
+        const CalendarAppointment *a = index().appointment(placed.index);
+        if (!a)
+            continue;
+        CalendarAppointmentPaint info;
+        info.appointment = a;
+        info.rect = placed.rect;
+        info.view = kind();
+        info.place = placed.place;
+        p.save();
+        if (moving && placed.index == m_pressed.index)
+            p.setOpacity(0.4);
+        painter.paintAppointment(p, info);
+        p.restore();
+    }
+    for (const CalendarMore &m : m_more)
+        if (m.rect.intersects(clip))
+            painter.paintMoreMark(p, m.rect, m.hidden);
+    p.restore();
+    if (moving) {
+        if (const CalendarAppointment *a = index().appointment(m_pressed.index)) {
+            CalendarAppointmentPaint info;
+            info.appointment = a;
+            info.rect = ghostRect();
+            info.view = kind();
+            info.place = m_pressed.place;
+            info.dragging = true;
+            painter.paintAppointment(p, info);
+        }
+    }
+}
