@@ -76,11 +76,25 @@ QList<TodoWithCategory> sortedForSearch(QList<TodoWithCategory> items)
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return before(items.at(a), items.at(b)); });
-    QList<TodoWithCategory> out;
-    out.reserve(items.size());
-    for (const qsizetype i : order)
-        out.append(std::move(items[i]));
-    return out;
+    // Into place along the permutation's cycles: position k takes the item at order[k].
+    std::vector<bool> placed(order.size(), false);
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (placed[k])
+            continue;
+        TodoWithCategory first = std::move(items[qsizetype(k)]);
+        size_t j = k;
+        for (;;) {
+            placed[j] = true;
+            const size_t from = size_t(order[j]);
+            if (from == k) {
+                items[qsizetype(j)] = std::move(first);
+                break;
+            }
+            items[qsizetype(j)] = std::move(items[qsizetype(from)]);
+            j = from;
+        }
+    }
+    return items;
 }
 
 } // namespace

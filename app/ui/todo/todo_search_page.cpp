@@ -248,13 +248,12 @@ QList<TodoWithCategory> SearchResult::filter(const QList<TodoWithCategory> &item
             it = seen.insert(key, read(key));
         return *it;
     };
-    QList<TodoWithCategory> out;
-    out.reserve(items.size());
-    for (const TodoWithCategory &item : items) {
-        if (item.todo.parentIndexId.isEmpty()) {
-            out << item;
+    std::vector<bool> kept(size_t(items.size()), true);
+    qsizetype dropped = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TodoWithCategory &item = items.at(i);
+        if (item.todo.parentIndexId.isEmpty())
             continue;
-        }
         bool keep = true;
         QSet<QString> visited{item.todo.todoIndexId};
         QString next = item.todo.parentIndexId;
@@ -269,9 +268,18 @@ QList<TodoWithCategory> SearchResult::filter(const QList<TodoWithCategory> &item
             }
             next = a->parentIndexId;
         }
-        if (keep)
-            out << item;
+        if (!keep) {
+            kept[size_t(i)] = false;
+            ++dropped;
+        }
     }
+    if (dropped == 0)
+        return items; // shared, not copied
+    QList<TodoWithCategory> out;
+    out.reserve(items.size() - dropped);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (kept[size_t(i)])
+            out << items.at(i);
     return out;
 }
 
