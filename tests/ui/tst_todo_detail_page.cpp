@@ -685,6 +685,20 @@ private slots:
         QVERIFY(route->isClosed());
         QCOMPARE(selected(), QString());
 
+        // A click outside the dialog is a leave too.
+        select(child);
+        auto *clicked = new TodoDetailPage(4);
+        PageUtil::openPage(f.window.get(), clicked);
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), 1);
+        route = DialogRoute::openRoutes().first();
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(selected(), parent);
+        QVERIFY(!route->isClosed());
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(route->isClosed());
+        QCOMPARE(selected(), QString());
+        f.settle();
+
         // Nothing selected: the closing goes on.
         auto *again = new TodoDetailPage(4);
         PageUtil::openPage(f.window.get(), again);
