@@ -240,6 +240,31 @@ private slots:
         QCOMPARE(controller->selectedDate(), QDate(2024, 5, 20));
     }
 
+    // The first layout is not reported, whatever is set before the view shows; a later change
+    // of the first weekday is.
+    void firstLayoutIsNotReported()
+    {
+        CalendarController c;
+        c.setDisplayDate(QDate(2024, 5, 15));
+        CalendarView v(&c);
+        QSignalSpy reports(&v, &CalendarView::visibleDatesChanged);
+        CalendarSettings s;
+        s.firstDayOfWeek = Qt::Monday;
+        v.setSettings(s);
+        c.setDisplayDate(QDate(2024, 5, 16));
+        v.resize(600, 600);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.count(), 0);
+        QCOMPARE(v.visibleDates().first(), QDate(2024, 4, 29));
+        s.firstDayOfWeek = Qt::Sunday;
+        v.setSettings(s);
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.first().at(0).value<QList<QDate>>().first(), QDate(2024, 4, 28));
+    }
+
     void controllerSteps_data()
     {
         QTest::addColumn<CalendarViewKind>("kind");
@@ -372,6 +397,50 @@ private slots:
         QCOMPARE(places[0], CalendarAppointmentPlace::TimeSlot);
         QCOMPARE(places[1], CalendarAppointmentPlace::AllDay);
         QCOMPARE(places[2], CalendarAppointmentPlace::AllDay);
+    }
+
+    // The all-day strip holds two rows; a third appointment on a day shows the more mark there.
+    void allDayStripMoreMark()
+    {
+        const QVector<Item> items{
+            Item{at(2024, 5, 14), at(2024, 5, 16), true},  // 0: three days
+            Item{at(2024, 5, 15), at(2024, 5, 15), true},  // 1
+            Item{at(2024, 5, 15), at(2024, 5, 15), true},  // 2: the third on 05-15
+            Item{at(2024, 5, 17), at(2024, 5, 17), true},  // 3: alone on its day
+        };
+        auto painter = std::make_shared<RecordingPainter>();
+        makeView(CalendarViewKind::Week, QDate(2024, 5, 15), items);
+        view->setAppointmentPainter(painter);
+        view->grab();
+        QCOMPARE(painter->moreMarks, 1);
+        QVERIFY(!view->appointmentRect(0, QDate(2024, 5, 14)).isEmpty());
+        QVERIFY(!view->appointmentRect(1, QDate(2024, 5, 15)).isEmpty());
+        QVERIFY(view->appointmentRect(2, QDate(2024, 5, 15)).isEmpty());
+        QVERIFY(!view->appointmentRect(3, QDate(2024, 5, 17)).isEmpty());
+        const QRectF second = view->appointmentRect(1, QDate(2024, 5, 15));
+        const QPoint mark(int(second.left()) + 6, int(second.bottom()) + 9);
+        const CalendarHit hit = view->hitTest(mark);
+        QVERIFY(hit.moreMark);
+        QCOMPARE(hit.date, QDate(2024, 5, 15));
+        QVERIFY(!view->hitTest(QPoint(int(view->appointmentRect(3, QDate(2024, 5, 17)).left()) + 6, mark.y())).moreMark);
+    }
+
+    // Escape drops a drag in progress: nothing is reported.
+    void escapeCancelsDrag()
+    {
+        makeView(CalendarViewKind::Month, QDate(2024, 5, 15), {Item{at(2024, 5, 15, 9), at(2024, 5, 15, 10)}});
+        const QRectF r = view->appointmentRect(0, QDate(2024, 5, 15));
+        QSignalSpy drops(view.get(), &CalendarView::appointmentDragEnded);
+        QSignalSpy clicks(view.get(), &CalendarView::appointmentClicked);
+        QWidget *surface = view->surface();
+        const QPoint a = surface->mapFrom(view.get(), r.center().toPoint());
+        QTest::mousePress(surface, Qt::LeftButton, {}, a);
+        QTest::mouseMove(surface, a + QPoint(60, 0));
+        QTest::mouseMove(surface, a + QPoint(120, 0));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, a + QPoint(120, 0));
+        QCOMPARE(drops.count(), 0);
+        QCOMPARE(clicks.count(), 0);
     }
 
     // Drag ends report the new start and the area under the pointer: a slot (timed, even at

@@ -36,7 +36,10 @@ void CalendarAgendaBody::reload()
         }
     }
     m_contentHeight = top;
-    m_scrollBar->setValue(0);
+    if (days != m_lastDates) {  // a new start date starts at the top; new data keeps the place
+        m_lastDates = days;
+        m_scrollBar->setValue(0);
+    }
     CalendarBody::reload();
 }
 

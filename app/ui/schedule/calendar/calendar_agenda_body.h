@@ -36,4 +36,5 @@ private:
     QScrollBar *m_scrollBar;
     QVector<Row> m_rows;
     int m_contentHeight = 0;
+    QList<QDate> m_lastDates;
 };

@@ -53,7 +53,20 @@ CalendarBody::CalendarBody(CalendarView *view) : QWidget(view), m_view(view)
 
 void CalendarBody::reload()
 {
+    // The appointments may have moved under a gesture in progress.
+    cancelGesture();
     relayout();
+}
+
+bool CalendarBody::cancelGesture()
+{
+    const bool moving = m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing;
+    m_gesture = Gesture::None;
+    if (m_autoScroll)
+        m_autoScroll->stop();
+    if (moving)
+        m_surface->update();
+    return moving;
 }
 
 void CalendarBody::relayout()
@@ -224,8 +237,29 @@ void CalendarBody::move(QMouseEvent *e)
         else if (settings().allowDragAndDrop && m_pressed.place != CalendarAppointmentPlace::Agenda)
             m_gesture = Gesture::Dragging;
     }
-    if (m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing)
+    if (m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing) {
         m_surface->update();
+        // Held near an edge of a scrolling view, the view scrolls on.
+        if (!edgeScroll(p).isNull()) {
+            if (!m_autoScroll) {
+                m_autoScroll = new QTimer(this);
+                m_autoScroll->setInterval(50);
+                connect(m_autoScroll, &QTimer::timeout, this, [this] {
+                    const QPoint step = edgeScroll(m_pointer);
+                    if (step.isNull() || m_gesture == Gesture::None || m_gesture == Gesture::Pressed) {
+                        m_autoScroll->stop();
+                        return;
+                    }
+                    const CalendarPlaced pressed = m_pressed;
+                    scrollWheel(step);
+                    m_pressed = pressed;  // keep the moving box where it was picked up
+                    m_surface->update();
+                });
+            }
+            if (!m_autoScroll->isActive())
+                m_autoScroll->start();
+        }
+    }
 }
 
 void CalendarBody::release(QMouseEvent *e)
@@ -236,6 +270,8 @@ void CalendarBody::release(QMouseEvent *e)
     const QRectF ghost = ghostRect();
     const Gesture gesture = m_gesture;
     m_gesture = Gesture::None;
+    if (m_autoScroll)
+        m_autoScroll->stop();
     m_surface->update();
     const CalendarAppointment *a = index().appointment(m_pressed.index);
 

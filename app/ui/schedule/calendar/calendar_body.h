@@ -1,6 +1,7 @@
 #pragma once
 #include "calendar_types.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class CalendarView;
@@ -51,6 +52,9 @@ public:
     // Dates, data or settings changed.
     virtual void reload();
 
+    // Drops a drag or resize in progress; answers whether there was one.
+    bool cancelGesture();
+
     // A point in surface coordinates.
     CalendarHit hitAt(const QPointF &p) const;
     QRectF appointmentRect(int index, const QDate &day) const;
@@ -74,6 +78,13 @@ protected:
         return areaAt(p);
     }
     virtual void scrollWheel(const QPoint &angleDelta) { Q_UNUSED(angleDelta) }
+    // The scroll step (in wheel units, 120 a notch) that a drag held near the edge of `p`
+    // asks for; none by default.
+    virtual QPoint edgeScroll(const QPointF &p) const
+    {
+        Q_UNUSED(p)
+        return {};
+    }
     // Horizontal swipes on empty space page the view.
     virtual bool pagesBySwipe() const { return false; }
     // Clip for appointment painting (e.g. under a fixed header).
@@ -114,4 +125,5 @@ private:
     bool m_pressedAppointment = false;
     Edge m_edge = Edge::None;
     int m_wheelAccum = 0;
+    QTimer *m_autoScroll = nullptr;
 };

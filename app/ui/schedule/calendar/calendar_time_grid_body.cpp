@@ -374,3 +374,13 @@ void CalendarTimeGridBody::scrollWheel(const QPoint &angleDelta)
 {
     m_scrollBar->setValue(m_scrollBar->value() - angleDelta.y() * settings().timeIntervalHeight / 120);
 }
+
+QPoint CalendarTimeGridBody::edgeScroll(const QPointF &p) const
+{
+    constexpr int band = 24;
+    if (p.y() >= timeAreaTop() && p.y() < timeAreaTop() + band)
+        return {0, 40};
+    if (p.y() > height() - band)
+        return {0, -40};
+    return {};
+}

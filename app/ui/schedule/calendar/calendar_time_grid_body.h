@@ -29,6 +29,7 @@ protected:
     CalendarHit dropAt(const QPointF &pointer, const QPointF &lead) const override;
     CalendarHit edgeAt(const QPointF &p, const CalendarPlaced &pressed) const override;
     void scrollWheel(const QPoint &angleDelta) override;
+    QPoint edgeScroll(const QPointF &p) const override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

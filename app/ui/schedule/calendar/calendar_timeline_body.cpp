@@ -319,3 +319,13 @@ void CalendarTimelineBody::scrollWheel(const QPoint &angleDelta)
     const int d = std::abs(angleDelta.x()) > std::abs(angleDelta.y()) ? angleDelta.x() : angleDelta.y();
     m_scrollBar->setValue(m_scrollBar->value() - d * settings().timeIntervalWidth / 120);
 }
+
+QPoint CalendarTimelineBody::edgeScroll(const QPointF &p) const
+{
+    constexpr int band = 24;
+    if (p.x() < band)
+        return {40, 0};
+    if (p.x() > width() - band)
+        return {-40, 0};
+    return {};
+}

@@ -9,11 +9,13 @@
 #include "calendar_timeline_body.h"
 #include "utils/clock.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 CalendarView::CalendarView(CalendarController *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_painter(std::make_shared<CalendarAppointmentPainter>())
 {
+    setFocusPolicy(Qt::ClickFocus);
     if (m_controller) {
         if (!m_controller->displayDate().isValid())
             m_controller->setDisplayDate(Clock::today());
@@ -117,6 +119,10 @@ void CalendarView::updateVisibleDates(bool report)
         return;
     }
     m_visibleDates = dates;
+    if (!m_everShown) {
+        report = false;
+        m_reportedDates = dates;
+    }
     if (m_body)
         m_body->reload();
     update();
@@ -140,6 +146,18 @@ void CalendarView::userSelected(const QDate &date)
     if (m_controller)
         m_controller->setSelectedDate(date);
     emit selectionChanged(date);
+}
+
+void CalendarView::showEvent(QShowEvent *)
+{
+    m_everShown = true;
+}
+
+void CalendarView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_body && m_body->cancelGesture())
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void CalendarView::resizeEvent(QResizeEvent *)

@@ -51,8 +51,9 @@ public:
 signals:
     // A click on a day or an empty slot (also on a more mark: its day).
     void selectionChanged(const QDate &date);
-    // After every later change of the visible dates (paging, the controller's date or view),
-    // delivered through the event loop with the dates shown then.
+    // After every later change of the visible dates (paging, the controller's date or view,
+    // settings), delivered through the event loop with the dates shown then. Changes made
+    // before the view is first shown are its first layout and are not reported.
     void visibleDatesChanged(const QList<QDate> &dates);
     void appointmentClicked(int index);
     void moreMarkClicked(const QDate &date);
@@ -63,6 +64,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class CalendarBody;
@@ -79,6 +82,7 @@ private:
     QList<QDate> m_visibleDates;
     QList<QDate> m_reportedDates;
     bool m_reportPending = false;
+    bool m_everShown = false;
     CalendarBody *m_body = nullptr;
     CalendarViewKind m_bodyKind = CalendarViewKind::Month;
 };
