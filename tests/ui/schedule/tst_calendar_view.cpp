@@ -459,6 +459,8 @@ private slots:
                                              << CalendarHitArea::AllDayArea;
         QTest::newRow("day, 14:00 slot") << CalendarViewKind::Day << "slot 14:00" << at(2024, 5, 15, 14)
                                          << CalendarHitArea::TimeSlot;
+        QTest::newRow("timeline day, 14:00 slot") << CalendarViewKind::TimelineDay << "slot 14:00" << at(2024, 5, 15, 14)
+                                                  << CalendarHitArea::TimeSlot;
         QTest::newRow("month, three days on") << CalendarViewKind::Month << "cell +3" << at(2024, 5, 18)
                                               << CalendarHitArea::DayCell;
         QTest::newRow("timeline month, three days on") << CalendarViewKind::TimelineMonth << "cell +3" << at(2024, 5, 18)
@@ -475,7 +477,14 @@ private slots:
         QVERIFY(!r.isEmpty());
         const QPoint grab(int(r.left()) + 10, int(r.top()) + 10);
         QPoint to;
-        if (target.startsWith(QLatin1String("slot"))) {
+        if (target.startsWith(QLatin1String("slot")) && CalendarLayout::isTimeline(kind)) {
+            const QTime t = QTime::fromString(target.mid(5), QStringLiteral("hh:mm"));
+            int x = 0;
+            while (x < view->width() && view->hitTest(QPoint(x, grab.y())).time != QDateTime(dropTime.date(), t))
+                ++x;
+            QVERIFY(x < view->width());
+            to = QPoint(x + (grab.x() - int(r.left())), grab.y());
+        } else if (target.startsWith(QLatin1String("slot"))) {
             const QTime t = QTime::fromString(target.mid(5), QStringLiteral("hh:mm"));
             const QPoint slot = slotPoint(dropTime.date(), t);
             QVERIFY(slot.x() >= 0);

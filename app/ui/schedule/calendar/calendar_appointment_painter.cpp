@@ -2,6 +2,8 @@
 
 #include "utils/color_util.h"
 
+#include <QLocale>
+
 void CalendarAppointmentPainter::paintAppointment(QPainter &p, const CalendarAppointmentPaint &info) const
 {
     const CalendarAppointment &a = *info.appointment;
@@ -17,7 +19,17 @@ void CalendarAppointmentPainter::paintAppointment(QPainter &p, const CalendarApp
     f.setPixelSize(11);
     p.setFont(f);
     p.setPen(ColorUtil::getFgColor(fill));
-    const QRectF text = info.rect.adjusted(4, 0, -4, 0);
+    QRectF text = info.rect.adjusted(4, 0, -4, 0);
+    if (info.place == CalendarAppointmentPlace::Agenda) {
+        // The time on the right of an agenda row.
+        const QString when = a.allDay ? QString()
+                                      : QLocale().toString(a.start.time(), QStringLiteral("HH:mm")) + QStringLiteral(" - ")
+                + QLocale().toString(a.end.time(), QStringLiteral("HH:mm"));
+        if (!when.isEmpty()) {
+            p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, when);
+            text.setRight(text.right() - p.fontMetrics().horizontalAdvance(when) - 8);
+        }
+    }
     const Qt::Alignment align = Qt::AlignLeft
         | (info.place == CalendarAppointmentPlace::TimeSlot ? Qt::AlignTop : Qt::AlignVCenter);
     p.drawText(text, align, p.fontMetrics().elidedText(a.subject, Qt::ElideRight, int(text.width())));

@@ -243,7 +243,9 @@ void CalendarTimelineBody::paintBackground(QPainter &p, const QRect &)
         }
         f.setPixelSize(settings().viewHeaderDateTextSize);
         p.setFont(f);
-        p.drawText(QRectF(x + 4, 2, std::min<qreal>(dw, 200), 20), Qt::AlignLeft | Qt::AlignVCenter,
+        // The day's name stays in sight while the day is.
+        const qreal labelX = std::min(std::max<qreal>(x, 0), std::max(x, x + dw - 120));
+        p.drawText(QRectF(labelX + 4, 2, 116, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QLocale().toString(days[c], settings().dateFormat) + QLatin1Char(' ')
                        + QLocale().toString(days[c], settings().dayFormat));
         f.setPixelSize(10);
