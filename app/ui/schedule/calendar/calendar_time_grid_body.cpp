@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <map>
 
 CalendarTimeGridBody::CalendarTimeGridBody(CalendarView *view) : CalendarBody(view)
@@ -104,10 +105,13 @@ void CalendarTimeGridBody::placeAllDay()
     const QDate last = days.last();
     // Every strip appointment of the visible days once, by start, longer first.
     QVector<int> items;
+    QSet<int> seen;
     for (const QDate &d : days)
         for (int i : index().appointmentsOn(d))
-            if (index().appointment(i)->inAllDayArea() && !items.contains(i))
+            if (index().appointment(i)->inAllDayArea() && !seen.contains(i)) {
+                seen.insert(i);
                 items.append(i);
+            }
     std::stable_sort(items.begin(), items.end(), [this](int l, int r) {
         const CalendarAppointment *a = index().appointment(l);
         const CalendarAppointment *b = index().appointment(r);

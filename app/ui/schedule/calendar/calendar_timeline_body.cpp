@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 CalendarTimelineBody::CalendarTimelineBody(CalendarView *view) : CalendarBody(view)
 {
@@ -149,10 +150,13 @@ void CalendarTimelineBody::layoutContent()
     if (days.isEmpty())
         return;
     QVector<int> items;
+    QSet<int> seen;
     for (const QDate &d : days)
         for (int i : index().appointmentsOn(d))
-            if (!items.contains(i))
+            if (!seen.contains(i)) {
+                seen.insert(i);
                 items.append(i);
+            }
     std::stable_sort(items.begin(), items.end(), [this](int l, int r) {
         return index().appointment(l)->start < index().appointment(r)->start;
     });
