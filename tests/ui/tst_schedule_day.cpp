@@ -209,6 +209,7 @@ private slots:
         audio.reset();
         env.reset();
         Clock::setNowForTesting({});
+        ScheduleDayModel::setFadeClockForTesting({});
     }
 
     void dayRows_data()
@@ -317,9 +318,12 @@ private slots:
         QCOMPARE(clicked.first().first().toString(), keys.value(title));
     }
 
-    // The fold arrow writes the flag; the sub-task rows go and come back with it.
+    // The fold arrow writes the flag; the sub-task rows fade out (taking no clicks) and go,
+    // and fade in again when the task unfolds.
     void fold()
     {
+        qint64 now = 0;
+        ScheduleDayModel::setFadeClockForTesting([&now] { return now; });
         addWorld();
         makeList();
         select(QDate(2024, 5, 14));
@@ -327,12 +331,35 @@ private slots:
         const ScheduleRowPaint r = paintOf(QStringLiteral("parent"));
         QVERIFY(r.hasArrow);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.arrowRect.center());
-        settle();
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
         QVERIFY(!stored(QStringLiteral("parent")).expanded);
-        QCOMPARE(shown(), (QStringList{"daily~", "|", "period", "|", "orphan", "|", "parent", "|", "_"}));
+        // Still there, fading, under their row.
+        const auto &model = *list->dayModel();
+        QCOMPARE(shown(), (QStringList{"daily~", "|", "period", "|", "orphan", "|", "parent", ">child-same",
+                                       ">child-other", "|", "_"}));
+        int leavingRow = -1;
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.entry(i).isLeaving() && model.entry(i).item->todo.title == QLatin1String("child-same"))
+                leavingRow = i;
+        QVERIFY(leavingRow >= 0);
+        now = ScheduleDayModel::FadeMs / 2;
+        QCOMPARE(model.opacityOf(model.entry(leavingRow)), 0.5);
+        const ScheduleRowPaint going = list->dayDelegate()->describe(list->rowOption(leavingRow), model.index(leavingRow));
+        QVERIFY(going.leaving);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, going.controlRect.center());
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(!stored(QStringLiteral("child-same")).complete);
+        now = ScheduleDayModel::FadeMs;
+        QTRY_COMPARE(shown(), (QStringList{"daily~", "|", "period", "|", "orphan", "|", "parent", "|", "_"}));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, paintOf(QStringLiteral("parent")).arrowRect.center());
-        settle();
-        QVERIFY(shown().contains(QStringLiteral(">child-other")));
+        QTRY_VERIFY(shown().contains(QStringLiteral(">child-other")));
+        const int back = model.rowOfTodo(keys.value(QStringLiteral("child-other")));
+        QCOMPARE(model.opacityOf(model.entry(back)), 0.0);
+        now += ScheduleDayModel::FadeMs;
+        QCOMPARE(model.opacityOf(model.entry(back)), 1.0);
+        ScheduleDayModel::setFadeClockForTesting({});
     }
 
     // The course section lists what the timetable publishes, while it is switched on.

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QToolButton>
 
@@ -308,6 +310,34 @@ private slots:
         QStringList linked = f.tagTitlesOf(task);
         linked.sort();
         QCOMPARE(linked, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    // The dialog grows with the tags and scrolls only when they do not fit the window
+    // (24 kept from its top and bottom).
+    void growsThenScrolls_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("three") << 3 << false;
+        QTest::newRow("forty") << 40 << true;
+    }
+    void growsThenScrolls()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, scrolls);
+        for (int i = 0; i < count; ++i)
+            addTag(QStringLiteral("t%1").arg(i));
+        TagPicker *picker = open({});
+        QTRY_COMPARE(picker->rows().size(), count);
+        f.settle();
+        DialogRoute *route = top();
+        const QRect panel = route->panel()->geometry();
+        QVERIFY(panel.top() >= 24 && panel.bottom() < f.window->height() - 24 + 1);
+        QCOMPARE(picker->scrollArea()->verticalScrollBar()->maximum() > 0, scrolls);
+        if (scrolls)
+            QCOMPARE(panel.height(), f.window->height() - 48);
+        else
+            QVERIFY(panel.height() < f.window->height() - 48);
     }
 
     // The add row: a new tag shows up unselected; an empty name is refused by the editor.

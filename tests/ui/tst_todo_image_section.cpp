@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QTimer>
 
 namespace {
 
@@ -91,15 +92,15 @@ private slots:
         toasts = std::make_unique<ToastRecorder>();
         fetched.clear();
         pictureSize = QSize(40, 40);
-        NetworkImageLoader::setHookForTesting([this](const QUrl &url, QObject *, NetworkImageLoader::Done done) {
+        // Answers through the event loop, as the network does.
+        NetworkImageLoader::setHookForTesting([this](const QUrl &url, QObject *owner, NetworkImageLoader::Done done) {
             fetched << url;
-            if (url.fileName().startsWith(QLatin1String("broken"))) {
-                done(QImage());
-                return;
+            QImage image;
+            if (!url.fileName().startsWith(QLatin1String("broken"))) {
+                image = QImage(pictureSize, QImage::Format_RGB32);
+                image.fill(Qt::red);
             }
-            QImage image(pictureSize, QImage::Format_RGB32);
-            image.fill(Qt::red);
-            done(image);
+            QTimer::singleShot(0, owner, [done, image] { done(image); });
         });
         section = new TodoImageSection(f.window.get());
         section->setGeometry(0, 0, 304, 600);
@@ -202,7 +203,10 @@ private slots:
         QTRY_COMPARE(view->state(), TodoImageView::State::Image);
         QCOMPARE(view->size(), shown);
         f.settle();
-        QVERIFY(dialog->panel()->geometry().contains(dialog->mapFromGlobal(view->mapToGlobal(QPoint(0, 0)))));
+        // The dialog took the picture's size.
+        const QRect inRoute(dialog->mapFromGlobal(view->mapToGlobal(QPoint(0, 0))), view->size());
+        QVERIFY(dialog->panel()->geometry().contains(inRoute));
+        QVERIFY(dialog->panel()->width() <= shown.width() + 1);
         if (escape)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else

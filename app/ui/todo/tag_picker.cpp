@@ -61,6 +61,19 @@ protected:
     }
 };
 
+// Asks for the whole height of its content, so that the dialog grows with the tags up to
+// the window's limit and scrolls only beyond it.
+class TagScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int f = 2 * frameWidth();
+        return QSize(content.width() + f, content.height() + f);
+    }
+};
+
 } // namespace
 
 // ---- one row ----
@@ -207,7 +220,8 @@ TagPicker::TagPicker(const QList<Tag> &selection, Confirm onConfirm, Cancel onCa
     body->addWidget(title);
 
     // The tags and the add row scroll together when they do not fit.
-    auto *scroll = new QScrollArea(frame);
+    auto *scroll = new TagScrollArea(frame);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("TagPickerScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -290,6 +304,7 @@ void TagPicker::setTags(const QList<Tag> &tags)
     while (m_rows.size() < m_tags.size()) {
         auto *r = new TagPickerRow;
         m_column->addWidget(r);
+        r->show(); // now, not later: the height asked for below counts it
         m_rows << r;
     }
     for (int i = 0; i < m_tags.size(); ++i) {
@@ -300,6 +315,12 @@ void TagPicker::setTags(const QList<Tag> &tags)
         r->onEdit = [this, tag] { edit(tag); };
     }
     redraw();
+    // The dialog takes the new height (it follows the layout requests of this widget): the
+    // rows' layout is brought up to date first, so that the scroll area asks for it.
+    QLayout *rowsLayout = m_scroll->widget()->layout();
+    rowsLayout->invalidate();
+    rowsLayout->activate();
+    m_scroll->updateGeometry();
 }
 
 void TagPicker::redraw()

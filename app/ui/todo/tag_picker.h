@@ -14,6 +14,7 @@
 #include <functional>
 
 class DatabaseProvider;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -73,6 +74,7 @@ public:
     QList<TagPickerRow *> rows() const;
     TagPickerRow *row(const QString &title) const;
     bool hasDelivered() const { return m_delivered; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
     // What the rows and buttons do.
     void toggle(const Tag &tag);
@@ -93,6 +95,7 @@ private:
     QList<Tag> m_tags;
     QList<TagPickerRow *> m_rows;
     QVBoxLayout *m_column = nullptr;
+    QScrollArea *m_scroll = nullptr;
     db::Stream<Tag> m_stream;
     bool m_delivered = false;
 };

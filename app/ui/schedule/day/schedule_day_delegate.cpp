@@ -126,6 +126,7 @@ ScheduleRowPaint ScheduleDayDelegate::describe(const QStyleOptionViewItem &optio
     const QRect rect = option.rect;
 
     r.task = true;
+    r.leaving = e->isLeaving();
     r.indent = ScheduleDayModel::LevelIndent * e->depth;
     r.opacity = m->opacityOf(*e);
     r.contentOpacity = t.complete ? 0.3 : 1.0;
@@ -401,7 +402,7 @@ ScheduleDayDelegate::Hit ScheduleDayDelegate::hitTest(const QStyleOptionViewItem
                                                       const QPoint &pos) const
 {
     const ScheduleRowPaint r = describe(option, index);
-    if (!r.task || !option.rect.contains(pos))
+    if (!r.task || r.leaving || !option.rect.contains(pos))
         return Hit::None;
     if (r.checkBox && r.checkRect.contains(pos))
         return Hit::Check;
@@ -414,7 +415,7 @@ ScheduleDayDelegate::Hit ScheduleDayDelegate::hitTest(const QStyleOptionViewItem
 
 void ScheduleDayDelegate::toggleComplete(const ScheduleDayModel::Entry &entry)
 {
-    if (!entry.isTask() || !entry.canComplete)
+    if (!entry.isTask() || entry.isLeaving() || !entry.canComplete)
         return;
     const Todo shown = entry.item->todo; // as the row shows it, before the change
     const bool complete = !shown.complete;
@@ -430,7 +431,7 @@ void ScheduleDayDelegate::toggleComplete(const ScheduleDayModel::Entry &entry)
 
 void ScheduleDayDelegate::toggleExpanded(const ScheduleDayModel::Entry &entry)
 {
-    if (!entry.isTask() || !entry.item->todo.hasSubTodos)
+    if (!entry.isTask() || entry.isLeaving() || !entry.item->todo.hasSubTodos)
         return;
     ExpandedControlButton::writeExpanded(DatabaseProvider::current().database(), entry.item->todo.todoIndexId,
                                          !entry.item->todo.expanded);
@@ -439,7 +440,7 @@ void ScheduleDayDelegate::toggleExpanded(const ScheduleDayModel::Entry &entry)
 QMenu *ScheduleDayDelegate::openMenu(QAbstractItemView *view, const ScheduleDayModel::Entry &entry,
                                      const QPoint &anchor)
 {
-    if (!view || !entry.isTask() || !Responsive::isPC())
+    if (!view || !entry.isTask() || entry.isLeaving() || !Responsive::isPC())
         return nullptr;
     // The task rows' own menu; its holder goes with the menu.
     auto *holder = new PopMenuWidget(*entry.item, view);
@@ -463,8 +464,10 @@ bool ScheduleDayDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
     if (mouse->button() != Qt::LeftButton)
         return false;
     const Hit hit = hitTest(option, index, mouse->position().toPoint());
+    if (hit == Hit::None)
+        return true; // a fading row takes no clicks
     if (event->type() != QEvent::MouseButtonRelease)
-        return hit != Hit::Row && hit != Hit::None;
+        return hit != Hit::Row;
     // Copies: the action may rebuild the rows.
     const ScheduleDayModel::Entry entry = *e;
     switch (hit) {

@@ -16,6 +16,7 @@ class QMenu;
 // What one task row paints, worked out for a width; tests read it.
 struct ScheduleRowPaint {
     bool task = false;
+    bool leaving = false;      // a folded sub-task row fading out: no actions
     int indent = 0;
     double opacity = 1;        // the fade of sub-task rows
     double contentOpacity = 1; // 0.3 for a completed task

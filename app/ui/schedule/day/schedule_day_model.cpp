@@ -249,10 +249,15 @@ void ScheduleDayModel::rebuild()
             it = m_branches.erase(it); // the stream stops with its last holder
     }
 
-    // Sub-task rows that appear under a row that was there fade in.
+    // Sub-task rows that appear under a row that was there fade in; the rows of a branch that
+    // was folded stay under the row they stood under while they fade out.
     QHash<QString, qint64> old;
     for (const Entry &e : m_entries)
-        old.insert(e.key, e.fadeInAt);
+        if (!e.isLeaving())
+            old.insert(e.key, e.fadeInAt);
+    QSet<QString> nextKeys;
+    for (const Entry &e : next)
+        nextKeys.insert(e.key);
     bool startsFade = false;
     for (Entry &e : next) {
         const auto was = old.constFind(e.key);
@@ -262,6 +267,50 @@ void ScheduleDayModel::rebuild()
             e.fadeInAt = now;
             startsFade = true;
         }
+    }
+    for (const Entry &e : m_entries) {
+        if (e.depth == 0 || e.isLeaving() || nextKeys.contains(e.key))
+            continue;
+        // The nearest row above it on its branch that stays.
+        QString anchor = e.key;
+        do {
+            const int cut = anchor.lastIndexOf(QLatin1Char('>'));
+            anchor = cut < 0 ? QString() : anchor.left(cut);
+        } while (!anchor.isEmpty() && !nextKeys.contains(anchor));
+        if (anchor.isEmpty())
+            continue;
+        Entry gone = e;
+        gone.fadeInAt = -1;
+        gone.fadeOutAt = now;
+        m_leaving[anchor].append(gone);
+        startsFade = true;
+    }
+    // Leaving rows go when their fade is over, when they are back, or with their row.
+    for (auto it = m_leaving.begin(); it != m_leaving.end();) {
+        QList<Entry> &rows = it.value();
+        const QString anchor = it.key();
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const Entry &e) {
+                                      return now - e.fadeOutAt >= FadeMs || nextKeys.contains(e.key)
+                                          || !nextKeys.contains(anchor);
+                                  }),
+                   rows.end());
+        if (rows.isEmpty())
+            it = m_leaving.erase(it);
+        else
+            ++it;
+    }
+    if (!m_leaving.isEmpty()) {
+        QList<Entry> merged;
+        merged.reserve(next.size() + 8);
+        for (const Entry &e : next) {
+            merged.append(e);
+            const auto it = m_leaving.constFind(e.key);
+            if (it != m_leaving.constEnd())
+                merged.append(it.value()); // right under the row they stood under
+        }
+        next = std::move(merged);
+        QTimer::singleShot(FadeMs, this, [this] { scheduleRebuild(); });
     }
 
     m_built = true;
@@ -317,7 +366,8 @@ Qt::ItemFlags ScheduleDayModel::flags(const QModelIndex &index) const
 int ScheduleDayModel::rowOfTodo(const QString &todoIndexId) const
 {
     for (int i = 0; i < m_entries.size(); ++i)
-        if (m_entries.at(i).item && m_entries.at(i).item->todo.todoIndexId == todoIndexId)
+        if (m_entries.at(i).item && !m_entries.at(i).isLeaving()
+            && m_entries.at(i).item->todo.todoIndexId == todoIndexId)
             return i;
     return -1;
 }
@@ -333,6 +383,8 @@ QList<TSubject> ScheduleDayModel::courses() const
 
 double ScheduleDayModel::opacityOf(const Entry &e) const
 {
+    if (e.fadeOutAt >= 0)
+        return std::clamp(1.0 - double(fadeNow() - e.fadeOutAt) / FadeMs, 0.0, 1.0);
     if (e.fadeInAt < 0)
         return 1.0;
     return std::clamp(double(fadeNow() - e.fadeInAt) / FadeMs, 0.0, 1.0);
@@ -341,12 +393,17 @@ double ScheduleDayModel::opacityOf(const Entry &e) const
 bool ScheduleDayModel::fading() const
 {
     const qint64 now = fadeNow();
-    return std::any_of(m_entries.cbegin(), m_entries.cend(),
-                       [now](const Entry &e) { return e.fadeInAt >= 0 && now - e.fadeInAt < FadeMs; });
+    return !m_leaving.isEmpty() || std::any_of(m_entries.cbegin(), m_entries.cend(), [now](const Entry &e) {
+               return e.fadeInAt >= 0 && now - e.fadeInAt < FadeMs;
+           });
 }
 
 void ScheduleDayModel::finishFades()
 {
+    if (!m_leaving.isEmpty()) {
+        m_leaving.clear();
+        rebuild();
+    }
     for (Entry &e : m_entries)
         e.fadeInAt = -1;
     if (!m_entries.isEmpty())

@@ -30,8 +30,10 @@ public:
         bool hasRootList = false;
         std::optional<TSubject> course; // courses
         qint64 fadeInAt = -1;    // when a sub-task row appeared (fade clock), -1: no fade
+        qint64 fadeOutAt = -1;   // when a folded sub-task row began to go, -1: staying
 
         bool isTask() const { return kind == Kind::Task && item != nullptr; }
+        bool isLeaving() const { return fadeOutAt >= 0; }
     };
 
     enum Roles { KindRole = Qt::UserRole + 1, KeyRole, DepthRole, TodoIndexIdRole, CanCompleteRole };
@@ -40,7 +42,7 @@ public:
     static constexpr int TailHeight = 88;
     // Each level of sub-task stands this much further in: a lead of 16 and an indent of 32.
     static constexpr int LevelIndent = 16 + 32;
-    // Sub-task rows that appear fade in over this long.
+    // Sub-task rows that appear or go fade in or out over this long.
     static constexpr int FadeMs = 300;
 
     explicit ScheduleDayModel(QObject *parent = nullptr);
@@ -63,14 +65,14 @@ public:
 
     double opacityOf(const Entry &e) const;
     bool fading() const;
-    // Ends every fade at once (tests).
+    // Ends every fade at once: leaving rows go (tests).
     void finishFades();
     // The clock of the fades (milliseconds, monotonic); tests put their own in its place.
     static void setFadeClockForTesting(std::function<qint64()> clock);
     static qint64 fadeNow();
 
 signals:
-    // A sub-task row fades in: the view repaints until fading() is false.
+    // A sub-task row fades in or out: the view repaints until fading() is false.
     void fadeStarted();
     // The rows were built again.
     void rowsRebuilt();
@@ -104,6 +106,8 @@ private:
     QHash<QString, Branch> m_branches;
     QList<TSubject> m_published;
     QList<Entry> m_entries;
+    // Rows of folded branches that are fading out, by the key of the row they stood under.
+    QHash<QString, QList<Entry>> m_leaving;
     bool m_rebuildQueued = false;
     bool m_refilterQueued = false;
     bool m_built = false;

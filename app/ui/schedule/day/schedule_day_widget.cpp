@@ -128,7 +128,8 @@ void ScheduleDayWidget::wheelEvent(QWheelEvent *event)
 void ScheduleDayWidget::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.row() < m_model->rowCount() && m_model->entry(current.row()).isTask()) {
+    if (current.isValid() && current.row() < m_model->rowCount() && m_model->entry(current.row()).isTask()
+        && !m_model->entry(current.row()).isLeaving()) {
         const ScheduleDayModel::Entry entry = m_model->entry(current.row());
         switch (event->key()) {
         case Qt::Key_Return:
