@@ -19,6 +19,7 @@
 #include "ui/me/me_page.h"
 #include "ui/schedule/schedule_page_new.h"
 #include "ui/statistics/statistics_setting_page.h"
+#include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_page.h"
 #include "ui/velk/velk_page.h"
 #include "ui/todo/new_todo_input_widget.h"
@@ -354,9 +355,7 @@ void IndexPage::buildPages()
             h->setSpacing(0);
             h->addWidget(m_pages[i], 6);
             h->addWidget(new VerticalLineWidget(slot));
-            auto *detail = new QWidget(slot);
-            detail->setObjectName(QStringLiteral("TodoDetailPage"));
-            detail->setProperty("inputId", 1);
+            auto *detail = new TodoDetailPage(1, slot);
             h->addWidget(detail, 5);
             m_slots[i] = slot;
         } else {

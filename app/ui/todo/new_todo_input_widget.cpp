@@ -246,10 +246,12 @@ NewTodoInputWidget::NewTodoInputWidget(int inputId, QWidget *parent) : QWidget(p
     m_focusSub = eventBus().on<TodoInputFocusEvent>(this, [this](const TodoInputFocusEvent &e) {
         if (e.inputId != m_inputId)
             return;
-        if (e.focus)
-            m_edit->setFocus(Qt::OtherFocusReason);
-        else
+        // Several detail pages beside the tab lists share one id: only the one on screen
+        // takes the focus (a hidden one would take it when its tab comes back).
+        if (!e.focus)
             m_edit->clearFocus();
+        else if (isVisible())
+            m_edit->setFocus(Qt::OtherFocusReason);
     });
 
     connect(&ThemeWrapper::of<NewTodoInputProvider>(), &ChangeNotifier::changed, this,

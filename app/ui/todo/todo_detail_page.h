@@ -1,0 +1,206 @@
+#pragma once
+// The page that shows and edits the selected task (TodoRunningProvider's key). It has no
+// save button: each control writes its own fields of the stored task at once, and the page
+// follows the task's live read, so it always shows what is stored.
+#include "db/live_query.h"
+#include "db/todo_with_category.h"
+
+#include <QAbstractButton>
+#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class DialogRoute;
+class NewTodoInputContainer;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+class SubTodoListView;
+class TodoImageSection;
+
+// A text field that grows with its text instead of scrolling; the page scrolls.
+class DetailTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit DetailTextEdit(int minHeight, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void focusLost();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fit();
+    int m_minHeight;
+    int m_lastHeight = -1;
+};
+
+// A button that paints itself: the completion box, the chips of the page.
+class DetailPaintedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter &, const QRect &, const DetailPaintedButton *)>;
+    DetailPaintedButton(QSize size, Painter painter, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return m_size; }
+    void setFixedHint(QSize size);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QSize m_size;
+    Painter m_painter;
+};
+
+class TodoDetailPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int TitleLimit = 250;
+    static constexpr int ContentLimit = 15000;
+    static constexpr int EmptyPictureSize = 256;
+
+    // inputId: 1 beside a list in the root page, 4 opened from the calendar (see
+    // NewTodoInputProvider).
+    explicit TodoDetailPage(int inputId, QWidget *parent = nullptr);
+    ~TodoDetailPage() override;
+
+    enum class Face { Empty, Blank, Task };
+
+    int inputId() const { return m_inputId; }
+    Face face() const;
+    // The key the page shows ("" for none) and the task as last delivered.
+    QString shownKey() const { return m_key; }
+    const std::optional<TodoWithCategory> &shownItem() const { return m_item; }
+    // The picture of the empty state ("assets/icons/...").
+    QString emptyPicturePath() const { return m_emptyPicture; }
+
+    // The parts, for keyboard users' shortcuts and for tests.
+    QToolButton *backButton() const { return m_back; }
+    QAbstractButton *titleButton() const { return m_title; }
+    QString barTitle() const;
+    bool barTitleHasArrow() const;
+    QToolButton *moreButton() const { return m_more; }
+    QAbstractButton *completeBox() const { return m_box; }
+    QAbstractButton *dateButton() const { return m_date; }
+    QAbstractButton *importanceButton() const { return m_importance; }
+    QLabel *repeatLabel() const { return m_repeat; }
+    QLabel *noticeLabel() const { return m_notice; }
+    QWidget *tagsArea() const { return m_tags; }
+    QAbstractButton *focusChip() const { return m_focusChip; }
+    QPlainTextEdit *titleEdit() const { return m_titleEdit; }
+    QPlainTextEdit *contentEdit() const { return m_contentEdit; }
+    QAbstractButton *addSubTodoButton() const { return m_addSub; }
+    SubTodoListView *subTodoList() const { return m_subList; }
+    TodoImageSection *imageSection() const { return m_imageSection; }
+    QLabel *createTimeLabel() const { return m_createTime; }
+    QLabel *completeTimeLabel() const { return m_completeTime; }
+    NewTodoInputContainer *inputContainer() const { return m_container; }
+    QString focusChipText() const;
+
+    // The "more" menu as its button opens it (the caller owns it).
+    QMenu *buildMoreMenu(QWidget *parent);
+
+    // The actions of the controls.
+    void setComplete(bool complete);
+    void openDateDialog();
+    void openImportanceDialog();
+    void openListChooser();
+    void openTagPicker();
+    void openFocus();
+    void addSubTodo();
+    void setToVelk();
+    void deleteShown();
+    // Leaving the page (back arrow, Esc or a click outside of the calendar's dialog): the
+    // selection moves up (to the parent, or to none) and the route stays. True only when
+    // no task is selected, so the closing may go on.
+    bool leave();
+
+    // The lines of the page, from a task.
+    static QString repeatLine(const Todo &todo);
+    static QString noticeText(const Todo &todo);
+    static QString stampText(qint64 msSinceEpoch);
+    // The values of "清除" in the date dialog.
+    static void clearDateFields(Todo &todo);
+    // The values of a JSON list of integers; anything else reads as empty, entries of
+    // another type are skipped.
+    static QList<qint64> integerList(const QString &json);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildBar();
+    QWidget *buildBody();
+    QWidget *buildEmpty();
+    void followSelection();
+    void deliver(const QList<TodoWithCategory> &items);
+    void showItem(const TodoWithCategory &item);
+    void showTags(const QList<Tag> &tags);
+    void applyStyle();
+    void setFace(Face face);
+    void onTextEdited(DetailTextEdit *edit);
+    void setFieldText(DetailTextEdit *edit, const QString &text);
+    void appendUpdate();
+    void closeSubTodoInput();
+    void clearFieldFocus();
+    void watchRoute();
+
+    int m_inputId;
+    QString m_key;
+    std::optional<TodoWithCategory> m_item;
+    db::Stream<TodoWithCategory> m_stream;
+    int m_listenId = 0;
+    Face m_face = Face::Empty;
+    QString m_emptyPicture;
+    QString m_parentTitle;
+
+    QStackedLayout *m_faces = nullptr;
+    QWidget *m_emptyFace = nullptr;
+    QWidget *m_blankFace = nullptr;
+    QWidget *m_taskFace = nullptr;
+    QLabel *m_emptyImage = nullptr;
+    QWidget *m_bar = nullptr;
+    QToolButton *m_back = nullptr;
+    DetailPaintedButton *m_title = nullptr;
+    QToolButton *m_more = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    DetailPaintedButton *m_box = nullptr;
+    QToolButton *m_date = nullptr;
+    QToolButton *m_importance = nullptr;
+    QLabel *m_repeat = nullptr;
+    QLabel *m_notice = nullptr;
+    QWidget *m_tags = nullptr;
+    QWidget *m_focusRow = nullptr;
+    DetailPaintedButton *m_focusChip = nullptr;
+    DetailTextEdit *m_titleEdit = nullptr;
+    DetailTextEdit *m_contentEdit = nullptr;
+    QToolButton *m_addSub = nullptr;
+    SubTodoListView *m_subList = nullptr;
+    TodoImageSection *m_imageSection = nullptr;
+    QLabel *m_createTime = nullptr;
+    QWidget *m_createRow = nullptr;
+    QLabel *m_completeTime = nullptr;
+    QWidget *m_completeRow = nullptr;
+    NewTodoInputContainer *m_container = nullptr;
+
+    // The key each text field was loaded for: a keystroke writes to that task only.
+    QString m_titleKey;
+    QString m_contentKey;
+    bool m_programmatic = false;
+    bool m_followed = false;
+    bool m_typedSinceUpload = false;
+    QPointer<DialogRoute> m_route;
+};
