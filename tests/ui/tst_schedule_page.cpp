@@ -10,7 +10,10 @@
 #include "ui/common/calendar_picker.h"
 #include "ui/schedule/calendar/calendar_controller.h"
 #include "ui/schedule/calendar/calendar_view.h"
+#include "ui/schedule/day/schedule_day_widget.h"
 #include "ui/schedule/my_data_source.h"
+#include "ui/schedule/schedule_setting_page.h"
+#include "ui/todo/todo_detail_page.h"
 #include "ui/schedule/schedule_page_new.h"
 #include "utils/event_bus.h"
 #include "utils/events.h"
@@ -339,6 +342,18 @@ private slots:
         sub.cancel();
     }
 
+    // The gear opens the calendar settings; a list mode holds the day list under the calendar.
+    void settingsAndDayList()
+    {
+        settings().saveScheduleMode(2);
+        makePage();
+        QVERIFY(qobject_cast<ScheduleDayWidget *>(page->dayList()));
+        QVERIFY(page->dayList()->isVisibleTo(page));
+        page->settingsButton()->click();
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        QVERIFY(DialogRoute::openRoutes().last()->findChild<ScheduleSettingPage *>());
+    }
+
     // MoveCalendarEvent shows and selects its day (a list mode keeps the selection after the
     // page turn; the other modes clear it).
     void moveCalendarEvent()
@@ -370,6 +385,11 @@ private slots:
         QVERIFY(index >= 0);
         emit page->calendar()->appointmentClicked(index);
         QCOMPARE(ThemeWrapper::of<TodoRunningProvider>().todoIndexId, a);
+        // On a PC the detail page opens in a dialog.
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        QVERIFY(DialogRoute::openRoutes().last()->findChild<TodoDetailPage *>());
+        DialogRoute::openRoutes().last()->close();
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
 
         // A write delivers the list again: the drop on the all-day area of the week view.
         page->selectMode(4);

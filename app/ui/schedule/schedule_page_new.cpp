@@ -12,26 +12,13 @@
 #include "ui/schedule/calendar/calendar_controller.h"
 #include "ui/schedule/calendar/calendar_layout.h"
 #include "ui/schedule/calendar/calendar_view.h"
+#include "ui/schedule/day/schedule_day_widget.h"
+#include "ui/schedule/schedule_setting_page.h"
+#include "ui/todo/todo_detail_page.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
-
-#if __has_include("ui/schedule/day/schedule_day_widget.h")
-#include "ui/schedule/day/schedule_day_widget.h"
-#define KESTU_HAVE_DAY_LIST 1
-#elif __has_include("ui/schedule/schedule_day_widget.h")
-#include "ui/schedule/schedule_day_widget.h"
-#define KESTU_HAVE_DAY_LIST 1
-#endif
-#if __has_include("ui/schedule/schedule_setting_page.h")
-#include "ui/schedule/schedule_setting_page.h"
-#define KESTU_HAVE_SETTING_PAGE 1
-#endif
-#if __has_include("ui/todo/todo_detail_page.h")
-#include "ui/todo/todo_detail_page.h"
-#define KESTU_HAVE_DETAIL_PAGE 1
-#endif
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -433,13 +420,9 @@ void SchedulePageNew::buildBody(QVBoxLayout *column)
     m_dayScroll->setFrameShape(QFrame::NoFrame);
     m_dayScroll->setWidgetResizable(true);
     m_dayScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-#ifdef KESTU_HAVE_DAY_LIST
     auto *dayList = new ScheduleDayWidget;
     m_dayList = dayList;
     connect(dayList, &ScheduleDayWidget::todoClicked, this, [this](const QString &) { openDetailPage(); });
-#else
-    m_dayList = new QWidget;
-#endif
     m_dayList->setObjectName(QStringLiteral("ScheduleDayWidget"));
     auto *scrollContent = new QWidget;
     auto *scrollColumn = new QVBoxLayout(scrollContent);
@@ -601,10 +584,8 @@ void SchedulePageNew::onAppointmentClicked(int index)
 // On a PC the selected task's detail page opens in a dialog (sub-task input 4).
 void SchedulePageNew::openDetailPage()
 {
-#ifdef KESTU_HAVE_DETAIL_PAGE
     if (Responsive::isPC())
         PageUtil::openPage(this, new TodoDetailPage(4));
-#endif
 }
 
 void SchedulePageNew::onDragEnded(int index, const QDateTime &drop, CalendarHitArea area)
@@ -699,7 +680,5 @@ void SchedulePageNew::openDateDialog()
 
 void SchedulePageNew::openSettings()
 {
-#ifdef KESTU_HAVE_SETTING_PAGE
     PageUtil::openPage(this, new ScheduleSettingPage);
-#endif
 }
