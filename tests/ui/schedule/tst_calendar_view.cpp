@@ -512,6 +512,40 @@ private slots:
         QCOMPARE(drops.first().at(2).value<CalendarHitArea>(), area);
     }
 
+    // A several-day appointment picked up on a later day keeps that offset: the drop reports
+    // its new first day.
+    void dragKeepsGrabbedDay_data()
+    {
+        QTest::addColumn<CalendarViewKind>("kind");
+        QTest::addColumn<CalendarHitArea>("area");
+        QTest::newRow("month") << CalendarViewKind::Month << CalendarHitArea::DayCell;
+        QTest::newRow("week strip") << CalendarViewKind::Week << CalendarHitArea::AllDayArea;
+        QTest::newRow("timeline month") << CalendarViewKind::TimelineMonth << CalendarHitArea::DayCell;
+    }
+    void dragKeepsGrabbedDay()
+    {
+        QFETCH(CalendarViewKind, kind);
+        QFETCH(CalendarHitArea, area);
+        makeView(kind, QDate(2024, 5, 15), {Item{at(2024, 5, 13), at(2024, 5, 15), true}});
+        // Pick it up on its last day (05-15), drop it on 05-17.
+        QRectF r = view->appointmentRect(0, QDate(2024, 5, 15));
+        if (r.isEmpty())
+            r = view->appointmentRect(0, QDate(2024, 5, 13));
+        QVERIFY(!r.isEmpty());
+        const int y = int(r.center().y());
+        auto xOf = [&](const QDate &d) {
+            int x = 0;
+            while (x < view->width() && view->hitTest(QPoint(x, y)).date != d)
+                ++x;
+            return x + 12;
+        };
+        QSignalSpy drops(view.get(), &CalendarView::appointmentDragEnded);
+        drag(QPoint(xOf(QDate(2024, 5, 15)), y), QPoint(xOf(QDate(2024, 5, 17)), y));
+        QCOMPARE(drops.count(), 1);
+        QCOMPARE(drops.first().at(1).toDateTime(), at(2024, 5, 15));
+        QCOMPARE(drops.first().at(2).value<CalendarHitArea>(), area);
+    }
+
     // Resizing a slot appointment's bottom edge moves its end; a month cell's right edge its end date.
     void resizeEnds_data()
     {

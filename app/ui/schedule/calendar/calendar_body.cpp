@@ -276,7 +276,15 @@ void CalendarBody::release(QMouseEvent *e)
     const CalendarAppointment *a = index().appointment(m_pressed.index);
 
     if (gesture == Gesture::Dragging && a) {
-        const CalendarHit hit = dropAt(m_pointer, ghost.topLeft());
+        CalendarHit hit = dropAt(m_pointer, ghost.topLeft());
+        // On whole days the appointment keeps the place where it was picked up: picked up on
+        // its third day, the day under the pointer becomes its third day.
+        const QDate grabbedDay = areaAt(m_pressPos).date;
+        if ((hit.area == CalendarHitArea::DayCell || hit.area == CalendarHitArea::AllDayArea) && grabbedDay.isValid()
+            && grabbedDay > a->firstDay() && grabbedDay <= a->lastDay()) {
+            hit.date = hit.date.addDays(-a->firstDay().daysTo(grabbedDay));
+            hit.time = QDateTime(hit.date, QTime(0, 0));
+        }
         if (hit.area != CalendarHitArea::None && hit.time.isValid())
             emit m_view->appointmentDragEnded(a->index, hit.time, hit.area);
         return;
