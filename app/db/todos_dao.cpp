@@ -2,6 +2,10 @@
 
 #include "utils/clock.h"
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
 using namespace db;
 
 namespace {
@@ -52,6 +56,31 @@ QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
 {
     binds << qint64(d.year()) << qint64(d.month()) << qint64(d.day());
     return QStringLiteral("(todos.date_year = ? AND todos.date_month = ? AND todos.date_day = ?)");
+}
+
+// The search's order: open before completed, the later completed first, then by date and
+// time, the newer row first. The fields were read as integers (a row whose fields aren't
+// fails the read), so this is SQL's order for the same keys; every item has its own id.
+QList<TodoWithCategory> sortedForSearch(QList<TodoWithCategory> items)
+{
+    const auto before = [](const TodoWithCategory &x, const TodoWithCategory &y) {
+        const Todo &a = x.todo;
+        const Todo &b = y.todo;
+        // The descending keys (complete time, id) swap sides.
+        return std::tie(a.complete, b.completeTime, a.dateYear, a.dateMonth, a.dateDay, a.timeHour, a.timeMinute, b.id)
+            < std::tie(b.complete, a.completeTime, b.dateYear, b.dateMonth, b.dateDay, b.timeHour, b.timeMinute, a.id);
+    };
+    if (std::is_sorted(items.cbegin(), items.cend(), before))
+        return items;
+    std::vector<qsizetype> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return before(items.at(a), items.at(b)); });
+    QList<TodoWithCategory> out;
+    out.reserve(items.size());
+    for (const qsizetype i : order)
+        out.append(std::move(items[i]));
+    return out;
 }
 
 } // namespace
@@ -205,13 +234,16 @@ Stream<TodoWithCategory> TodosDao::watchAllTodosHasDate(int order, bool top)
 Stream<TodoWithCategory> TodosDao::watchAllTodosWithSearchText(const QString &text)
 {
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    // Ordered here, not by SQL: an ORDER BY makes SQLite copy every joined column of every
+    // match into its sorter and back, which costs more than the scan reads them. The items
+    // come in the rows' order; within a task its tags keep the order they were read in.
     const QString sql = joinedFrom()
-        + QStringLiteral(" WHERE todos.sync_state > -1 AND (todos.title LIKE ? OR todos.content LIKE ?)"
-                         " ORDER BY todos.complete ASC, todos.complete_time DESC, todos.date_year ASC,"
-                         " todos.date_month ASC, todos.date_day ASC, todos.time_hour ASC, todos.time_minute ASC,"
-                         " todos.id DESC;");
-    return watchJoined(m_db, sql, {pattern, pattern}, joinedTables(),
-                       JoinedItems::groupedByTag);
+        + QStringLiteral(" WHERE todos.sync_state > -1 AND (todos.title LIKE ? OR todos.content LIKE ?);");
+    return makeStream<TodoWithCategory>(&m_db, sql, QList<SqlValue>{pattern, pattern}, joinedTables(),
+                                        [](Statement &st, const ColumnIndex &index) {
+                                            return sortedForSearch(
+                                                readJoinedItems(st, index, JoinedItems::groupedByTag));
+                                        });
 }
 
 Stream<TodoWithCategory> TodosDao::getTodoWithCategoryListFromTodoIndexId(const QString &todoIndexId)

@@ -166,6 +166,7 @@ private slots:
     void dateModes();
     void listTagAndSubtaskReads();
     void searchAndTitlesKeepSpecialCharacters();
+    void searchOrder();
     void tagReads();
     void velkBoard();
     void joinedReadsGroupTagsListsAndVelkRows();
@@ -710,6 +711,74 @@ void TestDatabase::searchAndTitlesKeepSpecialCharacters()
              QStringList{"plain"});
     QCOMPARE(tags.getTagsInKeyText(QStringLiteral("it's")).size(), 1);
     QCOMPARE(todos.getAllTodosWithState(0).size(), 2); // the table is still there
+}
+
+// The search delivers its items in the order of its keys (open first, the later completed
+// first, then by date and time, the newer row first) with each task's tags as the joined
+// rows ordered by those keys give them. Rows are stored out of that order, with ties on
+// every key but the last.
+void TestDatabase::searchOrder()
+{
+    TodosDao todos(m_db.get());
+    TagsDao tags(m_db.get());
+    TodoTagsDao links(m_db.get());
+    QList<TodosCompanion> rows;
+    for (int i = 0; i < 24; ++i) {
+        TodosCompanion c = task(QStringLiteral("s%1").arg(i), QStringLiteral("任务 %1").arg(i));
+        c.complete = (i * 7 / 3) % 2 == 1;
+        c.completeTime = qint64((i * 5) % 3) * 1000;
+        c.dateYear = 2024 + (i * 3) % 2;
+        c.dateMonth = 1 + i % 3;
+        c.dateDay = 1 + (i * 11 / 4) % 2;
+        c.timeHour = -1 + (i * 13) % 3;
+        c.timeMinute = (i * 17 / 5) % 2 * 30;
+        rows << c;
+    }
+    rows << task(QStringLiteral("other"), QStringLiteral("别的"));
+    TodosCompanion gone = task(QStringLiteral("gone"), QStringLiteral("任务 gone"));
+    gone.syncState = -1;
+    rows << gone;
+    todos.insertAllTodo(rows);
+    tags.insertAllTags({tag("k2", "乙"), tag("k1", "甲"), tag("k3", "丙")});
+    links.batchInsertTodoTags({link("l1", "s5", "k2"), link("l2", "s5", "k1"), link("l3", "s5", "k3"),
+                               link("l4", "s9", "k3"), link("l5", "s9", "k1")});
+
+    const auto describe = [](const QString &key, const QStringList &tagTitles) {
+        return key + QLatin1Char('(') + tagTitles.join(QLatin1Char(',')) + QLatin1Char(')');
+    };
+    // The same rows ordered by SQL, one row per tag.
+    const QStringList want = m_db->readWith<QStringList>(
+        QStringLiteral(
+            "SELECT todos.todo_index_id, tags.title FROM todos"
+            " LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id"
+            " AND categories.sync_state > -1"
+            " LEFT OUTER JOIN todo_tags ON todo_tags.todo_index_id = todos.todo_index_id AND todo_tags.sync_state > -1"
+            " LEFT OUTER JOIN tags ON tags.tag_index_id = todo_tags.tag_index_id AND tags.sync_state > -1"
+            " WHERE todos.sync_state > -1 AND (todos.title LIKE ?1 OR todos.content LIKE ?1)"
+            " ORDER BY todos.complete ASC, todos.complete_time DESC, todos.date_year ASC, todos.date_month ASC,"
+            " todos.date_day ASC, todos.time_hour ASC, todos.time_minute ASC, todos.id DESC;"),
+        {QStringLiteral("%任务%")}, [&](Statement &st, const ColumnIndex &) {
+            QStringList keysInOrder;
+            QHash<QString, QStringList> tagsOf;
+            while (st.step()) {
+                const QString key = st.columnText(0);
+                if (!tagsOf.contains(key))
+                    keysInOrder << key;
+                QStringList &t = tagsOf[key];
+                if (!st.isNull(1))
+                    t << st.columnText(1);
+            }
+            QStringList out;
+            for (const QString &k : keysInOrder)
+                out << describe(k, tagsOf.value(k));
+            return out;
+        });
+    QCOMPARE(want.size(), 24);
+
+    QStringList got;
+    for (const TodoWithCategory &i : Recorder<TodoWithCategory>(todos.watchAllTodosWithSearchText(QStringLiteral("任务"))).first())
+        got << describe(i.todo.todoIndexId, tagTitles(i));
+    QCOMPARE(got, want);
 }
 
 void TestDatabase::tagReads()

@@ -4,6 +4,7 @@
 
 #include "db/table_info.h"
 #include "provider/todo_running_provider.h"
+#include "ui/common/god_category_widget.h"
 #include "ui/common/empty_widget.h"
 #include "ui/todo/todo_list_view.h"
 #include "ui/todo/todo_search_page.h"
@@ -272,6 +273,42 @@ private slots:
         searchAndSettle(QStringLiteral("trip"));
         QCOMPARE(resultTitles().size(), 5);
         QCOMPARE(page->results()->lastReadCount(), 2);
+    }
+
+    // Each row names the list of its top-most ancestor, as the one-task walk answers, also
+    // through an ancestor that is itself a (differently cased) match, a missing parent and
+    // a loop.
+    void rowsNameTheirTopList()
+    {
+        const QString work = f.addList(QStringLiteral("工作")).categoryIndexId;
+        const QString life = f.addList(QStringLiteral("生活")).categoryIndexId;
+        f.addTask(QStringLiteral("trip own"), QString(), QString(), work);
+        const QString root = f.addTask(QStringLiteral("plan"), QString(), QString(), life);
+        const QString mid = f.addTask(QStringLiteral("stage"), root, QString(), work);
+        f.addTask(QStringLiteral("trip leaf"), mid);
+        const QString cased = f.addTask(QStringLiteral("TRIP plan"), QString(), QString(), work);
+        f.addTask(QStringLiteral("book trip hotel"), cased, QString(), life);
+        f.addTask(QStringLiteral("trip orphan"), QStringLiteral("no-such-key"), QString(), life);
+        const QString a = f.addTask(QStringLiteral("trip loop"), QString(), QString(), work);
+        const QString b = f.addTask(QStringLiteral("other"), a, QString(), life);
+        setColumn(a, QStringLiteral("parent_index_id"), b);
+        f.addTask(QStringLiteral("trip inbox"), f.addTask(QStringLiteral("no list")));
+        makePage();
+        searchAndSettle(QStringLiteral("trip"));
+
+        const QHash<QString, QString> want{{"trip own", "工作"},    {"trip leaf", "生活"}, {"TRIP plan", "工作"},
+                                           {"book trip hotel", "工作"}, {"trip orphan", "生活"}, {"trip loop", "工作"},
+                                           {"trip inbox", ""}};
+        QHash<QString, QString> shown;
+        for (const auto &e : page->results()->listView()->todoModel()->entries()) {
+            if (e.depth != 0)
+                continue;
+            shown.insert(e.item->todo.title, e.hasRootList ? e.rootListTitle : QString());
+            const std::optional<Category> single = GodCategoryWidget::getGodCategory(*f.db, *e.item);
+            QCOMPARE(e.hasRootList, single.has_value());
+            QCOMPARE(e.rootListTitle, single ? single->title : QString());
+        }
+        QCOMPARE(shown, want);
     }
 
     void noMatch()

@@ -54,14 +54,11 @@ QString placeholders(qsizetype n)
 } // namespace
 
 QHash<QString, std::optional<Category>>
-GodCategoryWidget::getGodCategories(DatabaseProvider &database, const QList<const TodoWithCategory *> &items)
+GodCategoryWidget::getGodCategories(DatabaseProvider &database, const QList<const TodoWithCategory *> &items,
+                                    ChainNodes known)
 {
-    struct Node {
-        QString parentKey;
-        std::optional<QString> categoryKey; // none: NULL, which joins no list
-    };
     // Parent key -> its light row, or nothing when no live task has that key.
-    QHash<QString, std::optional<Node>> nodes;
+    ChainNodes nodes = std::move(known);
     auto &db = database.database();
     const auto readNodes = [&](const QList<QString> &keys) {
         for (qsizetype from = 0; from < keys.size(); from += kKeysPerRead) {
@@ -79,7 +76,8 @@ GodCategoryWidget::getGodCategories(DatabaseProvider &database, const QList<cons
                 while (st.step()) {
                     auto &slot = nodes[st.columnText(0)];
                     if (!slot) // the first row of a key, as a single read would take
-                        slot = Node{st.columnText(1), st.isNull(2) ? std::nullopt : std::optional<QString>(st.columnText(2))};
+                        slot = ChainNode{st.columnText(1),
+                                         st.isNull(2) ? std::nullopt : std::optional<QString>(st.columnText(2))};
                 }
                 return 0;
             });

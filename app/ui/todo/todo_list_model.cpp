@@ -114,7 +114,7 @@ void TodoListModel::setItems(const QList<TodoWithCategoryWithType> &items)
     rebuild();
 }
 
-void TodoListModel::setTodos(const QList<TodoWithCategory> &items)
+void TodoListModel::setTodos(const QList<TodoWithCategory> &items, GodCategoryWidget::ChainNodes knownChain)
 {
     QHash<QString, int> seen;
     QList<Entry> top;
@@ -126,7 +126,8 @@ void TodoListModel::setTodos(const QList<TodoWithCategory> &items)
             if (!i.todo.parentIndexId.isEmpty())
                 subTasks << &i;
         if (!subTasks.isEmpty())
-            m_rootLists = GodCategoryWidget::getGodCategories(DatabaseProvider::current(), subTasks);
+            m_rootLists = GodCategoryWidget::getGodCategories(DatabaseProvider::current(), subTasks,
+                                                              std::move(knownChain));
     }
     for (const auto &i : items)
         top.append(topEntry(TaskKind, std::make_shared<const TodoWithCategory>(i), std::nullopt, seen));

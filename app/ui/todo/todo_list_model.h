@@ -6,6 +6,7 @@
 // position and the current row stay where they were.
 #include "db/live_query.h"
 #include "db/todo_with_category.h"
+#include "ui/common/god_category_widget.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -55,8 +56,9 @@ public:
 
     // The list page's entries, in order.
     void setItems(const QList<TodoWithCategoryWithType> &items);
-    // Task rows only.
-    void setTodos(const QList<TodoWithCategory> &items);
+    // Task rows only. `knownChain` holds light rows of their ancestors that the caller has
+    // already read (date-mode rows walk up to their top-most ancestor's list).
+    void setTodos(const QList<TodoWithCategory> &items, GodCategoryWidget::ChainNodes knownChain = {});
     // The rows are the live sub-tasks of this task (detail page, Velk board).
     void watchParent(const QString &parentTodoIndexId);
     // Whether the rows handed over may unfold their sub-tasks (true unless told otherwise).

@@ -249,7 +249,12 @@ QList<TodoWithCategory> SearchResult::filter(const QList<TodoWithCategory> &item
         return *it;
     };
     QList<TodoWithCategory> out;
+    out.reserve(items.size());
     for (const TodoWithCategory &item : items) {
+        if (item.todo.parentIndexId.isEmpty()) {
+            out << item;
+            continue;
+        }
         bool keep = true;
         QSet<QString> visited{item.todo.todoIndexId};
         QString next = item.todo.parentIndexId;
@@ -281,8 +286,20 @@ void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
     }
     auto &database = DatabaseProvider::current().database();
     // The ancestors come in one read per level (a bound IN list, in pieces under SQLite's
-    // parameter limit); the filter then looks each one up once.
-    QHash<QString, std::optional<Ancestor>> fetched;
+    // parameter limit); the filter then looks each one up once. A delivered task is the
+    // live row of its (unique) key already, so it is never read again as an ancestor. The
+    // same light rows serve the rows' walk up to their top-most ancestor's list.
+    struct Light {
+        Ancestor ancestor;
+        std::optional<QString> categoryKey; // none: NULL
+    };
+    QHash<QString, std::optional<Light>> fetched; // none: no live task has that key
+    fetched.reserve(items.size() * 2);
+    for (const TodoWithCategory &item : items) {
+        const Todo &t = item.todo;
+        if (!t.todoIndexId.isEmpty())
+            fetched.insert(t.todoIndexId, Light{Ancestor{t.parentIndexId, t.title, t.content}, t.categoryIndexId});
+    }
     QList<QString> level;
     for (const TodoWithCategory &item : items)
         if (!item.todo.parentIndexId.isEmpty() && !fetched.contains(item.todo.parentIndexId)) {
@@ -290,6 +307,7 @@ void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
             level << item.todo.parentIndexId;
         }
     constexpr qsizetype keysPerRead = 500;
+    bool readFailed = false;
     while (!level.isEmpty()) {
         QList<QString> nextLevel;
         for (qsizetype from = 0; from < level.size(); from += keysPerRead) {
@@ -300,7 +318,8 @@ void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
                 binds << k;
                 marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
             }
-            const QString sql = QStringLiteral("SELECT todo_index_id, parent_index_id, title, content FROM todos"
+            const QString sql = QStringLiteral("SELECT todo_index_id, parent_index_id, title, content,"
+                                               " category_index_id FROM todos"
                                                " WHERE sync_state > -1 AND todo_index_id IN (")
                 + marks + QStringLiteral(") ORDER BY id;");
             try {
@@ -309,16 +328,19 @@ void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
                         auto &slot = fetched[st.columnText(0)];
                         if (slot) // the first row of a key, as a single read would take
                             continue;
-                        slot = Ancestor{st.columnText(1), st.columnText(2), st.columnText(3)};
-                        if (!slot->parentIndexId.isEmpty() && !fetched.contains(slot->parentIndexId)) {
-                            fetched.insert(slot->parentIndexId, std::nullopt);
-                            nextLevel << slot->parentIndexId;
+                        slot = Light{Ancestor{st.columnText(1), st.columnText(2), st.columnText(3)},
+                                     st.isNull(4) ? std::nullopt : std::optional<QString>(st.columnText(4))};
+                        const QString &parent = slot->ancestor.parentIndexId;
+                        if (!parent.isEmpty() && !fetched.contains(parent)) {
+                            fetched.insert(parent, std::nullopt);
+                            nextLevel << parent;
                         }
                     }
                     return 0;
                 });
             } catch (const std::exception &) {
                 // Not found, as a failed single read would answer.
+                readFailed = true;
             }
         }
         level = std::move(nextLevel);
@@ -326,12 +348,22 @@ void SearchResult::onDelivery(const QList<TodoWithCategory> &items)
     int reads = 0;
     const AncestorReader read = [&](const QString &key) -> std::optional<Ancestor> {
         ++reads;
-        return fetched.value(key);
+        const auto it = fetched.constFind(key);
+        if (it == fetched.cend() || !*it)
+            return std::nullopt;
+        return (*it)->ancestor;
     };
     const QList<TodoWithCategory> kept = filter(items, m_searchText, read);
     m_lastReads = reads;
     m_count->setText(QStringLiteral("共找到%1条任务").arg(kept.size()));
-    m_list->todoModel()->setTodos(kept);
+    // After a failed read the rows' walk reads for itself.
+    GodCategoryWidget::ChainNodes chain;
+    chain.reserve(readFailed ? 0 : fetched.size());
+    for (auto it = fetched.cbegin(); it != fetched.cend() && !readFailed; ++it)
+        chain.insert(it.key(), *it ? std::optional<GodCategoryWidget::ChainNode>(GodCategoryWidget::ChainNode{
+                                         (*it)->ancestor.parentIndexId, (*it)->categoryKey})
+                                   : std::nullopt);
+    m_list->todoModel()->setTodos(kept, std::move(chain));
     m_stack->setCurrentIndex(1);
     emit delivered();
 }
