@@ -117,8 +117,8 @@ private slots:
         QCOMPARE(page->emptyPicturePath(), picture);
     }
 
-    // A top-level task: its list with an arrow, no back arrow; a click on the title opens
-    // the list chooser and the pick is stored. A sub-task: back arrow, the parent's title
+    // A top-level task: its list with an arrow, no back arrow (the chooser's pick is in
+    // controlsWriteOnlyTheirFields). A sub-task: back arrow, the parent's title
     // doing nothing; back shows the parent.
     void titleBar()
     {
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(page->shownKey(), parent);
         QCOMPARE(page->titleEdit()->toPlainText(), QStringLiteral("父任务"));
 
-        // The inbox, then a list picked in the chooser.
+        // A task without a list: the inbox.
         const QString inboxTask = f.addTask(QStringLiteral("收件"));
         select(inboxTask);
         QCOMPARE(page->barTitle(), S::of().inbox());
@@ -684,6 +684,20 @@ private slots:
         QTest::keyClick(route, Qt::Key_Escape);
         QVERIFY(route->isClosed());
         QCOMPARE(selected(), QString());
+
+        // A click outside the dialog is a leave too.
+        select(child);
+        auto *clicked = new TodoDetailPage(4);
+        PageUtil::openPage(f.window.get(), clicked);
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), 1);
+        route = DialogRoute::openRoutes().first();
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(selected(), parent);
+        QVERIFY(!route->isClosed());
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(route->isClosed());
+        QCOMPARE(selected(), QString());
+        f.settle();
 
         // Nothing selected: the closing goes on.
         auto *again = new TodoDetailPage(4);
