@@ -281,6 +281,21 @@ private slots:
         QCOMPARE(section->grid()->cells().size(), TodoImageSection::parseSubImages(storedAfter).size());
     }
 
+    // The menu acts on the task it was opened for, even when the section shows another
+    // task with the same picture by the time "删除" is chosen.
+    void removeAfterTaskChange()
+    {
+        const QString a = pic(QStringLiteral("a.png"));
+        const QString first = addTask(TodoImageSection::encodeSubImages({a}));
+        const QString second = addTask(TodoImageSection::encodeSubImages({a}));
+        showTask(first);
+        rightClick(section->grid()->cells().value(0));
+        showTask(second);
+        chooseInMenu(1);
+        QCOMPARE(stored(first).subImages, QStringLiteral("[]"));
+        QCOMPARE(stored(second).subImages, TodoImageSection::encodeSubImages({a}));
+    }
+
     // An address the stored list no longer holds: nothing is written.
     void removeGoneAddress()
     {

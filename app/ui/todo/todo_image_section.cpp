@@ -307,15 +307,17 @@ void TodoImageSection::openPreview(const QString &url)
 
 void TodoImageSection::showMenu(const QString &url)
 {
+    // The task is the one the menu was opened for, even when the page shows another by now.
     QPointer<TodoImageSection> self(this);
+    const QString key = m_todoIndexId;
     DialogUtil::showBottomSingleSelectDialog(this, {QStringLiteral("保存到图库"), QStringLiteral("删除")},
-                                             [self, url](int index) {
+                                             [self, key, url](int index) {
                                                  if (!self)
                                                      return;
                                                  if (index == 0)
                                                      self->saveToGallery(url);
                                                  else if (index == 1)
-                                                     self->removeImage(url);
+                                                     self->removeImage(key, url);
                                              });
 }
 
@@ -326,11 +328,11 @@ void TodoImageSection::saveToGallery(const QString &)
     ToastUtil::showWarning(pcUnsupportedText());
 }
 
-void TodoImageSection::removeImage(const QString &url)
+void TodoImageSection::removeImage(const QString &todoIndexId, const QString &url)
 {
-    if (m_todoIndexId.isEmpty())
+    if (todoIndexId.isEmpty())
         return;
-    removeStoredImage(DatabaseProvider::current(), m_todoIndexId, url);
+    removeStoredImage(DatabaseProvider::current(), todoIndexId, url);
 }
 
 QStringList TodoImageSection::parseSubImages(const QString &text)

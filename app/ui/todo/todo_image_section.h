@@ -99,7 +99,7 @@ public:
     void openPreview(const QString &url);
     void showMenu(const QString &url);
     void saveToGallery(const QString &url);
-    void removeImage(const QString &url);
+    void removeImage(const QString &todoIndexId, const QString &url);
 
     // `subImages` read as a list of addresses: a text that is not a JSON array reads as
     // empty, entries that are not texts are skipped.
