@@ -215,7 +215,8 @@ private slots:
             // Every occurrence keeps the task's time of day, whatever the clock does.
             QCOMPARE(m.startTime.time(), QTime(9, 0));
             QCOMPARE(m.startTime.secsTo(m.endTime), 30 * 60);
-            QCOMPARE(m.todoWithCategory.todo, todo);
+            QCOMPARE(m.todo(), todo);
+            QCOMPARE(m.todoWithCategory.get(), list.first().todoWithCategory.get());
             if (i > 0)
                 QVERIFY(list[i - 1].startTime.date() < m.startTime.date());
         }

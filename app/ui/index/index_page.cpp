@@ -17,6 +17,7 @@
 #include "sync/sync_all.h"
 #include "tab_placeholder_page.h"
 #include "ui/me/me_page.h"
+#include "ui/schedule/schedule_page_new.h"
 #include "ui/statistics/statistics_setting_page.h"
 #include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_page.h"
@@ -333,6 +334,8 @@ void IndexPage::buildPages()
             m_pages[i] = new VelkPage;
         else if (i == 1)
             m_pages[i] = new TodoPage;
+        else if (i == 2)
+            m_pages[i] = new SchedulePageNew;
         else if (i == 3)
             m_pages[i] = new TomatoPage;
         else if (i == 4)

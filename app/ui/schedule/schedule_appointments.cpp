@@ -23,6 +23,12 @@ AppointmentOptions AppointmentOptions::current()
     return o;
 }
 
+const Todo &MyMeeting::todo() const
+{
+    static const Todo none;
+    return todoWithCategory ? todoWithCategory->todo : none;
+}
+
 namespace ScheduleAppointments {
 
 namespace {
@@ -96,57 +102,77 @@ QList<MyMeeting> getTempAppointment(const TodoWithCategory &item)
     return getTempAppointment(item, AppointmentOptions::current());
 }
 
-QList<MyMeeting> getTempAppointment(const TodoWithCategory &item, const AppointmentOptions &options)
+namespace {
+
+// Appends the appointments of one task to `out`. Every occurrence has the first one's shape:
+// its start and end move by the civil days between the task's date and the occurrence, so a
+// period keeps the days it spans and every occurrence keeps the task's times.
+void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, const AppointmentOptions &options)
 {
     const Todo &stored = item.todo;
-    QList<MyMeeting> out;
     if (!options.showComplete && stored.complete)
-        return out;
-    Todo copy = stored;
-    const QDate base = dateOf(stored.dateYear, stored.dateMonth, stored.dateDay);
+        return;
     const int passes = FestivalUtil::getMaxShownRepeat(stored);
+    if (passes <= 0)
+        return;
+    const auto shared = std::make_shared<const TodoWithCategory>(item);
+    const QDate base = dateOf(stored.dateYear, stored.dateMonth, stored.dateDay);
+    const AppointmentTimes first = getDateTimes(stored);
+    const QDate firstStart = first.start.date();
+    const QDate firstEnd = first.end.date();
+    const QTime startTime = first.start.time();
+    const QTime endTime = first.end.time();
     const QColor color = options.mode >= 0 && options.mode <= 2 && stored.complete
                              ? options.fadedText
                              : ColorUtil::fromCategory(item.category);
-    out.reserve(options.showRepeat ? passes : std::min(passes, 1));
+    FestivalUtil::RepeatRule rule = FestivalUtil::ruleOf(stored);
+    MyMeeting m;
+    m.todoWithCategory = shared;
+    m.id = stored.todoIndexId;
+    m.subject = stored.title;
+    m.notes = stored.content;
+    m.isAllDay = first.allDay;
+    m.color = color;
+    m.startTime = first.start;
+    m.endTime = first.end;
     for (int i = 0; i < passes; ++i) {
-        const AppointmentTimes times = getDateTimes(copy);
-        MyMeeting m;
-        m.todoWithCategory = item;
-        m.id = copy.todoIndexId;
-        m.subject = copy.title;
-        m.notes = copy.content;
-        m.startTime = times.start;
-        m.endTime = times.end;
-        m.isAllDay = times.allDay;
-        m.color = color;
-        m.isRepeatCopy = i > 0;
-        out.append(std::move(m));
+        out.append(m);
         if (!options.showRepeat)
             break;
-        const std::optional<QDate> next = FestivalUtil::getNextRepeatDate(copy, base, false);
+        const std::optional<QDate> next = FestivalUtil::getNextRepeatDateSub(rule, base, false);
         if (!next)
             break;
-        // The occurrence keeps the task's times and the number of days its period spans.
-        if (copy.dateYear2 > 0) {
-            const QDate end = next->addDays(times.start.date().daysTo(times.end.date()));
-            copy.dateYear2 = end.year();
-            copy.dateMonth2 = end.month();
-            copy.dateDay2 = end.day();
-        }
-        copy.dateYear = next->year();
-        copy.dateMonth = next->month();
-        copy.dateDay = next->day();
-        copy.number += 1;
+        int y = 0, mo = 0, d = 0;
+        next->getDate(&y, &mo, &d);
+        rule.dateYear = y;
+        rule.dateMonth = mo;
+        rule.dateDay = d;
+        rule.number += 1;
+        const qint64 shift = base.daysTo(*next);
+        m.startTime = QDateTime(firstStart.addDays(shift), startTime);
+        m.endTime = QDateTime(firstEnd.addDays(shift), endTime);
+        m.isRepeatCopy = true;
     }
+}
+
+} // namespace
+
+QList<MyMeeting> getTempAppointment(const TodoWithCategory &item, const AppointmentOptions &options)
+{
+    QList<MyMeeting> out;
+    appendAppointments(out, item, options);
     return out;
 }
 
 QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options)
 {
     QList<MyMeeting> out;
+    qsizetype expected = 0;
     for (const TodoWithCategory &item : items)
-        out.append(getTempAppointment(item, options));
+        expected += options.showRepeat ? FestivalUtil::getMaxShownRepeat(item.todo) : 1;
+    out.reserve(expected);
+    for (const TodoWithCategory &item : items)
+        appendAppointments(out, item, options);
     return out;
 }
 

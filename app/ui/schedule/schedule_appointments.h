@@ -9,11 +9,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One appointment (one occurrence of a task).
 struct MyMeeting {
-    TodoWithCategory todoWithCategory; // the task as stored (also for later occurrences)
+    // The task as stored (also for later occurrences), shared by all of its occurrences.
+    std::shared_ptr<const TodoWithCategory> todoWithCategory;
     QString id;                        // the task's todoIndexId
     QString subject;                   // the title
     QDateTime startTime;
@@ -23,6 +25,9 @@ struct MyMeeting {
     QString recurrenceRule; // always empty: occurrences are separate appointments
     QString notes;          // the task's content
     bool isRepeatCopy = false; // false for the task's own date, true for later occurrences
+
+    // The task row; an empty one for an appointment made without a task.
+    const Todo &todo() const;
 };
 
 // Start, end and all-day flag of a task on its own date.

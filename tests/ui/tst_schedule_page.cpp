@@ -1,0 +1,407 @@
+// The calendar page: its start, the modes (menu, date selection, back, fold arrow), the
+// title, the date dialog, the title bar's actions, the events it hears and the appointments
+// it hands to the calendar.
+#include "todo_page_fixture.h"
+
+#include "provider/new_todo_input_provider.h"
+#include "provider/schedule_running_provider.h"
+#include "provider/schedule_setting_provider.h"
+#include "provider/todo_running_provider.h"
+#include "ui/common/calendar_picker.h"
+#include "ui/schedule/calendar/calendar_controller.h"
+#include "ui/schedule/calendar/calendar_view.h"
+#include "ui/schedule/day/schedule_day_widget.h"
+#include "ui/schedule/my_data_source.h"
+#include "ui/schedule/schedule_setting_page.h"
+#include "ui/todo/todo_detail_page.h"
+#include "ui/schedule/schedule_page_new.h"
+#include "utils/event_bus.h"
+#include "utils/events.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <ctime>
+
+namespace {
+
+class Offline : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return Reachability::Disconnected; }
+};
+
+const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
+
+ScheduleSettingProvider &settings()
+{
+    return ThemeWrapper::of<ScheduleSettingProvider>();
+}
+
+ScheduleRunningProvider &running()
+{
+    return ThemeWrapper::of<ScheduleRunningProvider>();
+}
+
+NewTodoInputProvider &draft()
+{
+    return ThemeWrapper::of<NewTodoInputProvider>();
+}
+
+QDate shownDate()
+{
+    return QDate(running().showYear, running().showMonth, running().showDay);
+}
+
+QDate selectedDate()
+{
+    return QDate(running().selectedYear, running().selectedMonth, running().selectedDay);
+}
+
+int storedMode()
+{
+    return SpUtil::getData<int>(SpKeys::scheduleMode, -1);
+}
+
+} // namespace
+
+class TstSchedulePage : public QObject {
+    Q_OBJECT
+
+private:
+    TodoPageFixture f;
+    SchedulePageNew *page = nullptr;
+
+    void makePage()
+    {
+        page = new SchedulePageNew(f.window.get());
+        page->setGeometry(f.window->rect());
+        f.show();
+        TodoPageFixture::settle();
+    }
+    // Moves the calendar and waits for the page to follow the new visible dates.
+    void showMonth(const QDate &date)
+    {
+        QSignalSpy spy(page->calendar(), &CalendarView::visibleDatesChanged);
+        page->controller()->setDisplayDate(date);
+        QTRY_VERIFY(spy.count() > 0);
+        TodoPageFixture::settle();
+    }
+    QString addDated(const QString &title, const QDate &day, int hour = -1)
+    {
+        TodosCompanion c;
+        c.title = title;
+        c.content = QString();
+        c.parentIndexId = QString();
+        c.categoryIndexId = QString();
+        c.generateTime = Clock::currentMSecsSinceEpoch();
+        c.dateYear = day.year();
+        c.dateMonth = day.month();
+        c.dateDay = day.day();
+        c.timeHour = hour;
+        c.timeMinute = hour >= 0 ? 0 : -1;
+        return f.db->insertTodoCompanion(c);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
+    void init() { f.setUp(kNow, new Offline); }
+    void cleanup()
+    {
+        page = nullptr;
+        f.tearDown();
+    }
+
+    // A fresh start: the month view of today, "本月", no back arrow, today selected and shown.
+    void freshStart_data()
+    {
+        QTest::addColumn<int>("startFrom");
+        QTest::addColumn<QDate>("firstCell");
+        QTest::newRow("Sunday first") << 0 << QDate(2024, 4, 28);
+        QTest::newRow("Monday first") << 1 << QDate(2024, 4, 29);
+    }
+    void freshStart()
+    {
+        QFETCH(int, startFrom);
+        QFETCH(QDate, firstCell);
+        makePage();
+        QCOMPARE(page->controller()->view(), CalendarViewKind::Month);
+        QCOMPARE(page->titleButton()->text(), QStringLiteral("本月"));
+        QVERIFY(!page->backButton()->isVisible());
+        QCOMPARE(selectedDate(), QDate(2024, 5, 15));
+        QCOMPARE(shownDate(), QDate(2024, 5, 15));
+        QCOMPARE(page->controller()->selectedDate(), QDate(2024, 5, 15));
+        if (startFrom != 0) {
+            QSignalSpy spy(page->calendar(), &CalendarView::visibleDatesChanged);
+            settings().saveScheduleStartFrom(startFrom);
+            QTRY_VERIFY(spy.count() > 0);
+        }
+        QCOMPARE(page->calendar()->visibleDates().size(), 42);
+        QCOMPARE(page->calendar()->visibleDates().first(), firstCell);
+
+        std::unique_ptr<QMenu> menu(page->buildModeMenu(page));
+        QStringList rows;
+        for (QAction *a : menu->actions())
+            rows << a->text();
+        QCOMPARE(rows, QStringList({QStringLiteral("日视图"), QStringLiteral("周视图"), QStringLiteral("月视图"),
+                                    QStringLiteral("时间轴视图（日）"), QStringLiteral("时间轴视图（周）"),
+                                    QStringLiteral("时间轴视图（月）")}));
+    }
+
+    // A day picked in the month view shows its day view with a back arrow; the stored mode
+    // stays 6; back (the arrow or BackEvent) returns; the draft takes the day.
+    void selectDayAndBack_data()
+    {
+        QTest::addColumn<bool>("byEvent");
+        QTest::newRow("back arrow") << false;
+        QTest::newRow("BackEvent") << true;
+    }
+    void selectDayAndBack()
+    {
+        QFETCH(bool, byEvent);
+        makePage();
+        emit page->calendar()->selectionChanged(QDate(2024, 5, 20));
+        TodoPageFixture::settle();
+        QCOMPARE(settings().spSettingScheduleMode, 3);
+        QCOMPARE(page->controller()->view(), CalendarViewKind::Day);
+        QTRY_COMPARE(page->calendar()->visibleDates(), QList<QDate>({QDate(2024, 5, 20)}));
+        QVERIFY(page->backButton()->isVisible());
+        QCOMPARE(storedMode(), -1);
+        QCOMPARE(selectedDate(), QDate(2024, 5, 20));
+        QCOMPARE(draft().selectedDate->date(), QDate(2024, 5, 20));
+        QCOMPARE(draft().dateDay, 20);
+        if (byEvent)
+            eventBus().fire(BackEvent{});
+        else
+            page->backButton()->click();
+        QTRY_COMPARE(page->controller()->view(), CalendarViewKind::Month);
+        QCOMPARE(settings().spSettingScheduleMode, 6);
+        QVERIFY(!page->backButton()->isVisible());
+        QCOMPARE(storedMode(), -1);
+    }
+
+    // The title and the shown date follow the visible dates (the middle of them).
+    void titleFollowsPaging_data()
+    {
+        QTest::addColumn<QDate>("display");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("June") << QDate(2024, 6, 10) << QDate(2024, 6, 16) << QStringLiteral("6月");
+        QTest::newRow("May next year") << QDate(2025, 5, 1) << QDate(2025, 5, 18) << QStringLiteral("2025年5月");
+        QTest::newRow("back home") << QDate(2024, 5, 2) << QDate(2024, 5, 19) << QStringLiteral("本月");
+    }
+    void titleFollowsPaging()
+    {
+        QFETCH(QDate, display);
+        QFETCH(QDate, shown);
+        QFETCH(QString, title);
+        makePage();
+        if (display.month() == 5 && display.year() == 2024)
+            showMonth(QDate(2024, 7, 1));
+        showMonth(display);
+        QCOMPARE(shownDate(), shown);
+        QCOMPARE(page->titleButton()->text(), title);
+        // Outside the list modes a page turn clears the selection.
+        QVERIFY(!page->controller()->selectedDate().isValid());
+    }
+
+    // The fold arrow cycles the list modes and stores them; the list modes show the day view
+    // at their heights over the day list, and the choice survives a restart.
+    void foldArrow_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("height");
+        QTest::newRow("0 to 2") << 0 << 2 << 360;
+        QTest::newRow("1 to 2") << 1 << 2 << 360;
+        QTest::newRow("2 to 0") << 2 << 0 << 80;
+    }
+    void foldArrow()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, height);
+        settings().saveScheduleMode(from);
+        makePage();
+        QCOMPARE(page->controller()->view(), CalendarViewKind::Day);
+        QVERIFY(page->foldButton()->isVisible());
+        QVERIFY(page->dayList()->isVisibleTo(page));
+        page->foldButton()->click();
+        TodoPageFixture::settle();
+        QCOMPARE(settings().spSettingScheduleMode, to);
+        QCOMPARE(storedMode(), to);
+        QCOMPARE(page->calendarArea()->height(), height);
+        QCOMPARE(page->controller()->view(), CalendarViewKind::Day);
+        // A page turn in a list mode keeps (or makes) a selection.
+        page->controller()->clearSelection();
+        showMonth(QDate(2024, 5, 16));
+        QCOMPARE(page->controller()->selectedDate(), QDate(2024, 5, 15));
+
+        delete page;
+        ThemeWrapper::resetForTesting();
+        DatabaseProvider::setCurrentForTesting(f.db.get());
+        makePage();
+        QCOMPARE(settings().spSettingScheduleMode, to);
+        QCOMPARE(page->calendarArea()->height(), height);
+    }
+
+    // Menu choices store the mode and set the view; mode 11 hides the page arrows.
+    void menuModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<CalendarViewKind>("view");
+        QTest::addColumn<bool>("arrows");
+        QTest::newRow("day") << 3 << CalendarViewKind::Day << true;
+        QTest::newRow("week") << 4 << CalendarViewKind::Week << true;
+        QTest::newRow("timeline month") << 10 << CalendarViewKind::TimelineMonth << true;
+        QTest::newRow("agenda (stored only)") << 11 << CalendarViewKind::Agenda << false;
+    }
+    void menuModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(CalendarViewKind, view);
+        QFETCH(bool, arrows);
+        makePage();
+        emit page->calendar()->selectionChanged(QDate(2024, 5, 20)); // back arrow on
+        page->selectMode(mode);
+        TodoPageFixture::settle();
+        QCOMPARE(page->controller()->view(), view);
+        QCOMPARE(storedMode(), mode);
+        QVERIFY(!page->backButton()->isVisible());
+        QCOMPARE(page->previousButton()->isVisible(), arrows);
+        QCOMPARE(page->nextButton()->isVisible(), arrows);
+    }
+
+    // The title opens the date dialog on the year page in modes 6 and 10, else on the month
+    // page; a pick shows that date and clears the selection, even in a list mode.
+    void dateDialog_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<CalendarPicker::View>("first");
+        QTest::newRow("month view") << 6 << CalendarPicker::View::Year;
+        QTest::newRow("timeline month") << 10 << CalendarPicker::View::Year;
+        QTest::newRow("week") << 4 << CalendarPicker::View::Month;
+        QTest::newRow("list mode") << 1 << CalendarPicker::View::Month;
+    }
+    void dateDialog()
+    {
+        QFETCH(int, mode);
+        QFETCH(CalendarPicker::View, first);
+        settings().saveScheduleMode(mode);
+        makePage();
+        page->titleButton()->click();
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        auto *picker = DialogRoute::openRoutes().last()->findChild<CalendarPicker *>();
+        QVERIFY(picker);
+        QCOMPARE(picker->view(), first);
+        QSignalSpy spy(page->calendar(), &CalendarView::visibleDatesChanged);
+        emit picker->selectionChanged(QDate(2024, 9, 1), QDate());
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
+        QCOMPARE(page->controller()->displayDate(), QDate(2024, 9, 1));
+        QTRY_VERIFY(spy.count() > 0);
+        TodoPageFixture::settle();
+        QCOMPARE(shownDate().month(), 9);
+        QCOMPARE(page->titleButton()->text(), QStringLiteral("9月"));
+        if (mode > 2)
+            QVERIFY(!page->controller()->selectedDate().isValid());
+    }
+
+    // "Add" opens the main new-task input (id 0) for a top-level task on the selected day;
+    // the today mark puts today back everywhere.
+    void addAndToday()
+    {
+        makePage();
+        draft().parentIndexId = QStringLiteral("some-parent");
+        emit page->calendar()->selectionChanged(QDate(2024, 5, 22));
+        QList<TodoInputFocusEvent> focus;
+        auto sub = eventBus().on<TodoInputFocusEvent>(f.window.get(),
+                                                     [&](const TodoInputFocusEvent &e) { focus << e; });
+        page->addButton()->click();
+        QVERIFY(draft().ifShowTodoInput);
+        QCOMPARE(draft().parentIndexId, QString());
+        QCOMPARE(QDate(int(draft().dateYear), int(draft().dateMonth), int(draft().dateDay)), QDate(2024, 5, 22));
+        QTRY_COMPARE(focus.size(), 1);
+        QCOMPARE(focus[0].focus, true);
+        QCOMPARE(focus[0].inputId, 0);
+
+        showMonth(QDate(2024, 8, 1));
+        page->todayButton()->click();
+        TodoPageFixture::settle();
+        QCOMPARE(shownDate(), QDate(2024, 5, 15));
+        QCOMPARE(selectedDate(), QDate(2024, 5, 15));
+        QCOMPARE(draft().dateDay, 15);
+        QCOMPARE(draft().selectedDate->date(), QDate(2024, 5, 15));
+        QCOMPARE(page->controller()->displayDate(), QDate(2024, 5, 15));
+        sub.cancel();
+    }
+
+    // The gear opens the calendar settings; a list mode holds the day list under the calendar.
+    void settingsAndDayList()
+    {
+        settings().saveScheduleMode(2);
+        makePage();
+        QVERIFY(qobject_cast<ScheduleDayWidget *>(page->dayList()));
+        QVERIFY(page->dayList()->isVisibleTo(page));
+        page->settingsButton()->click();
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        QVERIFY(DialogRoute::openRoutes().last()->findChild<ScheduleSettingPage *>());
+    }
+
+    // MoveCalendarEvent shows and selects its day (a list mode keeps the selection after the
+    // page turn; the other modes clear it).
+    void moveCalendarEvent()
+    {
+        settings().saveScheduleMode(1);
+        makePage();
+        QSignalSpy spy(page->calendar(), &CalendarView::visibleDatesChanged);
+        eventBus().fire(MoveCalendarEvent{2024, 7, 9});
+        QTRY_COMPARE(page->controller()->displayDate(), QDate(2024, 7, 9));
+        QTRY_VERIFY(spy.count() > 0);
+        TodoPageFixture::settle();
+        QCOMPARE(page->controller()->selectedDate(), QDate(2024, 7, 9));
+        QCOMPARE(shownDate(), QDate(2024, 7, 9));
+    }
+
+    // The stored dated tasks become the calendar's appointments; a click selects the task.
+    void appointments()
+    {
+        const QString a = addDated(QStringLiteral("meeting"), QDate(2024, 5, 20), 9);
+        addDated(QStringLiteral("undated day"), QDate(2024, 5, 21));
+        makePage();
+        QTRY_VERIFY(page->dataSource());
+        QTRY_COMPARE(page->dataSource()->count(), 2);
+        QVERIFY(page->calendar()->isVisible());
+        int index = -1;
+        for (int i = 0; i < page->dataSource()->count(); ++i)
+            if (page->dataSource()->id(i) == a)
+                index = i;
+        QVERIFY(index >= 0);
+        emit page->calendar()->appointmentClicked(index);
+        QCOMPARE(ThemeWrapper::of<TodoRunningProvider>().todoIndexId, a);
+        // On a PC the detail page opens in a dialog.
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        QVERIFY(DialogRoute::openRoutes().last()->findChild<TodoDetailPage *>());
+        DialogRoute::openRoutes().last()->close();
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
+
+        // A write delivers the list again: the drop on the all-day area of the week view.
+        page->selectMode(4);
+        TodoPageFixture::settle();
+        emit page->calendar()->appointmentDragEnded(index, QDateTime(QDate(2024, 5, 22), QTime(0, 0)),
+                                                    CalendarHitArea::AllDayArea);
+        QTRY_VERIFY(page->dataSource()->count() == 2 && page->dataSource()->at(index).isAllDay);
+        const Todo t = f.db->getTodoWithCategoryFromTodoIndexId(a)->todo;
+        QCOMPARE(t.dateDay, 22);
+        QVERIFY(t.isAllDay);
+    }
+};
+
+QTEST_MAIN(TstSchedulePage)
+#include "tst_schedule_page.moc"
