@@ -95,8 +95,8 @@ void CalendarAgendaBody::paintBackground(QPainter &p, const QRect &)
         f.setPixelSize(settings().viewHeaderDateTextSize);
         p.setFont(f);
         p.drawText(QRectF(12, y, width() - 24, kDayRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   QLocale().toString(row.day, QStringLiteral("yyyy/M/") + settings().dateFormat) + QLatin1Char(' ')
-                       + QLocale().toString(row.day, settings().dayFormat));
+                   locale().toString(row.day, QStringLiteral("yyyy/M/") + settings().dateFormat) + QLatin1Char(' ')
+                       + locale().toString(row.day, settings().dayFormat));
     }
 }
 

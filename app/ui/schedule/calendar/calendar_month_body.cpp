@@ -103,7 +103,7 @@ void CalendarMonthBody::paintBackground(QPainter &p, const QRect &)
     const qreal w = width() / 7.0;
     for (int i = 0; i < 7 && i < m_cellDates.size(); ++i)
         p.drawText(QRectF(i * w, 0, w, kWeekdayRowHeight), Qt::AlignCenter,
-                   QLocale().toString(m_cellDates[i], settings().dayFormat));
+                   locale().toString(m_cellDates[i], settings().dayFormat));
     const QDate selected = m_view->controller() ? m_view->controller()->selectedDate() : QDate();
     const int at = m_cellDates.indexOf(selected);
     if (at >= 0 && shows(selected)) {

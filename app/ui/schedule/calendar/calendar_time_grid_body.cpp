@@ -281,7 +281,7 @@ void CalendarTimeGridBody::paintBackground(QPainter &p, const QRect &)
         if (m > firstMinute() && m < lastMinute()) {
             p.setPen(headerText);
             p.drawText(QRectF(0, y - 8, kTimeColumnWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                       QLocale().toString(QTime(m / 60 % 24, m % 60), settings().timeLabelFormat));
+                       locale().toString(QTime(m / 60 % 24, m % 60), settings().timeLabelFormat));
         }
     }
     p.setPen(line);
@@ -307,11 +307,11 @@ void CalendarTimeGridBody::paintBackground(QPainter &p, const QRect &)
         p.setFont(f);
         p.setPen(today ? ColorUtil::primaryColor() : headerText);
         p.drawText(QRectF(col.left(), 6, w, settings().viewHeaderDayTextSize + 4), Qt::AlignCenter,
-                   QLocale().toString(days[c], settings().dayFormat));
+                   locale().toString(days[c], settings().dayFormat));
         f.setPixelSize(settings().viewHeaderDateTextSize);
         p.setFont(f);
         p.drawText(QRectF(col.left(), 6 + settings().viewHeaderDayTextSize + 6, w, settings().viewHeaderDateTextSize + 4),
-                   Qt::AlignCenter, QLocale().toString(days[c], settings().dateFormat));
+                   Qt::AlignCenter, locale().toString(days[c], settings().dateFormat));
     }
     // The all-day strip.
     p.setPen(line);

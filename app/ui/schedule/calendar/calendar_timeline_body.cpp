@@ -239,10 +239,10 @@ void CalendarTimelineBody::paintBackground(QPainter &p, const QRect &)
         if (byDay()) {
             f.setPixelSize(settings().viewHeaderDayTextSize);
             p.setFont(f);
-            p.drawText(QRectF(x, 2, dw, 20), Qt::AlignCenter, QLocale().toString(days[c], settings().dayFormat));
+            p.drawText(QRectF(x, 2, dw, 20), Qt::AlignCenter, locale().toString(days[c], settings().dayFormat));
             f.setPixelSize(settings().viewHeaderDateTextSize);
             p.setFont(f);
-            p.drawText(QRectF(x, 22, dw, 20), Qt::AlignCenter, QLocale().toString(days[c], settings().dateFormat));
+            p.drawText(QRectF(x, 22, dw, 20), Qt::AlignCenter, locale().toString(days[c], settings().dateFormat));
             continue;
         }
         f.setPixelSize(settings().viewHeaderDateTextSize);
@@ -250,8 +250,8 @@ void CalendarTimelineBody::paintBackground(QPainter &p, const QRect &)
         // The day's name stays in sight while the day is.
         const qreal labelX = std::min(std::max<qreal>(x, 0), std::max(x, x + dw - 120));
         p.drawText(QRectF(labelX + 4, 2, 116, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QLocale().toString(days[c], settings().dateFormat) + QLatin1Char(' ')
-                       + QLocale().toString(days[c], settings().dayFormat));
+                   locale().toString(days[c], settings().dateFormat) + QLatin1Char(' ')
+                       + locale().toString(days[c], settings().dayFormat));
         f.setPixelSize(10);
         p.setFont(f);
         for (int s = 0; s < slotsPerDay(); ++s) {
@@ -263,7 +263,7 @@ void CalendarTimelineBody::paintBackground(QPainter &p, const QRect &)
             p.drawLine(QPointF(sx, 24), QPointF(sx, height()));
             p.setPen(headerText);
             p.drawText(QRectF(sx + 2, 24, settings().timeIntervalWidth - 4, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                       QLocale().toString(QTime(minute / 60 % 24, minute % 60), settings().timeLabelFormat));
+                       locale().toString(QTime(minute / 60 % 24, minute % 60), settings().timeLabelFormat));
         }
     }
     p.setPen(line);

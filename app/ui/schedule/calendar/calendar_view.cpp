@@ -174,5 +174,5 @@ void CalendarView::paintEvent(QPaintEvent *)
     const QDate d = m_controller ? m_controller->displayDate() : m_visibleDates.first();
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRect(12, 0, width() - 24, m_settings.headerHeight), Qt::AlignVCenter | Qt::AlignLeft,
-               QLocale().toString(d, QStringLiteral("MMMM yyyy")));
+               locale().toString(d, QStringLiteral("MMMM yyyy")));
 }
