@@ -9,6 +9,7 @@
 #include "ui/common/expanded_control_button.h"
 #include "ui/common/pop_menu_widget.h"
 #include "ui/common/svg_icon.h"
+#include "ui/todo/task_row_painting.h"
 #include "ui/todo/todo_item_delegate.h"
 #include "utils/color_util.h"
 #include "utils/curriculum_util.h"
@@ -64,31 +65,10 @@ const ScheduleDayModel::Entry *entryOf(const QModelIndex &index)
     return &m->entry(index.row());
 }
 
-QColor themed(const QColor &c, QRgb fallback)
-{
-    return c.isValid() ? c : QColor::fromRgba(fallback);
-}
-
-QColor bodyColor()
-{
-    return themed(AppStyle::theme().bodyTextColor, 0xFF333333);
-}
-
-QColor secondaryColor()
-{
-    return themed(AppStyle::theme().secondary, 0xFF757575);
-}
-
-QPixmap icon(const QString &name, const QColor &color, int size, qreal dpr)
-{
-    const QString key = QStringLiteral("day-row:%1:%2:%3:%4").arg(name).arg(color.rgba()).arg(size).arg(dpr);
-    QPixmap pm;
-    if (!QPixmapCache::find(key, &pm)) {
-        pm = SvgIcon::material(name, color, size, dpr);
-        QPixmapCache::insert(key, pm);
-    }
-    return pm;
-}
+using TaskRowPainting::bodyColor;
+using TaskRowPainting::icon;
+using TaskRowPainting::secondaryColor;
+using TaskRowPainting::themed;
 
 int lineLimit(int setting)
 {
@@ -312,46 +292,9 @@ void ScheduleDayDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawPixmap(r.controlRect.topLeft() + QPoint(11, 11), icon(QStringLiteral("repeat"), c, RepeatIcon, dpr));
     }
 
-    QFont titleFont = AppStyle::font(TitleSize);
-    titleFont.setStrikeOut(r.strike);
-    painter->setFont(titleFont);
-    painter->setPen(bodyColor());
-    const int titleLine = QFontMetrics(titleFont).lineSpacing();
-    int y = r.titleTop;
-    for (const QString &line : r.titleLines) {
-        painter->drawText(QRect(r.textRect.left(), y, r.textRect.width(), titleLine),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += titleLine;
-    }
-    if (!r.contentLines.isEmpty()) {
-        QFont f = AppStyle::font(ContentSize);
-        f.setStrikeOut(r.strike);
-        painter->setFont(f);
-        QColor c = bodyColor();
-        c.setAlphaF(0.4);
-        painter->setPen(c);
-        const int lh = QFontMetrics(f).lineSpacing();
-        int cy = r.contentTop;
-        for (const QString &line : r.contentLines) {
-            painter->drawText(QRect(r.textRect.left(), cy, r.textRect.width(), lh),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-            cy += lh;
-        }
-    }
-    if (!r.chips.isEmpty()) {
-        const QFont f = AppStyle::font(ChipSize);
-        painter->setFont(f);
-        const QFontMetrics fm(f);
-        for (int i = 0; i < r.chips.size(); ++i) {
-            const QRect cr = r.chipRects.at(i);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(r.chipColors.at(i));
-            painter->drawRoundedRect(cr, 2, 2);
-            painter->setPen(ColorUtil::getFgColor(r.chipColors.at(i)));
-            painter->drawText(cr.adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                              fm.elidedText(r.chips.at(i), Qt::ElideRight, cr.width() - 12));
-        }
-    }
+    TaskRowPainting::drawTitleAndContent(painter, r.textRect, r.titleLines, r.titleTop, TitleSize, r.contentLines,
+                                         r.contentTop, ContentSize, r.strike);
+    TaskRowPainting::drawChips(painter, r.chips, r.chipRects, r.chipColors, ChipSize);
     if (r.hasInfo) {
         int x = r.textRect.left();
         if (!r.dateText.isEmpty()) {
@@ -360,13 +303,11 @@ void ScheduleDayDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             painter->drawText(r.dateRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, r.dateText);
             x = r.dateRect.right() + 1 + 8;
         }
-        QColor c = themed(AppStyle::theme().iconColor, 0xFF757575);
+        QColor c = TaskRowPainting::iconColor();
         c.setAlphaF(0.5);
         for (const QString &mark : r.marks) {
-            const QString name = mark == QLatin1String("sub")      ? QStringLiteral("account_tree_outlined")
-                                 : mark == QLatin1String("notice") ? QStringLiteral("alarm")
-                                                                   : QStringLiteral("repeat");
-            painter->drawPixmap(x, r.infoTop + (InfoHeight - MarkSize) / 2, icon(name, c, MarkSize, dpr));
+            painter->drawPixmap(x, r.infoTop + (InfoHeight - MarkSize) / 2,
+                                icon(TaskRowPainting::markIconName(mark), c, MarkSize, dpr));
             x += MarkSize + markGap(mark);
         }
     }
@@ -378,23 +319,8 @@ void ScheduleDayDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                           QFontMetrics(f).elidedText(r.listName, Qt::ElideRight, r.listRect.width() - 4));
     }
     painter->setOpacity(r.opacity);
-    if (r.hasArrow) {
-        QColor c = bodyColor();
-        c.setAlphaF(0.3);
-        painter->drawPixmap(r.arrowRect.topLeft() + QPoint(8, 8), icon(r.arrowName, c, 24, dpr));
-    }
-    if (r.hasMore) {
-        const QColor c = themed(AppStyle::theme().iconColor, 0xFF757575);
-        painter->drawPixmap(r.moreRect.topLeft() + QPoint((MoreWidth - 20) / 2, 10),
-                            icon(QStringLiteral("more_vert"), c, 20, dpr));
-    }
-    if (option.state & QStyle::State_HasFocus) {
-        QColor c = themed(AppStyle::theme().primary, 0xFF2196F3);
-        c.setAlphaF(0.5);
-        painter->setPen(QPen(c, 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    TaskRowPainting::drawRowEnd(painter, option, r.hasArrow, r.arrowName, r.arrowRect, r.hasMore, r.moreRect, MoreWidth,
+                                dpr);
     painter->restore();
 }
 
