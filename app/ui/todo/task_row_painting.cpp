@@ -4,10 +4,13 @@
 #include "ui/common/svg_icon.h"
 #include "utils/color_util.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 
 namespace TaskRowPainting {
 
@@ -118,6 +121,31 @@ void drawRowEnd(QPainter *painter, const QStyleOptionViewItem &option, bool hasA
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+}
+
+bool showControlTip(QHelpEvent *event, QAbstractItemView *view, RowHit hit, bool complete, bool expanded)
+{
+    QString tip;
+    switch (hit) {
+    case RowHit::Check:
+        tip = complete ? QStringLiteral("标记为未完成") : QStringLiteral("完成");
+        break;
+    case RowHit::Arrow:
+        tip = expanded ? QStringLiteral("收起子任务") : QStringLiteral("展开子任务");
+        break;
+    case RowHit::More:
+        tip = QStringLiteral("更多");
+        break;
+    case RowHit::None:
+    case RowHit::Row:
+        break;
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
 }
 
 } // namespace TaskRowPainting

@@ -4,12 +4,15 @@
 #include <QRect>
 #include <QStringList>
 
+class QAbstractItemView;
 class QFont;
+class QHelpEvent;
 class QPainter;
 class QPixmap;
 class QStyleOptionViewItem;
 
-// Painting pieces shared by the task rows of the task list and of the calendar's day list.
+// Pieces shared by the task rows of the task list and of the calendar's day list: their
+// painting and the tooltips of their controls.
 namespace TaskRowPainting {
 
 QColor themed(const QColor &color, QRgb fallback);
@@ -41,5 +44,12 @@ void drawChips(QPainter *painter, const QStringList &titles, const QList<QRect> 
 // its column, and the keyboard focus frame.
 void drawRowEnd(QPainter *painter, const QStyleOptionViewItem &option, bool hasArrow, const QString &arrowName,
                 const QRect &arrowRect, bool hasMore, const QRect &moreRect, int moreWidth, qreal dpr);
+
+// What a point of a task row hits: nothing (a fading row), the row, the box, the fold arrow, "more".
+enum class RowHit { None, Row, Check, Arrow, More };
+
+// Shows the tooltip of the control under a tooltip event: the box ("完成" / "标记为未完成"), the
+// fold arrow ("展开子任务" / "收起子任务") or "more" ("更多"); hides it elsewhere. True when one shows.
+bool showControlTip(QHelpEvent *event, QAbstractItemView *view, RowHit hit, bool complete, bool expanded);
 
 } // namespace TaskRowPainting

@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTextLayout>
-#include <QToolTip>
 
 namespace {
 
@@ -148,6 +147,7 @@ int lineLimit(int setting)
 {
     return setting <= 0 ? 10000 : setting;
 }
+
 
 } // namespace
 
@@ -696,24 +696,6 @@ bool TodoItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
     if (!m || index.row() >= m->rowCount() || !m->entry(index.row()).isTask())
         return false;
     const TodoListModel::Entry &e = m->entry(index.row());
-    QString tip;
-    switch (hitTest(option, index, event->pos())) {
-    case Hit::Check:
-        tip = e.item->todo.complete ? QStringLiteral("标记为未完成") : QStringLiteral("完成");
-        break;
-    case Hit::Arrow:
-        tip = e.item->todo.expanded ? QStringLiteral("收起子任务") : QStringLiteral("展开子任务");
-        break;
-    case Hit::More:
-        tip = QStringLiteral("更多");
-        break;
-    default:
-        break;
-    }
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    return TaskRowPainting::showControlTip(event, view, hitTest(option, index, event->pos()),
+                                           e.item->todo.complete, e.item->todo.expanded);
 }

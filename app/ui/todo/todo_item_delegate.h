@@ -5,6 +5,7 @@
 // row menu, anywhere else selects the task). Entries of other kinds go to a hook that the
 // page owning the list fills.
 #include "todo_list_model.h"
+#include "ui/todo/task_row_painting.h"
 
 #include <QColor>
 #include <QFont>
@@ -52,7 +53,7 @@ struct TodoRowPaint {
 class TodoItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    enum class Hit { None, Row, Check, Arrow, More };
+    using Hit = TaskRowPainting::RowHit;
 
     // The page's rows of other kinds (headers, chips, spaces).
     struct OtherRows {

@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QToolTip>
 
 namespace {
 
@@ -80,6 +79,7 @@ int markGap(const QString &mark)
 {
     return mark == QLatin1String("notice") ? 4 : 8;
 }
+
 
 } // namespace
 
@@ -427,24 +427,6 @@ bool ScheduleDayDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
     const ScheduleDayModel::Entry *e = entryOf(index);
     if (!e || !e->isTask())
         return false;
-    QString tip;
-    switch (hitTest(option, index, event->pos())) {
-    case Hit::Check:
-        tip = e->item->todo.complete ? QStringLiteral("标记为未完成") : QStringLiteral("完成");
-        break;
-    case Hit::Arrow:
-        tip = e->item->todo.expanded ? QStringLiteral("收起子任务") : QStringLiteral("展开子任务");
-        break;
-    case Hit::More:
-        tip = QStringLiteral("更多");
-        break;
-    default:
-        break;
-    }
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    return TaskRowPainting::showControlTip(event, view, hitTest(option, index, event->pos()),
+                                           e->item->todo.complete, e->item->todo.expanded);
 }

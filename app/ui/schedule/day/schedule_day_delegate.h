@@ -4,6 +4,7 @@
 // click anywhere else selects the task. Dividers, the closing space and course rows have
 // no actions.
 #include "schedule_day_model.h"
+#include "ui/todo/task_row_painting.h"
 
 #include <QColor>
 #include <QRect>
@@ -51,7 +52,7 @@ struct ScheduleRowPaint {
 class ScheduleDayDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    enum class Hit { None, Row, Check, Arrow, More };
+    using Hit = TaskRowPainting::RowHit;
 
     explicit ScheduleDayDelegate(QObject *parent = nullptr);
 
