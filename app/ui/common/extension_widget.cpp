@@ -1,6 +1,9 @@
 #include "extension_widget.h"
 
+#include "focus_ring.h"
+
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,16 +11,29 @@ namespace {
 
 class TapDetector : public QWidget {
 public:
-    TapDetector(QWidget *piece, std::function<void()> tap) : m_tap(std::move(tap))
+    TapDetector(QWidget *piece, std::function<void()> tap, const QColor &ringColor) : m_tap(std::move(tap))
     {
         setObjectName(QStringLiteral("OnTap"));
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(piece);
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab as well, and worked with Space or Enter.
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::attach(this, 4, ringColor);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (FocusRing::isPressKey(event)) {
+            event->accept();
+            if (m_tap)
+                m_tap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -76,9 +92,9 @@ QWidget *paddingExtension(QWidget *piece, const QMargins &padding)
     return w;
 }
 
-QWidget *onTap(QWidget *piece, std::function<void()> tap)
+QWidget *onTap(QWidget *piece, std::function<void()> tap, const QColor &focusRingColor)
 {
-    return new TapDetector(piece, std::move(tap));
+    return new TapDetector(piece, std::move(tap), focusRingColor);
 }
 
 void flexExtension(QBoxLayout *box, QWidget *piece)

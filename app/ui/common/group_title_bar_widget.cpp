@@ -1,11 +1,13 @@
 #include "group_title_bar_widget.h"
 
 #include "extension_widget.h"
+#include "focus_ring.h"
 #include "svg_icon.h"
 #include "ui/app/app_style.h"
 #include "utils/color_util.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,9 +73,10 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
         pal.setColor(QPalette::WindowText, ColorUtil::getFgColor(primary));
         text->setPalette(pal);
         QWidget *boxed = new RoundedBox(text, primary, QMargins(8, 4, 8, 4));
-        m_label = ExtensionWidget::onTap(boxed, m_options.labelAction);
+        m_label = ExtensionWidget::onTap(boxed, m_options.labelAction, ColorUtil::getFgColor(primary));
         m_label->setParent(this);
         m_label->setObjectName(QStringLiteral("GroupLabel"));
+        m_label->setAccessibleName(m_options.labelText);
         row->addSpacing(16);
         row->addWidget(m_label, 0, Qt::AlignVCenter);
     }
@@ -89,6 +92,10 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     m_arrow->setPixmap(SvgIcon::material(m_arrowName, Qt::white, 24, devicePixelRatioF()));
     row->addWidget(m_arrow, 0, Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab (then its label), folded with Space or Enter as with a click.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(m_options.title);
+    setToolTip(m_options.isExpanded ? QStringLiteral("收起") : QStringLiteral("展开"));
 }
 
 void GroupTitleBarWidget::paintEvent(QPaintEvent *)
@@ -96,6 +103,19 @@ void GroupTitleBarWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     const ThemeData &theme = AppStyle::theme();
     p.fillRect(rect(), theme.dark ? QColor::fromRgba(0xFF555555) : theme.secondary);
+    if (hasFocus())
+        FocusRing::paint(p, QRectF(rect()), 0, Qt::white);
+}
+
+void GroupTitleBarWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (FocusRing::isPressKey(event)) {
+        event->accept();
+        if (m_options.onTap)
+            m_options.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void GroupTitleBarWidget::mousePressEvent(QMouseEvent *event)

@@ -11,6 +11,7 @@
 #include "todo_setting_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/empty_widget.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/group_title_bar_widget.h"
 #include "ui/common/pull_to_refresh.h"
 #include "ui/common/svg_icon.h"
@@ -24,6 +25,7 @@
 #include "utils/text_limit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -109,6 +111,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(AppStyle::font(13));
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(m_category.title);
     }
     QString title() const { return m_category.title; }
     QRect chipRect() const
@@ -133,6 +137,18 @@ protected:
         const QRect text = r.adjusted(8 + 18 + 6, 0, -8, 0);
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font()).elidedText(m_category.title, Qt::ElideRight, text.width()));
+        if (hasFocus())
+            FocusRing::paint(p, QRectF(r).adjusted(-3, -3, 3, 3), 6);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (FocusRing::isPressKey(event)) {
+            event->accept();
+            if (m_onTap)
+                m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -506,23 +522,42 @@ void TodoPage::rebuildRows()
         rows.append({-2, std::nullopt, std::nullopt});
     m_rows = rows;
 
+    // A header, its label or a chip made again below keeps the keyboard focus it had.
+    QString focusedKey;
+    for (QWidget *w = QApplication::focusWidget(); w && w != m_view; w = w->parentWidget()) {
+        focusedKey = w->property("rowWidgetKey").toString();
+        if (!focusedKey.isEmpty())
+            break;
+    }
     ensureView();
     m_view->todoModel()->setItems(rows);
-    placeRowWidgets();
+    placeRowWidgets(focusedKey);
     m_stack->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_view);
     armMidnight();
 }
 
-void TodoPage::placeRowWidgets()
+void TodoPage::placeRowWidgets(const QString &focusedKey)
 {
     TodoListModel *model = m_view->todoModel();
+    // Tab goes from the task rows to the chips and headers, top to bottom.
+    QWidget *previous = m_view;
+    QWidget *refocus = nullptr;
+    auto chain = [&](QWidget *w, const QString &key) {
+        w->setProperty("rowWidgetKey", key);
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+        if (!focusedKey.isEmpty() && key == focusedKey)
+            refocus = w;
+    };
     for (int row = 0; row < model->rowCount(); ++row) {
         const TodoListModel::Entry &e = model->entry(row);
         const QModelIndex index = model->index(row);
         if (e.depth != 0 || e.isTask() || e.kind == -4 || e.kind == -2) {
             continue;
         }
-        QWidget *w = nullptr;
+        // The widget made before goes later; hidden at once it takes no Tab stop meanwhile.
+        if (QWidget *old = m_view->indexWidget(index))
+            old->hide();
         if (e.kind >= 1 && e.kind <= 7) {
             const int code = e.kind;
             GroupTitleBarWidget::Options o;
@@ -537,15 +572,21 @@ void TodoPage::placeRowWidgets()
                 o.labelAction = [this] { deleteCompleted(); };
             }
             o.onTap = [this, code] { toggleGroup(code); };
-            w = new GroupTitleBarWidget(o);
-            w->setProperty("groupCode", code);
+            auto *header = new GroupTitleBarWidget(o);
+            header->setProperty("groupCode", code);
+            m_view->setIndexWidget(index, header);
+            chain(header, QStringLiteral("group:%1").arg(code));
+            if (QWidget *label = header->labelWidget())
+                chain(label, QStringLiteral("group:%1:label").arg(code));
         } else if (e.kind == -3 && e.category) {
             const Category c = *e.category;
-            w = new SubListChip(c, [this, c] { selectCategory(c); }, nullptr);
+            auto *chip = new SubListChip(c, [this, c] { selectCategory(c); }, nullptr);
+            m_view->setIndexWidget(index, chip);
+            chain(chip, QStringLiteral("list:") + c.categoryIndexId);
         }
-        if (w)
-            m_view->setIndexWidget(index, w);
     }
+    if (refocus)
+        refocus->setFocus(Qt::OtherFocusReason);
 }
 
 void TodoPage::armMidnight()

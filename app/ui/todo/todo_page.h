@@ -77,7 +77,7 @@ private:
     void watch();
     void setSubLists(const QList<Category> &lists);
     void rebuildRows();
-    void placeRowWidgets();
+    void placeRowWidgets(const QString &focusedKey);
     void ensureView();
     void updateTitle();
     void onQuickAddChanged(const QString &text);
