@@ -154,7 +154,7 @@ private slots:
     }
 
     // Before anything has started or refreshed the page, the chip already shows, whole, at
-    // the smallest window and a large one; the white-noise circle shows its WebP picture.
+    // the smallest window and a large one.
     void chipAndPictureShowFromTheStart_data()
     {
         QTest::addColumn<QSize>("size");
@@ -177,9 +177,13 @@ private slots:
         QVERIFY(chip->width() >= chip->sizeHint().width());
         QVERIFY(chip->visibleRegion() == QRegion(chip->rect()));
         QCOMPARE(chip->text(), QStringLiteral("专注"));
+    }
 
-        // A picture, not an empty circle: many colours inside the ring.
-        const QImage circle = fresh->whiteNoisePicture()->grab().toImage();
+    // The white-noise circle shows the chosen track's WebP picture: many colours inside the
+    // ring, not an empty circle.
+    void whiteNoisePictureHasPixels()
+    {
+        const QImage circle = page->whiteNoisePicture()->grab().toImage();
         QSet<QRgb> colours;
         for (int y = 10; y < 40; ++y)
             for (int x = 10; x < 40; ++x)
