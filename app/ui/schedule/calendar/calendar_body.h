@@ -31,6 +31,7 @@ public:
     explicit CalendarSurface(CalendarBody *body, QWidget *parent);
 
 protected:
+    bool event(QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -63,6 +64,9 @@ public:
     // A point in surface coordinates.
     CalendarHit hitAt(const QPointF &p) const;
     QRectF appointmentRect(int index, const QDate &day) const;
+    // The title of the appointment drawn at `p` (surface coordinates), shown on hover: a
+    // box too narrow for its title still names it. Empty where there is none.
+    QString toolTipAt(const QPointF &p) const;
 
     // The appointment that has the keyboard focus (its data-source index), -1 when none.
     int keyAppointment() const { return m_keyIndex; }
