@@ -23,6 +23,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -473,7 +474,14 @@ bool DatabaseProvider::updateStoredTodo(const QString &todoIndexId, const std::f
 
 bool DatabaseProvider::addFocusLength(const QString &todoIndexId, qint64 seconds)
 {
-    return updateStoredTodo(todoIndexId, [seconds](Todo &t) { t.focusLength += seconds; });
+    return updateStoredTodo(todoIndexId, [seconds](Todo &t) {
+        // A stored or pulled length may already be near the end of the range: the sum
+        // stops there instead of wrapping round to a negative length.
+        qint64 sum = 0;
+        if (__builtin_add_overflow(t.focusLength, seconds, &sum))
+            sum = seconds > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        t.focusLength = sum;
+    });
 }
 
 bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync)

@@ -482,6 +482,23 @@ private slots:
         QCOMPARE(allCourses().size(), 1);
     }
 
+    // A stored section at the end of int: shown as index + 1, and its picker starts inside
+    // its rows.
+    void editorShowsTheLargestSection()
+    {
+        const TSemester s = addSemester();
+        const qint64 id = addCourse(QStringLiteral("高数"), 2, QStringLiteral(",2147483647,"));
+        auto *editor = new AddCurriculumPage(db->tSubjectDao().getSubjectById(id), {}, std::nullopt, s);
+        PageUtil::pushPage(window.get(), editor);
+        QCOMPARE(editor->rowText(0, QStringLiteral("节数")), QStringLiteral("周二 第2147483648节"));
+        const qsizetype routes = DialogRoute::openRoutes().size();
+        editor->tapRow(0, QStringLiteral("节数"));
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), routes + 1);
+        pressDialog(QStringLiteral("PickerCancel"));
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), routes);
+        QCOMPARE(editor->blockData(0).sections, std::optional<QList<int>>(QList<int>{2147483647}));
+    }
+
     void removingABlockKeepsTheOthersValues()
     {
         const TSemester s = addSemester();
@@ -514,6 +531,9 @@ private slots:
         QTest::addColumn<QString>("sectionsText");
         QTest::newRow("1-8, two sections") << ",1,2,3,4,5,6,7,8," << ",0,1," << 2 << "1-8周 " << "周二 1-2节";
         QTest::newRow("odd weeks") << ",1,3,5," << ",4," << 7 << "第1周 第3周 第5周 " << "周日 第5节";
+        // Stored numbers at the end of int: a section is shown as its index + 1 all the same.
+        QTest::newRow("the largest section") << ",2147483647,2147483647," << ",2147483646,2147483647," << 1
+                                             << "第2147483647周 第2147483647周 " << "周一 2147483647-2147483648节";
     }
     void detailsShowRuns()
     {

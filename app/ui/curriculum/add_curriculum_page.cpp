@@ -105,7 +105,7 @@ QString sectionsText(const AddCurriculumnFormData &d)
     out += QLatin1Char(' ');
     if (d.sections)
         out += CurriculumUtil::getRangeLabel(int(d.sections->size()), QStringLiteral("节"),
-                                             [&](int i) { return d.sections->at(i) + 1; });
+                                             [&](int i) { return qint64(d.sections->at(i)) + 1; });
     return out;
 }
 

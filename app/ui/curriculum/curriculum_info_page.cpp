@@ -102,9 +102,7 @@ void CurriculumInfoPage::getActiveSemester()
 void CurriculumInfoPage::refresh()
 {
     const QList<int> weeks = CurriculumUtil::intListOrEmpty(m_subject.weeks);
-    QList<int> sections = CurriculumUtil::intListOrEmpty(m_subject.serialNo);
-    for (int &s : sections)
-        s += 1;
+    const QList<int> sections = CurriculumUtil::intListOrEmpty(m_subject.serialNo);
     m_name->setText(m_subject.name.value_or(QString()));
     for (const auto &[title, label] : m_values) {
         if (title == QStringLiteral("教室"))
@@ -113,7 +111,8 @@ void CurriculumInfoPage::refresh()
             label->setText(CurriculumUtil::getRangeLabel(weeks, QStringLiteral("周 ")));
         else if (title == QStringLiteral("节数"))
             label->setText(CurriculumUtil::weekdayName(int(m_subject.weekDate.value_or(0))) + QLatin1Char(' ') +
-                           CurriculumUtil::getRangeLabel(sections, QStringLiteral("节")));
+                           CurriculumUtil::getRangeLabel(int(sections.size()), QStringLiteral("节"),
+                                                         [&](int i) { return qint64(sections.at(i)) + 1; }));
         else
             label->setText(m_subject.teacher.value_or(QString()));
     }

@@ -745,7 +745,7 @@ QString TodoDetailPage::focusChipText() const
     const qint64 seconds = m_item ? m_item->todo.focusLength : 0;
     if (seconds == 0)
         return QStringLiteral("开始专注");
-    return QStringLiteral("已专注：") + MyTimeUtil::seconds2Str(int(std::clamp<qint64>(seconds, 0, INT_MAX)));
+    return QStringLiteral("已专注：") + MyTimeUtil::seconds2Str(std::max<qint64>(seconds, 0));
 }
 
 // ---- lines ----
