@@ -41,7 +41,7 @@ CurriculumBar::CurriculumBar(const QString &title, bool back, QWidget *parent) :
 
 void CurriculumBar::setTitleWidget(QWidget *widget)
 {
-    m_row->replaceWidget(m_title, widget);
+    delete m_row->replaceWidget(m_title, widget); // the title's layout item
     m_title->hide();
     m_row->setStretchFactor(widget, 1);
 }

@@ -282,7 +282,7 @@ void NoticeDatePicker::rebuildCountWheel()
     m_count = std::min(m_count, int(labels.size()) - 1);
     auto *w = wheel(labels, m_count, this, QStringLiteral("CountWheel"));
     if (m_countWheel) {
-        m_wheelRow->replaceWidget(m_countWheel, w);
+        delete m_wheelRow->replaceWidget(m_countWheel, w); // the old wheel's layout item
         m_wheelRow->setStretchFactor(w, 8);
         m_countWheel->deleteLater();
         m_countWheel->hide();
