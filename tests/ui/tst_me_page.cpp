@@ -471,6 +471,38 @@ private slots:
         QTRY_COMPARE(value(page, QStringLiteral("用户名")), QStringLiteral("新名"));
     }
 
+    // The 15-unit limit takes a character whole or not at all: the name kept here and the
+    // one the server stores are the same text.
+    void nameWithAnEmojiAtTheLimit_data()
+    {
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("emoji as the 15th unit") << "abcdefghijklmn" << 14 << emoji << "abcdefghijklmn";
+        QTest::newRow("emoji as the 14th and 15th") << "abcdefghijklm" << 13 << emoji << "abcdefghijklm" + emoji;
+        QTest::newRow("pasted across the limit") << "" << 0 << "abcdefghijklmn" + emoji + "xyz" << "abcdefghijklmn";
+        QTest::newRow("typed in the middle") << "abcdefghijklmn" << 2 << emoji << "abcdefghijklmn";
+    }
+    void nameWithAnEmojiAtTheLimit()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        UserInfoPage *page = openAccount();
+        QTest::mouseClick(page->row(QStringLiteral("用户名")), Qt::LeftButton);
+        auto *field = top()->findChild<QLineEdit *>(QStringLiteral("DialogTextField"));
+        field->insert(start);
+        field->setCursorPosition(cursor);
+        field->insert(typed); // as a paste or an input method gives it: the character at once
+        QCOMPARE(field->text(), name);
+        clickTop("ConfirmButton");
+        QTRY_COMPARE(server.user(userId)->username, name);
+        QTRY_COMPARE(ThemeWrapper::of<UserInfoProvider>().userName, name);
+    }
+
     void phoneRefused_data()
     {
         QTest::addColumn<QString>("number");

@@ -8,6 +8,7 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "utils/text_limit.h"
 #include "utils/network_image_loader.h"
 #include "ui/common/line_height_label.h"
 #include "ui/common/switch_button.h"
@@ -401,8 +402,18 @@ void DialogUtil::showTextFieldDialog(const QWidget *context, Callback onCancel,
                              .arg(rgba(t.secondary)));
     a.body->addWidget(field);
     if (options.limit > 0) {
-        // The limit cuts the text; the counter shows how much is used.
+        // The limit cuts the text; the counter shows how much is used. The field counts
+        // UTF-16 units and may keep the first half of a character that does not fit: a
+        // character goes whole or not at all.
         field->setMaxLength(options.limit);
+        QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &s) {
+            const QString whole = TextLimit::withoutHalves(s);
+            if (whole.size() == s.size())
+                return;
+            const int cursor = field->cursorPosition();
+            field->setText(whole);
+            field->setCursorPosition(std::min<int>(cursor, int(whole.size())));
+        });
         auto *counter = plainLabel(QStringLiteral("0/%1").arg(options.limit), a.root);
         counter->setObjectName(QStringLiteral("DialogCounter"));
         counter->setFont(AppStyle::font(12));
