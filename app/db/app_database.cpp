@@ -98,6 +98,9 @@ void AppDatabase::open()
                                    .arg(file, reason),
                                reason);
     };
+    // A link would put the planner's data into (or take it from) a file elsewhere.
+    if (info.isSymLink())
+        refuse(QStringLiteral("it is a symbolic link"));
     if (info.isDir())
         refuse(QStringLiteral("it is a folder, not a database"));
     // Read-only is told by the modes, not by a try: the superuser may write anyway.
