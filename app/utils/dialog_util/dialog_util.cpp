@@ -67,6 +67,8 @@ QPushButton *confirmButton(const QString &text, QWidget *parent)
 {
     auto *b = textButton(text, AppStyle::theme().secondary, parent);
     b->setObjectName(QStringLiteral("ConfirmButton"));
+    // Return and Enter press it while no other button has the focus.
+    DialogRoute::setDefaultButton(b);
     return b;
 }
 
@@ -429,7 +431,7 @@ void DialogUtil::showTextFieldDialog(const QWidget *context, Callback onCancel,
         if (onConfirm)
             onConfirm(text);
     });
-    QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    // Return in the field reaches the dialog, which presses "确定".
     DialogRoute::Options o;
     o.barrierDismissible = options.cancelable;
     DialogRoute::open(context, a.root, o);

@@ -178,7 +178,7 @@ public:
             if (onConfirm)
                 onConfirm(name, parent, color);
         });
-        QObject::connect(m_field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+        // Return in the field reaches the dialog, which presses "确定".
     }
 
     QLineEdit *field() const { return m_field; }
@@ -251,6 +251,7 @@ void DialogUtil::showCategorySelectDialog(const QWidget *context, const std::opt
     // "取消": the secondary colour, bold, 14.
     auto *cancel = dialog_parts::confirmButton(QStringLiteral("取消"), root);
     cancel->setObjectName(QStringLiteral("CancelButton"));
+    DialogRoute::setDefaultButton(cancel, false); // the look of a confirming button, not its part
     buttons->addWidget(cancel);
     dialog_parts::closeThen(cancel, {});
     DialogRoute::Options o;
