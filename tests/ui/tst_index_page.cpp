@@ -24,6 +24,7 @@
 #include "utils/check_util.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
+#include "utils/launch_link.h"
 #include "utils/events.h"
 #include "utils/media_util.h"
 #include "utils/sp_keys.h"
@@ -186,6 +187,7 @@ private slots:
     {
         for (auto *r : DialogRoute::openRoutes())
             r->close();
+        LaunchLink::setForTesting(std::nullopt);
         host.reset();
         app = nullptr;
         settle();
@@ -578,6 +580,28 @@ private slots:
         settle();
         clock->advance(500);
         WAIT_REQUESTS(kRefresh, 2);
+    }
+
+    // `kestu kestu://classtable`: the first root page opens the timetable; the root page of
+    // a later sign-in does not open it again.
+    void startLinkOpensTheTimetableOnce()
+    {
+        LaunchLink::setForTesting(QStringLiteral("kestu://classtable"));
+        start();
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), 1);
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+        ThemeWrapper::of<UserInfoProvider>().logout();
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString(), false);
+        QTRY_COMPARE(app->home(), MyApp::Home::Index);
+        settle();
+        // The new page's first frame has run: its account refresh goes out half a second later.
+        clock->advance(500);
+        WAIT_REQUESTS(kRefresh, 1);
+        settle();
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
     }
 };
 

@@ -501,8 +501,9 @@ void IndexPage::afterFirstFrame()
     realResume();
     (void)CheckUtil::checkStart(this);
     setInputWidgetState();
-    // The link the planner was started with (`kestu kestu://classtable`), asked for once.
-    LaunchLink::handle(this, LaunchLink::current());
+    // The link the planner was started with (`kestu kestu://classtable`): once per process,
+    // not again for the root page of a later sign-in.
+    LaunchLink::handle(this, LaunchLink::take());
 }
 
 void IndexPage::setTimerFactoryForTesting(TimerFactory factory)

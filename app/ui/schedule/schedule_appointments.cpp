@@ -50,6 +50,18 @@ QDateTime atMidnight(const QDate &date)
     return QDateTime(date, QTime(0, 0));
 }
 
+// Whether the appointment is drawn over more than one day: an all-day one covers its end
+// date, a timed one ending at midnight does not reach into that day.
+bool coversSeveralDays(const MyMeeting &m)
+{
+    if (!m.endTime.isValid() || m.endTime <= m.startTime)
+        return false;
+    QDate last = m.endTime.date();
+    if (!m.isAllDay && m.endTime.time() == QTime(0, 0))
+        last = last.addDays(-1);
+    return last > m.startTime.date();
+}
+
 // The same instant without seconds.
 QDateTime toMinute(const QDateTime &t)
 {
@@ -191,6 +203,14 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
         c.allDay = false;
         break;
     }
+    case DropArea::allDay:
+        if (!coversSeveralDays(meeting)) {
+            c.start = atMidnight(drop.date());
+            c.end = c.start.addSecs(kDefaultLengthSecs);
+            c.allDay = true;
+            break;
+        }
+        [[fallthrough]]; // several days keep their length, as on a day cell
     case DropArea::dayCell: {
         const qint64 dayDifference = oldStart.date().daysTo(oldEnd.date());
         c.start = QDateTime(drop.date(), QTime(oldStart.time().hour(), oldStart.time().minute()));
@@ -198,21 +218,16 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
         c.keepTimes = true;
         break;
     }
-    case DropArea::allDay:
-        c.start = atMidnight(drop.date());
-        c.end = c.start.addSecs(kDefaultLengthSecs);
-        c.allDay = true;
-        break;
     }
     return c;
 }
 
 AppointmentChange resizeEndChange(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end,
-                                  bool monthView)
+                                  bool wholeDays)
 {
     AppointmentChange c;
     c.isPeriod = true;
-    if (monthView) {
+    if (wholeDays) {
         const QTime s = meeting.startTime.time();
         const QTime e = meeting.endTime.time();
         c.start = QDateTime(start.date(), QTime(s.hour(), s.minute()));
@@ -272,7 +287,7 @@ bool writeDragEnd(const MyMeeting &meeting, const QDateTime &drop, DropArea area
     return change && write(meeting, *change);
 }
 
-bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool monthView)
+bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool wholeDays)
 {
     if (meeting.isRepeatCopy) {
         ToastUtil::showError(repeatCopyRefusedText());
@@ -280,7 +295,7 @@ bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDat
     }
     if (!start.isValid() || !end.isValid())
         return false;
-    return write(meeting, resizeEndChange(meeting, start, end, monthView));
+    return write(meeting, resizeEndChange(meeting, start, end, wholeDays));
 }
 
 } // namespace ScheduleAppointments

@@ -610,8 +610,11 @@ void SchedulePageNew::onResizeEnded(int index, const QDateTime &start, const QDa
     const MyMeeting m = m_source->at(index);
     if (m.id.isEmpty())
         return;
-    const bool monthView = area == CalendarHitArea::DayCell || CalendarLayout::isDayBased(m_controller->view());
-    ScheduleAppointments::writeResizeEnd(m, start, end, monthView);
+    // On whole days (the month views, the all-day strip of the day and week views) only the
+    // dates change; the task keeps its times and its all-day flag.
+    const bool wholeDays = area == CalendarHitArea::DayCell || area == CalendarHitArea::AllDayArea
+        || CalendarLayout::isDayBased(m_controller->view());
+    ScheduleAppointments::writeResizeEnd(m, start, end, wholeDays);
 }
 
 // ---- actions ----
