@@ -379,6 +379,28 @@ private slots:
         QVERIFY(!grid->selectedWeekday());
     }
 
+    // A click gives the grid the focus where it lands: the grid does not scroll away to the
+    // ring's last cell, the click marks its cell and the ring moves there.
+    void clickingTheGridKeepsItsScroll()
+    {
+        addSemester();
+        auto *grid = showGrid(1);
+        grid->resize(600, 400);
+        QCoreApplication::processEvents();
+        auto *bar = grid->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        QVERIFY(!grid->body()->hasFocus());
+        const QPoint p = cellCentre(grid, 4, 10);
+        QTest::mouseClick(grid->body(), Qt::LeftButton, {}, p);
+        QCOMPARE(window->focusWidget(), grid->body());
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(grid->selectedWeekday(), std::optional<int>(4));
+        QCOMPARE(grid->selectedSections(), QList<int>{10});
+        QCOMPARE(grid->cursor(), qMakePair(4, 10));
+    }
+
     // ---- course editor ----
 
     void editorFromMarks_data()

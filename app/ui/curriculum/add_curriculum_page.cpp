@@ -14,7 +14,6 @@
 #include "utils/log.h"
 #include "utils/toast_util.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,10 +183,11 @@ void AddCurriculumPage::rebuild()
     // The keyboard focus stays on the same row of the same block (a removed block's heading
     // hands it to the heading that takes its place, or to "添加其他时段").
     QString focusBlock, focusName;
-    for (QWidget *w = QApplication::focusWidget(); w && w != m_blocksHost; w = w->parentWidget())
+    QWidget *focused = window()->focusWidget();
+    for (QWidget *w = focused; w && w != m_blocksHost; w = w->parentWidget())
         if (w->parentWidget() == m_blocksHost) {
             focusBlock = w->objectName();
-            for (QWidget *f = QApplication::focusWidget(); f && f != w; f = f->parentWidget())
+            for (QWidget *f = focused; f && f != w; f = f->parentWidget())
                 if (f->objectName().startsWith(QLatin1String("Row_")) ||
                     f->objectName().startsWith(QLatin1String("Field_")) ||
                     f->objectName() == QLatin1String("BlockHeading"))

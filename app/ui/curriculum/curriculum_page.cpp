@@ -44,10 +44,10 @@ public:
     }
     // The week under the keyboard's ring (1 to 25).
     int focusWeek() const { return m_focusWeek; }
-    void setFocusWeek(int week)
+    void setFocusWeek(int week, bool reveal = true)
     {
         m_focusWeek = std::clamp(week, 1, CurriculumPage::kWeekCount);
-        if (auto *scroll = m_page->strip())
+        if (auto *scroll = m_page->strip(); scroll && reveal)
             scroll->ensureVisible((m_focusWeek - 1) * 80 + 40, height() / 2, 60, 0);
         update();
     }
@@ -121,10 +121,10 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         QWidget::focusInEvent(e);
-        // The ring starts on the week shown.
+        // The ring starts on the week shown; a click does not scroll the strip under it.
         if (m_page->shownWeek() >= 1 && m_page->shownWeek() <= CurriculumPage::kWeekCount)
             m_focusWeek = m_page->shownWeek();
-        setFocusWeek(m_focusWeek);
+        setFocusWeek(m_focusWeek, e->reason() != Qt::MouseFocusReason);
     }
     void focusOutEvent(QFocusEvent *e) override
     {

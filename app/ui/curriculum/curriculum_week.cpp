@@ -144,7 +144,9 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         QWidget::focusInEvent(e);
-        m_week->setCursor(m_week->cursor().first, m_week->cursor().second);
+        // From the keyboard the ring comes into view; a click puts it where it lands.
+        if (e->reason() != Qt::MouseFocusReason)
+            m_week->setCursor(m_week->cursor().first, m_week->cursor().second);
         update();
     }
     void focusOutEvent(QFocusEvent *e) override
@@ -160,6 +162,8 @@ protected:
         m_pressed = true;
         m_dragging = false;
         m_pressPos = e->position().toPoint();
+        if (const auto cell = m_week->tapGrid(m_pressPos))
+            m_week->setCursor(cell->first, cell->second, false);
         QPointer<QWidget> guard(this);
         const int before = int(DialogRoute::openRoutes().size());
         m_week->tapDown(m_pressPos);
@@ -438,12 +442,12 @@ void CurriculumWeek::pushToAdd()
 
 // ---- keyboard ----
 
-void CurriculumWeek::setCursor(int weekday, int section)
+void CurriculumWeek::setCursor(int weekday, int section, bool reveal)
 {
     m_cursorDay = std::clamp(weekday, 1, 7);
     m_cursorSection = std::clamp(section, 0, std::max(0, maxSerial() - 1));
     // Keep the ring in view; a scroll made for it keeps the marks.
-    if (const auto run = cursorRun()) {
+    if (const auto run = cursorRun(); run && reveal) {
         const QRect r = runRect(m_cursorDay, *run);
         m_keyScroll = true;
         m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2, std::min(r.height() / 2, 200));

@@ -75,7 +75,8 @@ public:
     // ---- keyboard ----
     // The cell under the ring: weekday 1..7 and section from 0.
     QPair<int, int> cursor() const { return {m_cursorDay, m_cursorSection}; }
-    void setCursor(int weekday, int section);
+    // `reveal` scrolls the grid to the ring.
+    void setCursor(int weekday, int section, bool reveal = true);
     // The run drawn at the ring (a course's whole block, or one empty cell).
     std::optional<CurriculumRowInfo> cursorRun() const;
 
