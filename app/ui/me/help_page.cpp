@@ -38,6 +38,7 @@ public:
     explicit FeedbackBox(QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("FeedbackBox"));
+        setBackgroundRole(QPalette::Window); // the labels inside keep their WindowText colours
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         auto *v = new QVBoxLayout(this);
