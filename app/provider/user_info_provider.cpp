@@ -2,7 +2,32 @@
 
 #include "config/my_config.h"
 #include "setting_holder.h"
+#include "utils/dialog_util/dialog_route.h"
 #include "utils/sp_keys.h"
+
+#include <QPointer>
+
+namespace {
+
+// Closes every open page and dialog, the newest first. One that opens another as it
+// closes gets that one closed too; the rounds are bounded so that nothing can hold the
+// sign-out forever.
+void closeOpenRoutes()
+{
+    for (int round = 0; round < 8; ++round) {
+        const QList<DialogRoute *> open = DialogRoute::openRoutes();
+        if (open.isEmpty())
+            return;
+        QList<QPointer<DialogRoute>> routes;
+        for (auto it = open.crbegin(); it != open.crend(); ++it)
+            routes.append(*it);
+        for (const QPointer<DialogRoute> &route : routes)
+            if (route)
+                route->close();
+    }
+}
+
+} // namespace
 
 LogoutHooks &LogoutHooks::instance()
 {
@@ -51,8 +76,11 @@ void UserInfoProvider::saveAvatar(const QString &newAvatar)
 
 void UserInfoProvider::logout()
 {
+    // The pages and dialogs of the signed-in user close first: what they hand back as they
+    // close still belongs to this account, and none of them stays over the sign-in page.
+    closeOpenRoutes();
     const auto &hooks = LogoutHooks::instance();
-    // The session ends first, so that no answer still under way writes into the
+    // The session ends next, so that no answer still under way writes into the
     // tables that are being emptied.
     if (hooks.endSyncSession)
         hooks.endSyncSession();

@@ -31,8 +31,8 @@ public:
                       const QString &token = {});
     void saveUsername(const QString &userName);
     void saveAvatar(const QString &avatar);
-    // Signs out: empties the local data, ends the sync session, forgets the user and
-    // deletes the token.
+    // Signs out: closes every open page and dialog, ends the sync session, empties the
+    // local data, forgets the user and deletes the token.
     void logout();
 
     static QString defaultAvatar();

@@ -3,12 +3,19 @@
 #include "ui/curriculum/curriculum_page.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace {
 std::optional<QString> &testLink()
 {
     static std::optional<QString> link;
     return link;
+}
+
+bool &taken()
+{
+    static bool done = false;
+    return done;
 }
 } // namespace
 
@@ -29,9 +36,17 @@ QUrl LaunchLink::current()
     return fromArguments(QCoreApplication::arguments());
 }
 
+QUrl LaunchLink::take()
+{
+    if (std::exchange(taken(), true))
+        return QUrl();
+    return current();
+}
+
 void LaunchLink::setForTesting(const std::optional<QString> &link)
 {
     testLink() = link;
+    taken() = false;
 }
 
 void LaunchLink::handle(QWidget *root, const QUrl &link)

@@ -661,6 +661,46 @@ private slots:
         QVERIFY(DialogRoute::openRoutes().isEmpty());
         QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
     }
+
+    // A sign-out that the server forces (20003) closes every page and dialog of the user
+    // that the Me tab opened, whichever lie open.
+    void forcedSignOutClosesEveryPage_data()
+    {
+        QTest::addColumn<QStringList>("opened"); // in order: "about", "account", "退出登录", "注销账号"
+        QTest::newRow("about") << QStringList{"about"};
+        QTest::newRow("account page") << QStringList{"account"};
+        QTest::newRow("退出登录 over the account page") << QStringList{"account", "退出登录"};
+        QTest::newRow("注销账号 over the account page") << QStringList{"account", "注销账号"};
+        QTest::newRow("account page over about") << QStringList{"about", "account", "退出登录"};
+    }
+    void forcedSignOutClosesEveryPage()
+    {
+        QFETCH(QStringList, opened);
+        UserInfoPage *page = nullptr;
+        for (const QString &what : opened) {
+            if (what == QLatin1String("about")) {
+                root()->switchTab(4);
+                QTest::mouseClick(meRow(QStringLiteral("关于")), Qt::LeftButton);
+            } else if (what == QLatin1String("account")) {
+                page = openAccount();
+                QVERIFY(page);
+            } else if (what == QLatin1String("退出登录")) {
+                QTest::mouseClick(page->logoutButton(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(page->deleteAccountButton(), Qt::LeftButton);
+            }
+        }
+        QCOMPARE(DialogRoute::openRoutes().size(), opened.size());
+        server.setFault(QStringLiteral("/account/refreshState"),
+                        StandinServer::Fault::refuse(20003, QStringLiteral("登录已过期，请重新登录")));
+        root()->refreshState();
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, -1);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+        settle();
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+        QVERIFY(server.user(userId));
+    }
 };
 
 QTEST_MAIN(TstMePage)

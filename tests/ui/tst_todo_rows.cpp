@@ -14,6 +14,7 @@
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/expanded_control_button.h"
+#include "db/list_tag_daos.h"
 #include "db/table_info.h"
 #include "utils/sp_util.h"
 #include "ui/todo/task_row_painting.h"
@@ -382,6 +383,25 @@ private slots:
         settle();
         QVERIFY(paintOfTodo(key).chips.isEmpty());
         QCOMPARE(paintOfTodo(key).sideText, QStringLiteral("待办盒子"));
+
+        // A task in a list names that list, at the top level as under its parent, and follows
+        // a rename of the list.
+        db->insertCategory(QStringLiteral("工作"), QStringLiteral("ff3dc69b"), QStringLiteral("list-work"));
+        const QString inList = add({QStringLiteral("周报"), {}, -1, 0, {}, {}, {}, {QStringLiteral("工作")}});
+        const QString subInList = add({QStringLiteral("数据"), {}, -1, 0, inList});
+        for (const QString &k : {inList, subInList})
+            setColumn(k, QStringLiteral("category_index_id"), db::SqlValue(QStringLiteral("list-work")));
+        setColumn(inList, QStringLiteral("expanded"), db::SqlValue(qint64(1)));
+        settle();
+        QCOMPARE(topRowOf(inList), rowOf(inList));
+        QCOMPARE(paintOfTodo(inList).sideText, QStringLiteral("工作"));
+        QCOMPARE(paintOfTodo(subInList).sideText, QStringLiteral("工作"));
+        QCOMPARE(paintOfTodo(key).sideText, QStringLiteral("待办盒子"));
+        Category work = db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("list-work")).first();
+        work.title = QStringLiteral("工作 2");
+        QVERIFY(db->updateCategory(work));
+        settle();
+        QCOMPARE(paintOfTodo(inList).sideText, QStringLiteral("工作 2"));
 
         // Sub-task rows of the detail page: a completed one shows no chips and no info line.
         stream.reset();

@@ -317,8 +317,7 @@ TodoPage::TodoPage(QWidget *parent) : QWidget(parent)
     });
 
     m_indicatorSub = eventBus().on<ShowIndicatorEvent>(this, [this](const ShowIndicatorEvent &e) {
-        m_syncRunning = e.running;
-        updateTitle();
+        setSyncRunning(e.running);
     });
 
     auto &database = DatabaseProvider::current();
@@ -336,6 +335,14 @@ TodoPage::TodoPage(QWidget *parent) : QWidget(parent)
 TodoPage::~TodoPage()
 {
     m_indicatorSub.cancel();
+}
+
+void TodoPage::setSyncRunning(bool running)
+{
+    if (m_syncRunning == running)
+        return;
+    m_syncRunning = running;
+    updateTitle();
 }
 
 QAbstractButton *TodoPage::titleButton() const

@@ -293,19 +293,28 @@ void CalendarBody::release(QMouseEvent *e)
         const CalendarHit hit = edgeAt(m_pointer, m_pressed);
         if (hit.area == CalendarHitArea::None || !hit.date.isValid())
             return;
+        // On whole days (a day cell, the all-day strip) an edge moves by days and keeps its
+        // time: the last day the appointment covers becomes the day under the pointer, also
+        // for a timed end at midnight, which does not reach into its own date.
         const bool exact = hit.area == CalendarHitArea::TimeSlot;
+        const auto endOnLastDay = [a](const QDate &last) {
+            return QDateTime(a->end.date().addDays(a->lastDay().daysTo(last)), a->end.time());
+        };
         QDateTime start = a->start;
         QDateTime end = a->end;
         if (m_edge == Edge::Start) {
             start = exact ? hit.time : QDateTime(hit.date, a->start.time());
+            // An all-day appointment given a start time keeps the days it is drawn over: its
+            // end is the close of its last day, not that day's 00:00.
+            if (exact && a->allDay)
+                end = QDateTime(a->lastDay(), QTime(23, 59));
             if (start > end)
                 start = exact ? end.addSecs(-60 * std::max(1, settings().dragSnapMinutes))
-                              : QDateTime(end.date(), a->start.time());
+                              : QDateTime(a->lastDay(), a->start.time());
         } else {
-            end = exact ? hit.time : QDateTime(hit.date, a->end.time());
+            end = exact ? hit.time : endOnLastDay(hit.date);
             if (end < start)
-                end = exact ? start.addSecs(60 * std::max(1, settings().dragSnapMinutes))
-                            : QDateTime(start.date(), a->end.time());
+                end = exact ? start.addSecs(60 * std::max(1, settings().dragSnapMinutes)) : endOnLastDay(a->firstDay());
         }
         emit m_view->appointmentResizeEnded(a->index, start, end, hit.area);
         return;
