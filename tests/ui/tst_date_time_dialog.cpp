@@ -5,6 +5,7 @@
 
 #include "db/todo_with_category.h"
 #include "provider/theme_wrapper.h"
+#include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/app/app_style.h"
 #include "ui/common/calendar_picker.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <ctime>
@@ -624,6 +626,49 @@ private slots:
         if (!unit.isEmpty())
             QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("PeriodUnit"))->text(), unit);
         QCOMPARE(top()->options().minHeight, window->height() / 2);
+    }
+
+    // Opened on "不重复" and switched to "每周", the sheet shows all seven weekdays and every
+    // kind's label whole inside the window, in the smallest window and a large one, at the
+    // standard and the largest text size.
+    void sheetFitsWhatTheKindShows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("textScale");
+        QTest::newRow("smallest window") << QSize(400, 470) << 1.1;
+        QTest::newRow("smallest window, largest text") << QSize(400, 470) << 1.4;
+        QTest::newRow("1440 x 900") << QSize(1440, 870) << 1.1;
+    }
+    void sheetFitsWhatTheKindShows()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, textScale);
+        const double before = AppStyle::textScale();
+        AppStyle::set(AppStyle::theme(), AppStyle::fontFamily(), textScale);
+        const auto restore = qScopeGuard([before] { AppStyle::set(AppStyle::theme(), AppStyle::fontFamily(), before); });
+        window->resize(size);
+        QCoreApplication::processEvents();
+        auto s = std::make_shared<RepeatSetting>();
+        RepeatSettingSheet *sheet = openSheet(s);
+        QVERIFY(sheet);
+        click(sheet->findChildren<RadioChildRepeatMode *>().at(2)->button());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QRect panel = top()->panel()->geometry();
+        QVERIFY(QRect(QPoint(0, 0), size).contains(panel));
+        // Whole: not cut by the panel or by the sheet's own edges (nothing scrolls sideways).
+        const auto whole = [](QWidget *w) {
+            const QRect r = w->visibleRegion().boundingRect();
+            return r.left() == 0 && r.right() == w->rect().right();
+        };
+        auto *week = sheet->findChild<WeekSelect *>();
+        for (int number : {7, 1, 2, 3, 4, 5, 6}) {
+            QAbstractButton *circle = week->circle(number);
+            QVERIFY2(circle->isVisible() && whole(circle), qPrintable(QString::number(number)));
+            QVERIFY(circle->width() >= 24);
+        }
+        for (RadioChild *kind : sheet->findChildren<RadioChildRepeatMode *>())
+            QVERIFY2(whole(kind) && kind->width() >= kind->sizeHint().width(), qPrintable(kind->title()));
     }
 
     void sheetCirclesAndPanesKeepTheirState()

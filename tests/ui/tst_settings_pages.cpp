@@ -34,6 +34,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QUrlQuery>
 #include <QToolButton>
@@ -653,6 +655,53 @@ private slots:
             QCOMPARE(launcher->launched.size(), 1);
             QCOMPARE(launcher->launched.first().scheme(), QStringLiteral("https"));
             QCOMPARE(launcher->launched.first().adjusted(QUrl::RemoveQuery), QUrl(address));
+        }
+    }
+
+    // The help page's box and texts wrap within the page's width at the standard and the
+    // largest text size: nothing runs past the visible width, nothing wrapped is cut below.
+    void helpTextsFitThePage_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("standard") << 2;
+        QTest::newRow("largest") << 5;
+    }
+    void helpTextsFitThePage()
+    {
+        QFETCH(int, fontSize);
+        ThemeWrapper::of<GlobalSettingProvider>().saveFontSize(fontSize);
+        settle();
+        auto *page = open<HelpPage>();
+        settle();
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const int visible = scroll->viewport()->width();
+        QVERIFY(visible > 0);
+        for (QWidget *w : {static_cast<QWidget *>(page->feedbackBox()),
+                           static_cast<QWidget *>(page->findChild<QLabel *>(QStringLiteral("FeedbackNote"))),
+                           static_cast<QWidget *>(page->answers())}) {
+            QVERIFY(w);
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            QVERIFY2(r.left() >= 0 && r.right() < visible,
+                     qPrintable(QStringLiteral("%1: %2..%3 of %4").arg(w->objectName()).arg(r.left()).arg(r.right()).arg(visible)));
+            if (w->hasHeightForWidth())
+                QVERIFY2(w->height() >= w->heightForWidth(w->width()), qPrintable(w->objectName()));
+        }
+    }
+
+    // The reminder page's step pictures (PNG and JPEG) are read by their formats' readers.
+    void reminderStepPicturesHavePixels()
+    {
+        auto *page = open<NotificationPage>();
+        const QList<QLabel *> pictures = page->findChildren<QLabel *>(QStringLiteral("StepPicture"));
+        QCOMPARE(pictures.size(), 2);
+        for (QLabel *picture : pictures) {
+            const QImage image = picture->pixmap().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 4)
+                for (int x = 0; x < image.width(); x += 4)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 16, qPrintable(picture->property("assetPath").toString()));
         }
     }
 
