@@ -1041,8 +1041,11 @@ void StandinServer::statisticsCall(const Call &call, const Respond &respond)
     }
     // The makers' server computes these figures by rules of its own; these are the
     // stand-in's, from the focus records this user uploaded and the tasks, lists and tags
-    // they synced. Dates are the stand-in's local dates; a record counts in the hour, day
-    // and month where it starts.
+    // they synced. Hours, days and months are those of the stand-in's local time (the zone
+    // its process runs in, TZ). A record is a stretch of focus without a pause: it runs from
+    // its start (to the whole second) for its focus length, and its seconds are credited to
+    // the hours, days and months they fall in, split at their boundaries; a count (focus
+    // times) goes to the day the record starts on.
     auto number = [&](const char *name) { return call.field(QLatin1String(name)).toInt(); };
     const QDate day(number("focusAndThingsYear"), number("focusAndThingsMonth"), number("focusAndThingsDay"));
     const QDate from(number("timeLengthDistributeFromYear"), number("timeLengthDistributeFromMonth"),
@@ -1089,40 +1092,71 @@ void StandinServer::statisticsCall(const Call &call, const Respond &respond)
         }
         distribution[key].second += length;
     };
+    // The start of a local day and of the day after a span of days, in seconds since the
+    // epoch (startOfDay knows the days whose midnight a clock change skips).
+    auto dayStart = [](const QDate &d) { return d.isValid() ? d.startOfDay().toSecsSinceEpoch() : qint64(0); };
+    auto daysSpan = [&](const QDate &first, const QDate &last) {
+        return first.isValid() && last.isValid() ? std::pair{dayStart(first), dayStart(last.addDays(1))}
+                                                  : std::pair{qint64(0), qint64(0)};
+    };
+    const auto daySpan = daysSpan(day, day);
+    const auto dayBeforeSpan = daysSpan(day.addDays(-1), day.addDays(-1));
+    const auto weekSpan = daysSpan(weekStart, today);
+    const auto rangeSpan = daysSpan(from, to);
+    QList<std::pair<qint64, qint64>> monthDaySpans, yearMonthSpans;
+    for (int i = 0; month >= 1 && month <= 12 && i < daysInMonth; ++i)
+        monthDaySpans.append(daysSpan(firstOfMonth.addDays(i), firstOfMonth.addDays(i)));
+    for (int m = 1; m <= 12; ++m) {
+        const QDate first(year, m, 1);
+        yearMonthSpans.append(daysSpan(first, first.isValid() ? first.addMonths(1).addDays(-1) : QDate()));
+    }
+    // No focus record spans a thousand years; a longer one is read as that long.
+    constexpr qint64 kLongestRecord = qint64(1000) * 366 * 86400;
     for (const QJsonValue &value : m_tomatoes.value(call.userId)) {
         const QJsonObject t = value.toObject();
         const qint64 length = std::max<qint64>(t.value(QStringLiteral("focusLength")).toInteger(), 0);
-        const QDateTime start = QDateTime::fromMSecsSinceEpoch(t.value(QStringLiteral("startTime")).toInteger());
-        const QDate date = start.date();
+        const qint64 startMs = t.value(QStringLiteral("startTime")).toInteger();
+        const qint64 begin = startMs / 1000 - (startMs % 1000 < 0 ? 1 : 0);
+        const qint64 end = begin + std::min(length, kLongestRecord);
+        // The record's seconds within [from, to).
+        auto within = [begin, end](const std::pair<qint64, qint64> &span) {
+            return std::max<qint64>(0, std::min(end, span.second) - std::max(begin, span.first));
+        };
+        const QDate date = QDateTime::fromSecsSinceEpoch(begin).date();
         ++totalTimes;
         totalLength += length;
-        if (date == day) {
+        if (date == day)
             ++dayTimes;
-            dayLength += length;
-        } else if (date == day.addDays(-1)) {
+        else if (date == day.addDays(-1))
             ++dayBeforeTimes;
-            dayBeforeLength += length;
+        dayLength += within(daySpan);
+        dayBeforeLength += within(dayBeforeSpan);
+        for (int i = 0; i < monthDaySpans.size(); ++i)
+            monthDays[i] += within(monthDaySpans[i]);
+        for (int i = 0; i < yearMonthSpans.size(); ++i)
+            yearMonths[i] += within(yearMonthSpans[i]);
+        // The hours of the week: the part of the record within the week, cut at whole local hours.
+        for (qint64 at = std::max(begin, weekSpan.first), stop = std::min(end, weekSpan.second); at < stop;) {
+            const QTime clock = QDateTime::fromSecsSinceEpoch(at).time();
+            const qint64 step = std::min<qint64>(stop - at, 3600 - (clock.minute() * 60 + clock.second()));
+            weekHours[clock.hour()] += step;
+            at += step;
         }
-        if (date >= weekStart && date <= today)
-            weekHours[start.time().hour()] += length;
-        if (date.year() == monthYear && date.month() == month && date.day() <= monthDays.size())
-            monthDays[date.day() - 1] += length;
-        if (date.year() == year)
-            yearMonths[date.month() - 1] += length;
-        // The distribution: records of a task the stand-in knows, within the range.
+        // The distribution: records of a task the stand-in knows, their seconds within the range.
         const QString todoId = t.value(QStringLiteral("todoIndexId")).toString();
-        if (todoId.isEmpty() || !todos.contains(todoId) || date < from || date > to)
+        const qint64 inRange = within(rangeSpan);
+        if (todoId.isEmpty() || !todos.contains(todoId) || inRange <= 0)
             continue;
         const QJsonObject &todo = todos[todoId];
         if (type == 1) {
             const QString list = text(todo, "categoryIndexId");
             if (listTitles.contains(list))
-                credit(list, listTitles.value(list), length);
+                credit(list, listTitles.value(list), inRange);
         } else if (type == 2) {
             for (const QString &tag : tagsOfTodo.value(todoId))
-                credit(tag, tagTitles.value(tag), length);
+                credit(tag, tagTitles.value(tag), inRange);
         } else {
-            credit(todoId, text(todo, "title"), length);
+            credit(todoId, text(todo, "title"), inRange);
         }
     }
     for (qint64 &v : weekHours)

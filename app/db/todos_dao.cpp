@@ -205,16 +205,21 @@ Stream<TodoWithCategory> TodosDao::watchTodosInCategoryOrdered(const std::option
 Stream<TodoWithCategory> TodosDao::watchTodosInTagOrdered(const std::optional<Tag> &tag, int order, bool top,
                                                           bool showCompleted)
 {
-    const QString sql = QStringLiteral("SELECT ") + JoinedColumns{}.selectList()
+    // Each item carries its task's alive list, as the list view's do: a row of the tag view
+    // names the list its task is in. Tags stay unset (the tag is the one shown).
+    const QString sql = QStringLiteral("SELECT ") + JoinedColumns{true, false, false}.selectList()
         + QStringLiteral(" FROM todo_tags"
                          " LEFT OUTER JOIN todos ON todos.todo_index_id = todo_tags.todo_index_id"
                          " AND todo_tags.sync_state > -1"
                          " LEFT OUTER JOIN tags ON tags.tag_index_id = todo_tags.tag_index_id AND tags.sync_state > -1"
+                         " LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id"
+                         " AND categories.sync_state > -1"
                          " WHERE todos.sync_state > -1 AND todos.parent_index_id = ? AND todo_tags.tag_index_id = ?")
         + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + orderBy(order, top)
         + QLatin1Char(';');
     return watchJoined(m_db, sql, {QString(), tag ? tag->tagIndexId : QString()},
-                       {QStringLiteral("todo_tags"), QStringLiteral("todos"), QStringLiteral("tags")},
+                       {QStringLiteral("todo_tags"), QStringLiteral("todos"), QStringLiteral("tags"),
+                        QStringLiteral("categories")},
                        JoinedItems::plain);
 }
 

@@ -661,7 +661,10 @@ void TestDatabase::listTagAndSubtaskReads()
     Recorder<TodoWithCategory> byTag(todos.watchTodosInTagOrdered(tags.getAllTagsWithIndexId("A").first(), 0, false, false));
     const auto tagged = byTag.first();
     QCOMPARE(keys(tagged), (QStringList{"t2", "t1"}));
-    QVERIFY(!tagged[0].category);
+    // Each item names its task's list; tags stay unset.
+    QVERIFY(tagged[0].category && tagged[1].category);
+    QCOMPARE(tagged[0].category->title, QStringLiteral("List"));
+    QCOMPARE(tagged[1].category->title, QStringLiteral("List"));
     QVERIFY(!tagged[0].tags);
 
     Recorder<TodoWithCategory> subs(todos.watchTodosWithParentIndexId("t1", 0, false));
@@ -918,7 +921,7 @@ void TestDatabase::joinedReadsGroupTagsListsAndVelkRows()
     // Written out by hand. All tasks are open with no date: the date read orders by
     // importance (k2, k5: 2; k1, k4: 1; k0, k3: 0), then the newer row first; the search by
     // the newer row only. A deleted list (Gone), tag (C) or link (7) is left out; the tag
-    // read carries no list and no tags; the Velk read skips v4 (its task is missing), lists
+    // read carries the task's alive list and no tags; the Velk read skips v4 (its task is missing), lists
     // k0 once for v1 and v2 with its tags once per Velk row, and keeps v1 (its first row).
     auto check = [&](const QList<QStringList> &want) {
         for (qsizetype i = 0; i < reads.size(); ++i) {
@@ -934,7 +937,7 @@ void TestDatabase::joinedReadsGroupTagsListsAndVelkRows()
         {"k4(L;;-)", "k0(L;a,标签;-)"},
         {"k5(M;a;-)"},
         {"k5(M;a;-)", "k4(L;;-)", "k3(-;标签;-)", "k2(-;a;-)", "k1(M;;-)", "k0(L;a,标签;-)"},
-        {"k2(-;;-)", "k0(-;;-)"},
+        {"k2(-;;-)", "k0(L;;-)"},
         {"k3(-;标签;v3)", "k0(L;a,标签,a,标签;v1)"},
     });
     // Fewer items than the run before (k4 goes, k5 gains a tag), then more again.
@@ -946,7 +949,7 @@ void TestDatabase::joinedReadsGroupTagsListsAndVelkRows()
         {"k0(L;a,标签;-)"},
         {"k5(M;a,标签;-)"},
         {"k5(M;a,标签;-)", "k3(-;标签;-)", "k2(-;a;-)", "k1(M;;-)", "k0(L;a,标签;-)"},
-        {"k2(-;;-)", "k0(-;;-)"},
+        {"k2(-;;-)", "k0(L;;-)"},
         {"k3(-;标签;v3)", "k0(L;a,标签,a,标签;v1)"},
     });
     // k4 comes back as a sub-task of k0 titled "t" (not found by the search), importance 0.
@@ -960,7 +963,7 @@ void TestDatabase::joinedReadsGroupTagsListsAndVelkRows()
         {"k0(L;a,标签;-)"},
         {"k4(L;a;-)", "k5(M;a,标签;-)"},
         {"k5(M;a,标签;-)", "k3(-;标签;-)", "k2(-;a;-)", "k1(M;;-)", "k0(L;a,标签;-)"},
-        {"k2(-;;-)", "k0(-;;-)"},
+        {"k2(-;;-)", "k0(L;;-)"},
         {"k3(-;标签;v3)", "k0(L;a,标签,a,标签;v1)"},
     });
 }

@@ -1,4 +1,5 @@
 // The Me tab and the account page, signed in at the stand-in.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "config/my_config.h"
@@ -11,6 +12,7 @@
 #include "provider/user_info_provider.h"
 #include "standin_server.h"
 #include "sync/sync_all.h"
+#include "ui/app/app_style.h"
 #include "ui/app/my_app.h"
 #include "ui/common/setting_row.h"
 #include "ui/index/avatar_image.h"
@@ -375,6 +377,35 @@ private slots:
     }
 
     // ---- the account page
+
+    // Values inside the rows draw in their muted colours: the Me tab's at 60 % of the body
+    // text, the account page's "未知" (an empty field) at 30 %.
+    void mutedValuesDrawInTheirColour()
+    {
+        root()->switchTab(4);
+        settle();
+        const ThemeData &t = AppStyle::theme();
+        auto faded = [&t](double alpha) {
+            QColor c = t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor;
+            c.setAlphaF(float(alpha));
+            return c;
+        };
+        auto check = [](QWidget *page, QLabel *label, const QColor &colour) {
+            QStringList wrong;
+            for (QLabel *l : shown::labelsNotInTheirColour(page))
+                wrong << l->text();
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+            const QColor background = shown::backgroundOf(label);
+        const QColor want = shown::over(colour, background);
+            const QColor ink = shown::inkOf(label);
+            QVERIFY2(shown::drawnIn(ink, colour, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
+        };
+        check(me(), meRow(QStringLiteral("跨平台"))->valueLabel(), faded(0.6));
+        UserInfoPage *page = openAccount();
+        QVERIFY(page);
+        QCOMPARE(value(page, QStringLiteral("性别")), QStringLiteral("未知"));
+        check(page, page->row(QStringLiteral("性别"))->valueLabel(), faded(0.3));
+    }
 
     void accountPageBeforeAndAfterTheAnswer()
     {

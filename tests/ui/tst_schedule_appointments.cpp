@@ -286,6 +286,9 @@ private slots:
         QTest::newRow("all-day area") << QByteArray("Asia/Shanghai") << meeting << dt(2024, 5, 22)
                                       << DropArea::allDay
                                       << task(QDate(2024, 5, 22), 0, 0, QDate(2024, 5, 22), 0, 30, true, true);
+        QTest::newRow("all-day area, three all-day days keep their length")
+            << QByteArray("Asia/Shanghai") << task(d, -1, -1, QDate(2024, 5, 22), -1, -1, true, true) << dt(2024, 5, 21)
+            << DropArea::allDay << task(QDate(2024, 5, 21), -1, -1, QDate(2024, 5, 23), -1, -1, true, true);
         QTest::newRow("month cell, three days on")
             << QByteArray("Asia/Shanghai") << meeting << dt(2024, 5, 23) << DropArea::dayCell
             << task(QDate(2024, 5, 23), 9, 0, QDate(2024, 5, 23), 10, 30, true);
@@ -333,12 +336,15 @@ private slots:
         QTest::addColumn<Todo>("todo");
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("end");
-        QTest::addColumn<bool>("monthView");
+        QTest::addColumn<bool>("wholeDays");
         QTest::addColumn<Todo>("expected");
         const QDate d(2024, 5, 20);
         QTest::newRow("day view, all-day becomes timed")
             << task(d, -1, -1, {}, -1, -1, false, true) << dt(2024, 5, 20, 8) << dt(2024, 5, 20, 11, 30) << false
             << task(d, 8, 0, d, 11, 30, true, false);
+        QTest::newRow("all-day area, dates only, still all-day")
+            << task(d, -1, -1, QDate(2024, 5, 22), -1, -1, true, true) << dt(2024, 5, 20) << dt(2024, 5, 23) << true
+            << task(d, -1, -1, QDate(2024, 5, 23), -1, -1, true, true);
         QTest::newRow("month view, dates only")
             << task(d, 9, 0, d, 10, 30, true) << dt(2024, 5, 20) << dt(2024, 5, 23) << true
             << task(d, 9, 0, QDate(2024, 5, 23), 10, 30, true);
@@ -348,11 +354,11 @@ private slots:
         QFETCH(Todo, todo);
         QFETCH(QDateTime, start);
         QFETCH(QDateTime, end);
-        QFETCH(bool, monthView);
+        QFETCH(bool, wholeDays);
         QFETCH(Todo, expected);
         const Todo stored = store(todo);
         const MyMeeting m = getTempAppointment(TodoWithCategory{stored, {}, {}, {}}, AppointmentOptions{}).first();
-        QVERIFY(writeResizeEnd(m, start, end, monthView));
+        QVERIFY(writeResizeEnd(m, start, end, wholeDays));
         const Todo after = reread(stored);
         QCOMPARE(getDateTimes(after), getDateTimes(expected));
         QCOMPARE(after.isAllDay, expected.isAllDay);

@@ -16,6 +16,7 @@
 #include "ui/todo/todo_detail_page.h"
 #include "ui/schedule/schedule_page_new.h"
 #include "utils/event_bus.h"
+#include "utils/festival_util.h"
 #include "utils/events.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -104,6 +105,58 @@ private:
         c.timeHour = hour;
         c.timeMinute = hour >= 0 ? 0 : -1;
         return f.db->insertTodoCompanion(c);
+    }
+
+    // A period from `first` to `last`: all-day without times, or timed from `from` to `to`.
+    QString addPeriod(const QString &title, const QDate &first, const QDate &last, QTime from = {}, QTime to = {})
+    {
+        TodosCompanion c;
+        c.title = title;
+        c.content = QString();
+        c.parentIndexId = QString();
+        c.categoryIndexId = QString();
+        c.generateTime = Clock::currentMSecsSinceEpoch();
+        c.dateYear = first.year();
+        c.dateMonth = first.month();
+        c.dateDay = first.day();
+        c.dateYear2 = last.year();
+        c.dateMonth2 = last.month();
+        c.dateDay2 = last.day();
+        c.timeHour = from.isValid() ? from.hour() : -1;
+        c.timeMinute = from.isValid() ? from.minute() : -1;
+        c.timeHour2 = to.isValid() ? to.hour() : -1;
+        c.timeMinute2 = to.isValid() ? to.minute() : -1;
+        c.isPeriod = true;
+        c.isAllDay = !from.isValid();
+        return f.db->insertTodoCompanion(c);
+    }
+    int appointmentOf(const QString &key)
+    {
+        for (int i = 0; page->dataSource() && i < page->dataSource()->count(); ++i)
+            if (page->dataSource()->id(i) == key)
+                return i;
+        return -1;
+    }
+    // A real press, two moves and a release on the calendar's surface (calendar coordinates).
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        QWidget *surface = page->calendar()->surface();
+        const QPoint a = surface->mapFrom(page->calendar(), from);
+        const QPoint b = surface->mapFrom(page->calendar(), to);
+        QTest::mousePress(surface, Qt::LeftButton, {}, a);
+        QTest::mouseMove(surface, a + (b - a) / 2);
+        QTest::mouseMove(surface, b);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, b);
+    }
+    // The first x at height y whose hit is `day` (and, when given, starts at `time`).
+    int xOf(int y, const QDate &day, const QTime &time = {})
+    {
+        for (int x = 0; x < page->calendar()->width(); ++x) {
+            const CalendarHit hit = page->calendar()->hitTest(QPoint(x, y));
+            if (hit.date == day && (!time.isValid() || hit.time == QDateTime(day, time)))
+                return x;
+        }
+        return -1;
     }
 
 private slots:
@@ -392,14 +445,115 @@ private slots:
         QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
 
         // A write delivers the list again: the drop on the all-day area of the week view.
+        // The list holds the shown days' appointments: those of the week of the task.
         page->selectMode(4);
+        page->moveTo(QDate(2024, 5, 20));
         TodoPageFixture::settle();
-        emit page->calendar()->appointmentDragEnded(index, QDateTime(QDate(2024, 5, 22), QTime(0, 0)),
+        QCOMPARE(page->dataSource()->count(), 2);
+        const auto indexOf = [this, &a] {
+            for (int i = 0; i < page->dataSource()->count(); ++i)
+                if (page->dataSource()->id(i) == a)
+                    return i;
+            return -1;
+        };
+        QVERIFY(indexOf() >= 0);
+        emit page->calendar()->appointmentDragEnded(indexOf(), QDateTime(QDate(2024, 5, 22), QTime(0, 0)),
                                                     CalendarHitArea::AllDayArea);
-        QTRY_VERIFY(page->dataSource()->count() == 2 && page->dataSource()->at(index).isAllDay);
+        QTRY_VERIFY(page->dataSource()->count() == 2 && page->dataSource()->at(indexOf()).isAllDay);
+        QCOMPARE(page->dataSource()->at(indexOf()).startTime.date(), QDate(2024, 5, 22));
         const Todo t = f.db->getTodoWithCategoryFromTodoIndexId(a)->todo;
         QCOMPARE(t.dateDay, 22);
         QVERIFY(t.isAllDay);
+    }
+
+    // A task drawn over several days keeps whole days when an edge of its bar is dragged in
+    // the all-day strip of the week view, or when the bar is moved there; in the timeline of
+    // a day its start edge dragged to a time keeps the days it covered. The grid, the stored
+    // task and the day list's test of each day agree afterwards.
+    void stripKeepsWholeDays_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("timed");  // the task: Monday to Wednesday, all-day or 09:00 to 17:00
+        QTest::addColumn<QString>("grab"); // the start edge, the end edge or the middle of its Tuesday
+        QTest::addColumn<QDate>("target");
+        QTest::addColumn<QTime>("targetTime"); // a time slot of the timeline; none in the strip
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<bool>("allDay");
+        const QDate sun(2024, 5, 12), mon(2024, 5, 13), tue(2024, 5, 14), wed(2024, 5, 15), thu(2024, 5, 16);
+        QTest::newRow("week, end edge Wednesday to Thursday")
+            << 4 << false << "end" << thu << QTime() << QDateTime(mon, QTime(0, 0)) << QDateTime(thu, QTime(0, 0)) << true;
+        QTest::newRow("week, start edge Monday to Sunday")
+            << 4 << false << "start" << sun << QTime() << QDateTime(sun, QTime(0, 0)) << QDateTime(wed, QTime(0, 0)) << true;
+        QTest::newRow("week, moved by a day")
+            << 4 << false << "middle" << wed << QTime() << QDateTime(tue, QTime(0, 0)) << QDateTime(thu, QTime(0, 0))
+            << true;
+        QTest::newRow("week, a timed period moved by a day")
+            << 4 << true << "middle" << wed << QTime() << QDateTime(tue, QTime(9, 0)) << QDateTime(thu, QTime(17, 0))
+            << false;
+        QTest::newRow("timeline day, start edge to 06:00")
+            << 7 << false << "start" << mon << QTime(6, 0) << QDateTime(mon, QTime(6, 0))
+            << QDateTime(wed, QTime(23, 59)) << false;
+    }
+    void stripKeepsWholeDays()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, timed);
+        QFETCH(QString, grab);
+        QFETCH(QDate, target);
+        QFETCH(QTime, targetTime);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(bool, allDay);
+        const QDate mon(2024, 5, 13), tue(2024, 5, 14);
+        const QString key = timed ? addPeriod(QStringLiteral("trip"), mon, QDate(2024, 5, 15), QTime(9, 0), QTime(17, 0))
+                                  : addPeriod(QStringLiteral("trip"), mon, QDate(2024, 5, 15));
+        settings().saveScheduleMode(mode);
+        makePage();
+        if (mode == 7)
+            showMonth(mon);
+        QTRY_VERIFY(appointmentOf(key) >= 0);
+        TodoPageFixture::settle();
+        CalendarView *calendar = page->calendar();
+        QCOMPARE(calendar->visibleDates().contains(target), true);
+        const int index = appointmentOf(key);
+        const QRectF bar = calendar->appointmentRect(index, mon);
+        QVERIFY(!bar.isEmpty());
+        const int y = int(bar.center().y());
+        QPoint from;
+        QPoint to;
+        if (grab == QLatin1String("start"))
+            from = QPoint(int(bar.left()) + 2, y);
+        else if (grab == QLatin1String("end"))
+            from = QPoint(int(std::ceil(bar.right())) - 2, y);
+        else
+            from = QPoint(xOf(y, tue) + 20, y);
+        if (targetTime.isValid())
+            to = QPoint(xOf(y, target, targetTime), y);
+        else
+            to = QPoint(xOf(y, target) + (grab == QLatin1String("middle") ? 20 : 40), y);
+        QVERIFY(from.x() > 0 && to.x() > 0);
+
+        drag(from, to);
+        // The write delivers the list again: wait for the appointment to move.
+        const auto spanNow = [&] {
+            const int i = appointmentOf(key);
+            return i >= 0 ? qMakePair(page->dataSource()->at(i).startTime, page->dataSource()->at(i).endTime)
+                          : qMakePair(QDateTime(), QDateTime());
+        };
+        QTRY_COMPARE(spanNow(), qMakePair(start, end));
+        QCOMPARE(page->dataSource()->at(appointmentOf(key)).isAllDay, allDay);
+        const Todo stored = f.db->getTodoWithCategoryFromTodoIndexId(key)->todo;
+        QCOMPARE(stored.isAllDay, allDay);
+        QVERIFY(stored.isPeriod);
+        // The grid draws it over the days the day list shows it on.
+        QTRY_VERIFY(page->calendar()->dayIndex().appointment(appointmentOf(key)));
+        const CalendarAppointment *drawn = page->calendar()->dayIndex().appointment(appointmentOf(key));
+        QCOMPARE(drawn->firstDay(), start.date());
+        QCOMPARE(drawn->lastDay(), allDay ? end.date() : end.addSecs(-1).date());
+        for (QDate d = start.date().addDays(-2); d <= end.date().addDays(2); d = d.addDays(1))
+            QVERIFY2(FestivalUtil::isInRangeDay(d, stored) == (d >= drawn->firstDay() && d <= drawn->lastDay()),
+                     qPrintable(d.toString(Qt::ISODate)));
     }
 };
 

@@ -1,5 +1,6 @@
 // The task tab: date groups, rows, the quick add, the group actions, the chooser with its
 // counts and its list and tag editors, the colour picker and the header of the pull.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "custom_libs/upload_header.h"
@@ -834,6 +835,35 @@ private slots:
         clickButton(QStringLiteral("ConfirmButton"));
         QVERIFY(answered);
         QCOMPARE(parent->categoryIndexId, QStringLiteral("life"));
+    }
+
+    // A list's title shows as typed on the page's title button and on the list editor's
+    // parent chip: no "&" taken for a mnemonic, no Alt shortcut made of it.
+    void listTitleOnButtons_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("<b>工作</b>");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+        QTest::newRow("double ampersand") << QStringLiteral("a&&b");
+    }
+    void listTitleOnButtons()
+    {
+        QFETCH(QString, title);
+        db->insertCategory(title, QString(), QStringLiteral("work"));
+        db->setSelectedCategory(list(QStringLiteral("work")));
+        TodoPage *page = openPage();
+        settle(12);
+        QCOMPARE(page->titleText(), title);
+        QCOMPARE(shown::buttonText(page->titleButton()->text()), title);
+        QVERIFY(!shown::hasMnemonic(page->titleButton()->text()));
+
+        EditCategoryOptions o;
+        o.parentCategory = list(QStringLiteral("work"));
+        DialogUtil::showEditCategoryDialog(window.get(), QString(), {}, {}, QStringLiteral("新建清单"), o);
+        auto *chip = top()->findChild<QAbstractButton *>(QStringLiteral("ParentChip"));
+        QVERIFY(chip);
+        QCOMPARE(shown::buttonText(chip->text()), title);
+        QVERIFY(!shown::hasMnemonic(chip->text()));
     }
 
     void deleteAndRenameFromTheChooser()

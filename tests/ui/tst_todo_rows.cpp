@@ -14,9 +14,12 @@
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/expanded_control_button.h"
+#include "db/list_tag_daos.h"
 #include "db/table_info.h"
 #include "utils/sp_util.h"
+#include "ui/todo/task_row_painting.h"
 #include "ui/todo/todo_list_view.h"
+#include "ui/todo/todo_tag_widget.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
@@ -331,6 +334,31 @@ private slots:
         QCOMPARE(paintOfTodo(key).checkFill, fill);
     }
 
+    // A chip is as wide as its whole title: nothing is cut while the row has room.
+    void tagChipsShowWholeTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        for (const char *t : {"home", "work", "hobby", "Kestu", "学习", "R&D", "tag 12"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void tagChipsShowWholeTitles()
+    {
+        QFETCH(QString, title);
+        const QString key = add({QStringLiteral("带标签"), {}, -1, 0, {}, {}, {}, {title}});
+        makeView(TodoListModel::RowStyle::List);
+        followList();
+        settle();
+        const TodoRowPaint r = paintOfTodo(key);
+        QCOMPARE(r.chips, QStringList{title});
+        QCOMPARE(TaskRowPainting::chipText(title, r.chipRects.first(), 11), title);
+        // The chip widget of the detail page, at the width it asks for.
+        Tag tag;
+        tag.title = title;
+        TodoTagWidget chip(tag);
+        chip.resize(chip.sizeHint());
+        QCOMPARE(chip.shownText(), title);
+    }
+
     void tagsOrListTitle()
     {
         const QString key = add({QStringLiteral("带标签"), {}, -1, 0, {}, {}, {}, {QStringLiteral("工作"), QStringLiteral("学习")}});
@@ -355,6 +383,25 @@ private slots:
         settle();
         QVERIFY(paintOfTodo(key).chips.isEmpty());
         QCOMPARE(paintOfTodo(key).sideText, QStringLiteral("待办盒子"));
+
+        // A task in a list names that list, at the top level as under its parent, and follows
+        // a rename of the list.
+        db->insertCategory(QStringLiteral("工作"), QStringLiteral("ff3dc69b"), QStringLiteral("list-work"));
+        const QString inList = add({QStringLiteral("周报"), {}, -1, 0, {}, {}, {}, {QStringLiteral("工作")}});
+        const QString subInList = add({QStringLiteral("数据"), {}, -1, 0, inList});
+        for (const QString &k : {inList, subInList})
+            setColumn(k, QStringLiteral("category_index_id"), db::SqlValue(QStringLiteral("list-work")));
+        setColumn(inList, QStringLiteral("expanded"), db::SqlValue(qint64(1)));
+        settle();
+        QCOMPARE(topRowOf(inList), rowOf(inList));
+        QCOMPARE(paintOfTodo(inList).sideText, QStringLiteral("工作"));
+        QCOMPARE(paintOfTodo(subInList).sideText, QStringLiteral("工作"));
+        QCOMPARE(paintOfTodo(key).sideText, QStringLiteral("待办盒子"));
+        Category work = db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("list-work")).first();
+        work.title = QStringLiteral("工作 2");
+        QVERIFY(db->updateCategory(work));
+        settle();
+        QCOMPARE(paintOfTodo(inList).sideText, QStringLiteral("工作 2"));
 
         // Sub-task rows of the detail page: a completed one shows no chips and no info line.
         stream.reset();

@@ -149,7 +149,7 @@ void UserInfoPage::rebuild()
         list->addRow(new SettingRow(std::move(o)));
     }
     add(QStringLiteral("用户名"), m_entity.username, false, &UserInfoPage::changeName);
-    add(QStringLiteral("性别"), genderText(m_entity.gender), genderText(m_entity.gender) == QLatin1String("未知"),
+    add(QStringLiteral("性别"), genderText(m_entity.gender), m_entity.gender != 1 && m_entity.gender != 2,
         &UserInfoPage::changeGender);
     list->addGap(16);
     add(QStringLiteral("手机号"), m_entity.mobile ? m_entity.mobileNumber : kUnset, !m_entity.mobile,

@@ -3,6 +3,7 @@
 #include "provider/database_provider.h"
 #include "provider/schedule_setting_provider.h"
 #include "provider/theme_wrapper.h"
+#include "ui/schedule/calendar/calendar_types.h"
 #include "ui/app/app_style.h"
 #include "utils/color_util.h"
 #include "utils/festival_util.h"
@@ -48,6 +49,18 @@ QDateTime at(const QDate &date, int hour, int minute)
 QDateTime atMidnight(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0));
+}
+
+// Whether the appointment is drawn over more than one day: an all-day one covers its end
+// date, a timed one ending at midnight does not reach into that day.
+bool coversSeveralDays(const MyMeeting &m)
+{
+    if (!m.endTime.isValid() || m.endTime <= m.startTime)
+        return false;
+    QDate last = m.endTime.date();
+    if (!m.isAllDay && m.endTime.time() == QTime(0, 0))
+        last = last.addDays(-1);
+    return last > m.startTime.date();
 }
 
 // The same instant without seconds.
@@ -104,10 +117,27 @@ QList<MyMeeting> getTempAppointment(const TodoWithCategory &item)
 
 namespace {
 
-// Appends the appointments of one task to `out`. Every occurrence has the first one's shape:
+// The days an appointment covers, as the calendar reads them.
+bool covers(const QDateTime &start, const QDateTime &end, bool allDay, const QDate &from, const QDate &to)
+{
+    CalendarAppointment a;
+    a.start = start;
+    a.end = end;
+    a.allDay = allDay;
+    return a.firstDay() <= to && a.lastDay() >= from;
+}
+
+struct Range {
+    QDate from;
+    QDate to;
+};
+
+// Appends the appointments of one task to `out`; with a range, only those covering a day of
+// it, and no occurrence is made past its end. Every occurrence has the first one's shape:
 // its start and end move by the civil days between the task's date and the occurrence, so a
 // period keeps the days it spans and every occurrence keeps the task's times.
-void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, const AppointmentOptions &options)
+void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, const AppointmentOptions &options,
+                        const std::optional<Range> &range = std::nullopt)
 {
     const Todo &stored = item.todo;
     if (!options.showComplete && stored.complete)
@@ -136,7 +166,15 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
     m.startTime = first.start;
     m.endTime = first.end;
     for (int i = 0; i < passes; ++i) {
-        out.append(m);
+        if (!range) {
+            out.append(m);
+        } else {
+            // Occurrences come in the order of their dates: none after this one is shown.
+            if (m.startTime.date() > range->to)
+                break;
+            if (covers(m.startTime, m.endTime, m.isAllDay, range->from, range->to))
+                out.append(m);
+        }
         if (!options.showRepeat)
             break;
         const std::optional<QDate> next = FestivalUtil::getNextRepeatDateSub(rule, base, false);
@@ -176,6 +214,16 @@ QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const Appo
     return out;
 }
 
+QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options,
+                                const QDate &from, const QDate &to)
+{
+    QList<MyMeeting> out;
+    const Range range{from, to};
+    for (const TodoWithCategory &item : items)
+        appendAppointments(out, item, options, range);
+    return out;
+}
+
 std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const QDateTime &drop, DropArea area)
 {
     if (!drop.isValid())
@@ -191,6 +239,14 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
         c.allDay = false;
         break;
     }
+    case DropArea::allDay:
+        if (!coversSeveralDays(meeting)) {
+            c.start = atMidnight(drop.date());
+            c.end = c.start.addSecs(kDefaultLengthSecs);
+            c.allDay = true;
+            break;
+        }
+        [[fallthrough]]; // several days keep their length, as on a day cell
     case DropArea::dayCell: {
         const qint64 dayDifference = oldStart.date().daysTo(oldEnd.date());
         c.start = QDateTime(drop.date(), QTime(oldStart.time().hour(), oldStart.time().minute()));
@@ -198,21 +254,16 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
         c.keepTimes = true;
         break;
     }
-    case DropArea::allDay:
-        c.start = atMidnight(drop.date());
-        c.end = c.start.addSecs(kDefaultLengthSecs);
-        c.allDay = true;
-        break;
     }
     return c;
 }
 
 AppointmentChange resizeEndChange(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end,
-                                  bool monthView)
+                                  bool wholeDays)
 {
     AppointmentChange c;
     c.isPeriod = true;
-    if (monthView) {
+    if (wholeDays) {
         const QTime s = meeting.startTime.time();
         const QTime e = meeting.endTime.time();
         c.start = QDateTime(start.date(), QTime(s.hour(), s.minute()));
@@ -272,7 +323,7 @@ bool writeDragEnd(const MyMeeting &meeting, const QDateTime &drop, DropArea area
     return change && write(meeting, *change);
 }
 
-bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool monthView)
+bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool wholeDays)
 {
     if (meeting.isRepeatCopy) {
         ToastUtil::showError(repeatCopyRefusedText());
@@ -280,7 +331,7 @@ bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDat
     }
     if (!start.isValid() || !end.isValid())
         return false;
-    return write(meeting, resizeEndChange(meeting, start, end, monthView));
+    return write(meeting, resizeEndChange(meeting, start, end, wholeDays));
 }
 
 } // namespace ScheduleAppointments

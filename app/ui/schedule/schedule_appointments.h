@@ -77,14 +77,20 @@ QList<MyMeeting> getTempAppointment(const TodoWithCategory &item, const Appointm
 QList<MyMeeting> getTempAppointment(const TodoWithCategory &item);
 // The appointments of every task, in the order of the list.
 QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options);
+// The same, limited to the appointments that cover a day from `from` to `to` (both
+// included): what a calendar showing those days shows, without making the others.
+QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options,
+                                const QDate &from, const QDate &to);
 
 // The change of a drag that ended at `drop` on `area`; none for a drop without a time. The
 // area decides: a time slot takes the drop's time and keeps the length, a day cell (month
-// views) moves the dates and keeps the times, the all-day area makes an all-day task.
+// views) moves the dates and keeps the times, the all-day area makes a one-day appointment an
+// all-day task and moves one that covers several days as a day cell does (it keeps its days).
 std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const QDateTime &drop, DropArea area);
-// The change of a resize to `start` .. `end`. In the month views only the dates change.
+// The change of a resize to `start` .. `end`. On whole days (the month views and the all-day
+// area) only the dates change; elsewhere the task becomes a timed period.
 AppointmentChange resizeEndChange(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end,
-                                  bool monthView);
+                                  bool wholeDays);
 // Sets the task's all-day flag, period flag (when the change sets it), dates and times.
 void applyChange(Todo &todo, const AppointmentChange &change);
 
@@ -92,7 +98,7 @@ void applyChange(Todo &todo, const AppointmentChange &change);
 // task is refused with the error toast "重复任务仅能更改首个" and nothing is written.
 // Answers whether the task was written.
 bool writeDragEnd(const MyMeeting &meeting, const QDateTime &drop, DropArea area);
-bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool monthView);
+bool writeResizeEnd(const MyMeeting &meeting, const QDateTime &start, const QDateTime &end, bool wholeDays);
 
 QString repeatCopyRefusedText();
 

@@ -5,8 +5,12 @@
 #include "ui/schedule/calendar/calendar_view.h"
 #include "utils/clock.h"
 
+#include "shown_text.h"
+
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <ctime>
 
 Q_DECLARE_METATYPE(CalendarViewKind)
@@ -585,6 +589,93 @@ private slots:
         QCOMPARE(resizes.first().at(1).toDateTime(), start);
         QCOMPARE(resizes.first().at(2).toDateTime(), end);
         QCOMPARE(resizes.first().at(3).value<CalendarHitArea>(), area);
+    }
+
+    // An appointment box too narrow for its title (a half hour in a timeline) names it on
+    // hover, exactly as typed; empty space shows no tooltip.
+    void appointmentNamesItselfOnHover_data()
+    {
+        QTest::addColumn<CalendarViewKind>("kind");
+        QTest::newRow("timeline day") << CalendarViewKind::TimelineDay;
+        QTest::newRow("timeline week") << CalendarViewKind::TimelineWeek;
+        QTest::newRow("timeline month") << CalendarViewKind::TimelineMonth;
+        QTest::newRow("week") << CalendarViewKind::Week;
+    }
+    void appointmentNamesItselfOnHover()
+    {
+        QFETCH(CalendarViewKind, kind);
+        const QString title = QStringLiteral("<b>R&D</b> 周会 & 评审");
+        Item item{at(2024, 5, 15, 9), at(2024, 5, 15, 9, 30)};
+        item.subject = title;
+        makeView(kind, QDate(2024, 5, 15), {item});
+        const QRectF r = view->appointmentRect(0, QDate(2024, 5, 15));
+        QVERIFY(!r.isEmpty());
+        QWidget *surface = view->surface();
+        const auto hover = [surface](const QPoint &p) {
+            QHelpEvent help(QEvent::ToolTip, p, surface->mapToGlobal(p));
+            QCoreApplication::sendEvent(surface, &help);
+            return QToolTip::isVisible() ? shown_text::inToolTip(QToolTip::text()) : QString();
+        };
+        QCOMPARE(hover(surface->mapFrom(view.get(), r.center().toPoint())), title);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint empty = surface->mapFrom(view.get(), QPoint(int(r.center().x()), int(r.bottom()) + 40));
+        QCOMPARE(view->hitTest(surface->mapTo(view.get(), empty)).appointment, -1);
+        QCOMPARE(hover(empty), QString());
+    }
+
+    // On whole days an edge moves the last day the appointment covers, so a timed end at
+    // midnight (which does not reach into its own date) moves with it; in a timeline, an
+    // all-day appointment's start edge dragged to a time leaves its end at the close of its
+    // last day, where it is drawn.
+    void wholeDayEdges_data()
+    {
+        QTest::addColumn<CalendarViewKind>("kind");
+        QTest::addColumn<Item>("item");
+        QTest::addColumn<bool>("startEdge");
+        QTest::addColumn<QDateTime>("target"); // a day, or a time of a timeline
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        const Item allDay{at(2024, 5, 13), at(2024, 5, 15), true};
+        const Item toMidnight{at(2024, 5, 13, 9), at(2024, 5, 15)};
+        QTest::newRow("week strip, all-day end to Thursday")
+            << CalendarViewKind::Week << allDay << false << at(2024, 5, 16) << at(2024, 5, 13) << at(2024, 5, 16);
+        QTest::newRow("week strip, a midnight end to Thursday")
+            << CalendarViewKind::Week << toMidnight << false << at(2024, 5, 16) << at(2024, 5, 13, 9) << at(2024, 5, 17);
+        QTest::newRow("month, a midnight end to Thursday")
+            << CalendarViewKind::Month << toMidnight << false << at(2024, 5, 16) << at(2024, 5, 13, 9) << at(2024, 5, 17);
+        QTest::newRow("timeline day, all-day start to 06:00")
+            << CalendarViewKind::TimelineDay << allDay << true << at(2024, 5, 13, 6) << at(2024, 5, 13, 6)
+            << at(2024, 5, 15, 23, 59);
+    }
+    void wholeDayEdges()
+    {
+        QFETCH(CalendarViewKind, kind);
+        QFETCH(Item, item);
+        QFETCH(bool, startEdge);
+        QFETCH(QDateTime, target);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        makeView(kind, QDate(2024, 5, 13), {item});
+        // A month cell's line holds only the edges of its own day.
+        const QDate last = item.allDay ? item.end.date() : item.end.addSecs(-1).date();
+        QRectF r = view->appointmentRect(0, startEdge ? item.start.date() : last);
+        if (r.isEmpty())
+            r = view->appointmentRect(0, item.start.date());
+        QVERIFY(!r.isEmpty());
+        const int y = int(r.center().y());
+        const QPoint from = startEdge ? QPoint(int(r.left()) + 2, y) : QPoint(int(std::ceil(r.right())) - 2, y);
+        int x = 0;
+        while (x < view->width()
+               && (view->hitTest(QPoint(x, y)).date != target.date()
+                   || (kind == CalendarViewKind::TimelineDay && view->hitTest(QPoint(x, y)).time != target)))
+            ++x;
+        QVERIFY(x < view->width());
+        QSignalSpy resizes(view.get(), &CalendarView::appointmentResizeEnded);
+        drag(from, QPoint(kind == CalendarViewKind::TimelineDay ? x : x + 10, y));
+        QCOMPARE(resizes.count(), 1);
+        QCOMPARE(resizes.first().at(1).toDateTime(), start);
+        QCOMPARE(resizes.first().at(2).toDateTime(), end);
     }
 
     // A click on an empty slot or day selects its day; a click on an appointment reports the

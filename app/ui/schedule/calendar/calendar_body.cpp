@@ -4,14 +4,32 @@
 #include "calendar_layout.h"
 #include "calendar_view.h"
 
+#include "utils/string_util.h"
+
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 CalendarSurface::CalendarSurface(CalendarBody *body, QWidget *parent) : QWidget(parent), m_body(body)
 {
     setMouseTracking(true);
+}
+
+bool CalendarSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString title = m_body->toolTipAt(help->pos());
+        if (title.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), StringUtil::plainToolTip(title), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CalendarSurface::paintEvent(QPaintEvent *event)
@@ -146,6 +164,15 @@ QRectF CalendarBody::appointmentRect(int index, const QDate &day) const
 CalendarHit CalendarBody::dropAt(const QPointF &pointer, const QPointF &) const
 {
     return areaAt(pointer);
+}
+
+QString CalendarBody::toolTipAt(const QPointF &p) const
+{
+    if (m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing)
+        return {};
+    const int at = placedAt(p);
+    const CalendarAppointment *a = at >= 0 ? index().appointment(m_placed[at].index) : nullptr;
+    return a ? a->subject : QString();
 }
 
 int CalendarBody::placedAt(const QPointF &p) const
@@ -293,19 +320,28 @@ void CalendarBody::release(QMouseEvent *e)
         const CalendarHit hit = edgeAt(m_pointer, m_pressed);
         if (hit.area == CalendarHitArea::None || !hit.date.isValid())
             return;
+        // On whole days (a day cell, the all-day strip) an edge moves by days and keeps its
+        // time: the last day the appointment covers becomes the day under the pointer, also
+        // for a timed end at midnight, which does not reach into its own date.
         const bool exact = hit.area == CalendarHitArea::TimeSlot;
+        const auto endOnLastDay = [a](const QDate &last) {
+            return QDateTime(a->end.date().addDays(a->lastDay().daysTo(last)), a->end.time());
+        };
         QDateTime start = a->start;
         QDateTime end = a->end;
         if (m_edge == Edge::Start) {
             start = exact ? hit.time : QDateTime(hit.date, a->start.time());
+            // An all-day appointment given a start time keeps the days it is drawn over: its
+            // end is the close of its last day, not that day's 00:00.
+            if (exact && a->allDay)
+                end = QDateTime(a->lastDay(), QTime(23, 59));
             if (start > end)
                 start = exact ? end.addSecs(-60 * std::max(1, settings().dragSnapMinutes))
-                              : QDateTime(end.date(), a->start.time());
+                              : QDateTime(a->lastDay(), a->start.time());
         } else {
-            end = exact ? hit.time : QDateTime(hit.date, a->end.time());
+            end = exact ? hit.time : endOnLastDay(hit.date);
             if (end < start)
-                end = exact ? start.addSecs(60 * std::max(1, settings().dragSnapMinutes))
-                            : QDateTime(start.date(), a->end.time());
+                end = exact ? start.addSecs(60 * std::max(1, settings().dragSnapMinutes)) : endOnLastDay(a->firstDay());
         }
         emit m_view->appointmentResizeEnded(a->index, start, end, hit.area);
         return;
