@@ -12,6 +12,7 @@
 #include "utils/package_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
+#include "utils/startup_probe.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -36,7 +37,9 @@ QCoro::Task<> appMain(EngineView *engineView)
     QPointer<EngineView> view = engineView;
 
     // The settings store comes first: the state holders read it in their constructors.
+    StartupProbe::mark("entry");
     co_await SpUtil::getInstance();
+    StartupProbe::mark("settings");
     co_await PackageUtil::getInstance();
 
     // A desktop needs no consent before its device facts are loaded.
@@ -60,7 +63,9 @@ QCoro::Task<> appMain(EngineView *engineView)
         co_return;
     // ThemeWrapper provides the state holders to everything below MyApp; each is created
     // at its first lookup, which the first build of MyApp makes.
+    StartupProbe::mark("database");
     view->setRootView(new MyApp);
+    StartupProbe::mark("root");
     initLoading();
     Log::d(QStringLiteral("kestu started"));
 }

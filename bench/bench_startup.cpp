@@ -10,8 +10,19 @@
 //
 // The display: the one in DISPLAY when there is one; otherwise a private Xvfb that the
 // benchmark starts; without Xvfb, the offscreen platform. Every configured address points
-// at loopback on a closed port, and the session bus is out of reach, so the keyring falls
-// back to its file and nothing leaves the machine.
+// at loopback on a closed port, so nothing leaves the machine.
+//
+// Options:
+//   --tasks N    the number of tasks (default 10,000).
+//   --keyring    the token lives in a keyring that answers: the benchmark starts a private
+//                session bus (dbus-daemon) with gnome-keyring-daemon's Secret Service on it,
+//                unlocked, and stores the token there. Needs the Debian package gnome-keyring
+//                (not installed by scripts/install-deps.sh: the benchmark alone uses it).
+//                Without it the session bus is out of reach and the keyring falls back to its
+//                file.
+// kestu also reports the steps of its start ("mark <name> <ms>": entry of the library,
+// settings store loaded with the token, database open, root view built); their medians are
+// printed to show where the time goes.
 #include "db/app_database.h"
 #include "db/list_tag_daos.h"
 #include "db/todos_dao.h"
@@ -23,9 +34,13 @@
 #include "utils/startup_probe.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,7 +54,7 @@ using namespace db;
 
 namespace {
 
-constexpr int kTasks = 10000;
+int g_tasks = 10000;
 constexpr int kRuns = 7;
 
 struct Run {
@@ -47,6 +62,7 @@ struct Run {
     double paint = -1;
     double blank = -1;
     QString screen;
+    QMap<QString, double> marks;
 };
 
 double median(std::vector<double> v)
@@ -81,7 +97,7 @@ bool waitFor(QFuture<bool> future)
     return QTest::qWaitFor([&] { return future.isFinished(); }, 10000) && future.result();
 }
 
-// A signed-in user who has been through onboarding, with kTasks tasks in five lists.
+// A signed-in user who has been through onboarding, with g_tasks tasks in five lists.
 bool prepareUser(QString *error)
 {
     auto &registry = PluginRegistry::instance();
@@ -118,7 +134,7 @@ bool prepareUser(QString *error)
         categories.insertAllCategory(lists);
         TodosDao todos(&database);
         QList<TodosCompanion> batch;
-        for (int i = 0; i < kTasks; ++i)
+        for (int i = 0; i < g_tasks; ++i)
             batch << makeTask(i);
         todos.insertAllTodo(batch);
     } catch (const std::exception &e) {
@@ -197,6 +213,74 @@ private:
     std::unique_ptr<QProcess> m_server;
 };
 
+// A private session bus with gnome-keyring-daemon's Secret Service on it, its login keyring
+// created and unlocked with a password of the benchmark's own.
+class PrivateKeyring {
+public:
+    ~PrivateKeyring()
+    {
+        for (auto *p : {m_keyring.get(), m_bus.get()}) {
+            if (p && p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(1000);
+                }
+            }
+        }
+    }
+    // Answers the bus address, or "" with `error` set.
+    QString start(const QString &folder, QString *error)
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (daemon.isEmpty() || keyring.isEmpty()) {
+            *error = QStringLiteral("--keyring needs dbus-daemon and gnome-keyring-daemon (apt-get install gnome-keyring)");
+            return QString();
+        }
+        const QString address = QStringLiteral("unix:path=") + folder + QStringLiteral("/bus");
+        m_bus = std::make_unique<QProcess>();
+        m_bus->setProgram(daemon);
+        m_bus->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                             QStringLiteral("--address=") + address, QStringLiteral("--print-address=1")});
+        m_bus->start();
+        if (!m_bus->waitForStarted(3000) || !m_bus->waitForReadyRead(5000)) {
+            *error = QStringLiteral("the private session bus did not start");
+            return QString();
+        }
+        m_keyring = std::make_unique<QProcess>();
+        m_keyring->setProgram(keyring);
+        m_keyring->setArguments({QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
+                                 QStringLiteral("--unlock"), QStringLiteral("--control-directory=") + folder});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        m_keyring->setProcessEnvironment(env);
+        m_keyring->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_keyring->start();
+        if (!m_keyring->waitForStarted(3000)) {
+            *error = QStringLiteral("gnome-keyring-daemon did not start");
+            return QString();
+        }
+        // The password of the login keyring, on standard input.
+        m_keyring->write("bench-keyring-password");
+        m_keyring->closeWriteChannel();
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("bench-keyring-check"));
+        const bool up = QTest::qWaitFor(
+            [&] { return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")); },
+            10000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench-keyring-check"));
+        if (!up) {
+            *error = QStringLiteral("no Secret Service appeared on the private bus");
+            return QString();
+        }
+        return address;
+    }
+
+private:
+    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<QProcess> m_keyring;
+};
+
 std::optional<Run> runOnce(const QString &program, QProcessEnvironment env, QString *error)
 {
     QProcess process;
@@ -222,6 +306,8 @@ std::optional<Run> runOnce(const QString &program, QProcessEnvironment env, QStr
         const double ms = parts.at(1).toDouble();
         if (parts.at(0) == "map")
             run.map = ms;
+        else if (parts.at(0) == "mark" && parts.size() >= 3)
+            run.marks.insert(QString::fromLatin1(parts.at(1)), parts.at(2).toDouble());
         else if (parts.at(0) == "paint") {
             run.paint = ms;
             run.screen = QString::fromLatin1(parts.value(2));
@@ -267,6 +353,28 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestu"));
+    bool useKeyring = false;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--tasks") && i + 1 < args.size())
+            g_tasks = std::max(0, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--keyring"))
+            useKeyring = true;
+        else {
+            std::fprintf(stderr, "usage: bench_startup [--tasks N] [--keyring]\n");
+            return 2;
+        }
+    }
+    PrivateKeyring keyring;
+    if (useKeyring) {
+        QString error;
+        const QString address = keyring.start(root.filePath(QStringLiteral("runtime")), &error);
+        if (address.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
+    }
     const QString dir = QCoreApplication::applicationDirPath();
     const QString kestu = dir + QStringLiteral("/kestu");
     const QString bare = dir + QStringLiteral("/startup_bare_window");
@@ -281,6 +389,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "could not prepare the user: %s\n", qPrintable(error));
         return 1;
     }
+    // The token is in the keyring when its file fallback holds none.
+    const bool tokenInFile = [&] {
+        QDirIterator files(root.path(), {QStringLiteral("secrets.json")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile secrets(files.next());
+            if (secrets.open(QIODevice::ReadOnly) && secrets.readAll().contains("bench-token"))
+                return true;
+        }
+        return false;
+    }();
+    if (useKeyring && tokenInFile) {
+        std::fprintf(stderr, "the keyring did not take the token (it went to the file)\n");
+        return 1;
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -289,9 +411,11 @@ int main(int argc, char *argv[])
     QString displayLabel;
     display.start(&env, &displayLabel);
 
-    std::printf("bench_startup: kestu signed in with %d tasks vs a bare QMainWindow + QLabel, %s\n", kTasks,
-                qPrintable(displayLabel));
+    std::printf("bench_startup: kestu signed in with %d tasks vs a bare QMainWindow + QLabel, %s; token %s\n",
+                g_tasks, qPrintable(displayLabel),
+                useKeyring ? "in a private gnome-keyring" : (tokenInFile ? "in the file (no keyring)" : "nowhere?"));
     std::vector<double> kestuMap, kestuPaint, kestuBlank, bareMap, barePaint;
+    QMap<QString, std::vector<double>> marks;
     QString screen;
     int blankRuns = 0;
     for (int i = -1; i < kRuns; ++i) { // run -1 warms the caches and is not counted
@@ -308,6 +432,8 @@ int main(int argc, char *argv[])
         kestuMap.push_back(k->map);
         kestuPaint.push_back(k->paint);
         screen = k->screen;
+        for (auto it = k->marks.cbegin(); it != k->marks.cend(); ++it)
+            marks[it.key()].push_back(it.value());
         if (k->blank >= 0) {
             ++blankRuns;
             kestuBlank.push_back(k->blank);
@@ -321,6 +447,15 @@ int main(int argc, char *argv[])
     std::printf("bare window:  map %7.1f ms   first paint %7.1f ms   (median of %d)\n", median(bareMap), bp, kRuns);
     std::printf("kestu:        map %7.1f ms   first paint %7.1f ms   of %s\n", median(kestuMap), kp, qPrintable(screen));
     std::printf("ratio to first paint: %.2f (goal: at most 3)\n", bp > 0 ? kp / bp : -1.0);
+    // The steps of kestu's start, in the order they come.
+    QList<QPair<double, QString>> steps;
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        steps.append({median(it.value()), it.key()});
+    std::sort(steps.begin(), steps.end());
+    std::printf("kestu's steps (medians):");
+    for (const auto &[ms, name] : steps)
+        std::printf(" %s %.1f;", qPrintable(name), ms);
+    std::printf(" map %.1f; paint %.1f\n", median(kestuMap), kp);
     std::printf("runs that showed the theme background before the home screen: %d of %d\n", blankRuns, kRuns);
     return 0;
 }

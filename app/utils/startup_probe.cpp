@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -63,6 +64,20 @@ private:
 
 } // namespace
 
+namespace {
+long long g_probeStart = 0;
+} // namespace
+
+void StartupProbe::mark(const char *name)
+{
+    static QSet<QByteArray> said;
+    if (!g_probeStart || said.contains(name))
+        return;
+    said.insert(name);
+    std::fprintf(stdout, "mark %s %.1f\n", name, msSince(g_probeStart));
+    std::fflush(stdout);
+}
+
 long long StartupProbe::nowNs()
 {
     timespec ts{};
@@ -86,6 +101,7 @@ void StartupProbe::installIfAsked()
     if (!ok)
         return;
     installed = true;
+    g_probeStart = startNs;
     auto *probe = new Probe(startNs, !qgetenv("KESTU_STARTUP_PROBE_QUIT").isEmpty());
     probe->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(probe);

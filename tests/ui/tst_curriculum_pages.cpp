@@ -798,6 +798,32 @@ private slots:
         QCOMPARE(semester().id, other);
     }
 
+    // Two semester cards a line fill the list: each is (W - 64) / 2 wide for the width W it
+    // has now, also after the window changed size.
+    void semesterCardsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {900, 500, 1440})
+            QTest::addRow("%d", w) << w;
+    }
+    void semesterCardsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        for (const auto &[year, term] : QList<QPair<int, int>>{{2023, 1}, {2023, 2}})
+            db->tSemesterDao().addSemester(year, term);
+        auto *page = new CurriculumYearPage;
+        PageUtil::pushPage(window.get(), page);
+        window->resize(width, 900);
+        QTRY_COMPARE(page->width(), width);
+        QCoreApplication::processEvents();
+        const QList<QWidget *> cards = page->findChildren<QWidget *>(QStringLiteral("SemesterCard"));
+        QCOMPARE(cards.size(), 2);
+        for (QWidget *card : cards)
+            QTRY_COMPARE(card->width(), (width - 64) / 2);
+        // Side by side, inside the page.
+        QVERIFY(cards.at(1)->mapTo(page, QPoint(cards.at(1)->width(), 0)).x() <= width);
+    }
+
     void classTimes()
     {
         addSemester();

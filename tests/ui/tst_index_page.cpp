@@ -19,8 +19,19 @@
 #include "ui/app/my_app.h"
 #include "ui/index/avatar_image.h"
 #include "ui/index/index_page.h"
-#include "ui/index/tab_placeholder_page.h"
 #include "ui/velk/velk_page.h"
+#include "provider/schedule_setting_provider.h"
+#include "provider/theme_state_provider.h"
+#include "ui/app/app_style.h"
+#include "ui/me/me_page.h"
+#include "ui/schedule/calendar/calendar_view.h"
+#include "ui/schedule/my_data_source.h"
+#include "ui/schedule/schedule_page_new.h"
+#include "ui/statistics/statistics_setting_page.h"
+#include "ui/todo/todo_page.h"
+#include "ui/todo/todo_search_page.h"
+#include "ui/tomato/tomato_page.h"
+#include "utils/clock.h"
 #include "utils/check_util.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
@@ -34,6 +45,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <memory>
@@ -143,6 +156,25 @@ private:
             QCoreApplication::processEvents();
     }
     int requests(const QString &path) const { return int(server.log(path).size()); }
+    // A dated task (with a repeat mode and weekdays when given); answers its key.
+    QString insertTask(const QString &title, const QDate &day, int repeatMode = 0, const QString &weeks = QString())
+    {
+        TodosCompanion c;
+        c.title = title;
+        c.parentIndexId = QString();
+        c.generateTime = 1;
+        c.dateYear = day.year();
+        c.dateMonth = day.month();
+        c.dateDay = day.day();
+        c.timeHour = 9;
+        c.timeMinute = 0;
+        if (repeatMode > 0) {
+            c.repeatMode = repeatMode;
+            if (!weeks.isEmpty())
+                c.selectedWeeks = weeks;
+        }
+        return DatabaseProvider::current().insertTodoCompanion(c);
+    }
     // Account refreshes the page has sent since init(). A call goes out inside the timer
     // that starts it, so this needs no waiting.
     int sentRefreshes() const { return DioManager::instance().sentCount(kRefresh) - refreshBase; }
@@ -288,6 +320,8 @@ private slots:
     {
         start();
         auto &input = ThemeWrapper::of<NewTodoInputProvider>();
+        // The calendar sets its running dates to today when it is built: build it first.
+        page()->ensureTab(2);
         ThemeWrapper::of<ScheduleRunningProvider>().saveSelectedDate(2024, 2, 29);
         input.timeHour = 9;
         input.timeMinute = 30;
@@ -317,6 +351,254 @@ private slots:
         ThemeWrapper::of<NewTodoInputProvider>().setIfShowTodoInput(true);
         QVERIFY(inputHost->isVisible());
         QVERIFY(!add->isVisible());
+    }
+
+    // ---- tabs built when first shown ----
+
+    // Only the tab the page opens on is built before the first frame; switching to any
+    // other tab for the first time builds it, and it shows its content.
+    void firstSwitchToATabShowsIt_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("pageName");
+        QTest::newRow("Velk board") << 0 << QStringLiteral("VelkPage");
+        QTest::newRow("task list") << 1 << QStringLiteral("TodoPage");
+        QTest::newRow("calendar") << 2 << QStringLiteral("SchedulePageNew");
+        QTest::newRow("focus") << 3 << QStringLiteral("TomatoPage");
+        QTest::newRow("me") << 4 << QStringLiteral("MePage");
+        QTest::newRow("statistics") << 5 << QStringLiteral("StatisticsSettingPage");
+        QTest::newRow("search") << 6 << QStringLiteral("TodoSearchPage");
+    }
+    void firstSwitchToATabShowsIt()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, pageName);
+        const QString taskKey = insertTask(QStringLiteral("写周报"), Clock::today());
+        // Start on the focus tab, or on the task list when the focus tab is the one tried.
+        const int first = tab == 3 ? 1 : 3;
+        SpUtil::saveData(SpKeys::stateLastPageIndex, first);
+        start();
+        QVERIFY(page()->isTabBuilt(first));
+        for (int t = 0; t < IndexPage::kTabCount; ++t)
+            QCOMPARE(page()->isTabBuilt(t), t == first);
+
+        if (tab == 4)
+            QTest::mouseClick(page()->avatar(), Qt::LeftButton);
+        else
+            page()->railButton(tab)->click();
+        settle();
+        QCOMPARE(page()->currentTab(), tab);
+        QVERIFY(page()->isTabBuilt(tab));
+        QWidget *shown = page()->tabPage(tab);
+        QCOMPARE(shown->objectName(), pageName);
+        QVERIFY(shown->isVisible());
+        QVERIFY(page()->findChild<QStackedWidget *>()->currentWidget()->isAncestorOf(shown));
+        QVERIFY(shown->width() > 200 && shown->height() > 200);
+        if (tab == 0 || tab == 1 || tab == 6) {
+            auto *detail = page()->tabSlot(tab)->findChild<QWidget *>(QStringLiteral("TodoDetailPage"));
+            QVERIFY(detail && detail->isVisible());
+        }
+        // What each page shows once it is there.
+        switch (tab) {
+        case 0:
+            QVERIFY(qobject_cast<VelkPage *>(shown)->scaffold()->isVisible());
+            break;
+        case 1: {
+            auto *list = qobject_cast<TodoPage *>(shown);
+            QTRY_VERIFY(list->hasDelivered());
+            bool found = false;
+            for (const auto &row : list->rows())
+                found = found || (row.item && row.item->todo.todoIndexId == taskKey);
+            QVERIFY(found);
+            break;
+        }
+        case 2: {
+            auto *calendar = qobject_cast<SchedulePageNew *>(shown);
+            QTRY_VERIFY(calendar->dataSource());
+            QVERIFY(calendar->calendar()->isVisible());
+            QVERIFY(!calendar->calendar()->dayIndex().appointmentsOn(Clock::today()).isEmpty());
+            break;
+        }
+        case 3:
+            QVERIFY(!qobject_cast<TomatoPage *>(shown)->timeLabel()->text().isEmpty());
+            QVERIFY(qobject_cast<TomatoPage *>(shown)->timeLabel()->isVisible());
+            break;
+        case 4:
+            QCOMPARE(qobject_cast<MePage *>(shown)->header()->nameLabel()->text(), QStringLiteral("旧名字"));
+            QVERIFY(qobject_cast<MePage *>(shown)->header()->isVisible());
+            break;
+        case 5:
+            QVERIFY(qobject_cast<StatisticsSettingPage *>(shown)->scrollArea()->isVisible());
+            break;
+        case 6:
+            QVERIFY(qobject_cast<TodoSearchPage *>(shown)->field()->isVisible());
+            QCOMPARE(qobject_cast<TodoSearchPage *>(shown)->face(), TodoSearchPage::Face::History);
+            break;
+        }
+        // The tab stays: back and forth keeps the same page.
+        const QPointer<QWidget> kept = shown;
+        page()->railButton(first)->click();
+        settle();
+        QCOMPARE(page()->tabPage(tab), kept.data());
+    }
+
+    // After the first frame the other tabs are built one by one while the event loop idles.
+    void otherTabsAreBuiltAfterTheFirstFrame()
+    {
+        start();
+        QCOMPARE(page()->isTabBuilt(1), true);
+        QVERIFY(!page()->isTabBuilt(0));
+        clock->advance(0);
+        settle();
+        int built = 0;
+        for (int t = 0; t < IndexPage::kTabCount; ++t)
+            built += page()->isTabBuilt(t) ? 1 : 0;
+        QCOMPARE(built, IndexPage::kTabCount);
+        // Still on the task list; nothing else was shown.
+        QCOMPARE(page()->currentTab(), 1);
+        QVERIFY(!page()->tabSlot(2)->isVisible());
+    }
+
+    // Events that a tab must answer, sent while it was hidden and not yet built (or built
+    // only after the event was sent), are seen when it is first shown.
+    void eventsBeforeATabWasBuiltReachIt_data()
+    {
+        QTest::addColumn<bool>("builtInBetween");
+        QTest::newRow("built when shown") << false;
+        QTest::newRow("built after the event was sent") << true;
+    }
+    void eventsBeforeATabWasBuiltReachIt()
+    {
+        QFETCH(bool, builtInBetween);
+        SpUtil::saveData(SpKeys::stateLastPageIndex, 3);
+        start();
+        QVERIFY(!page()->isTabBuilt(1));
+        QVERIFY(!page()->isTabBuilt(2));
+        QVERIFY(!page()->isTabBuilt(0));
+        const QColor bodyBefore = AppStyle::theme().bodyTextColor;
+
+        // A calendar move, a running task pull, a chosen tag and a theme change.
+        eventBus().fire(MoveCalendarEvent{2023, 7, 9});
+        eventBus().fire(ShowIndicatorEvent{true});
+        if (builtInBetween) {
+            page()->ensureTab(1);
+            page()->ensureTab(2);
+        }
+        Tag tag;
+        tag.tagIndexId = QString::number(userId) + QStringLiteral("_tag-work");
+        tag.title = QStringLiteral("工作");
+        DatabaseProvider::current().setSelectedTag(tag);
+        ThemeWrapper::of<ThemeStateProvider>().setFollowSystemDarkMode(false);
+        ThemeWrapper::of<ThemeStateProvider>().changeThemeData(ThemeStateProvider::kDarkIndex);
+        settle();
+        QVERIFY(AppStyle::theme().bodyTextColor != bodyBefore);
+
+        page()->railButton(2)->click();
+        settle();
+        auto *calendar = qobject_cast<SchedulePageNew *>(page()->tabPage(2));
+        QCOMPARE(calendar->controller()->displayDate(), QDate(2023, 7, 9));
+        QCOMPARE(calendar->controller()->selectedDate(), QDate(2023, 7, 9));
+
+        page()->railButton(1)->click();
+        settle();
+        auto *list = qobject_cast<TodoPage *>(page()->tabPage(1));
+        QVERIFY(list->isSyncRunning());
+        QVERIFY(list->titleText().contains(QStringLiteral("工作")));
+        eventBus().fire(ShowIndicatorEvent{false});
+        settle();
+        QVERIFY(!list->isSyncRunning());
+
+        page()->railButton(0)->click();
+        settle();
+        auto *velk = qobject_cast<VelkPage *>(page()->tabPage(0));
+        QCOMPARE(velk->tipLabel()->palette().color(QPalette::WindowText).rgb(), AppStyle::theme().bodyTextColor.rgb());
+    }
+
+    // The calendar tab opened after the start shows, on every visible day, the appointments
+    // that expanding every task at once gives.
+    void calendarOpenedLaterShowsTheSameAppointments()
+    {
+        const QDate today = Clock::today();
+        insertTask(QStringLiteral("一次"), today);
+        insertTask(QStringLiteral("昨天"), today.addDays(-1));
+        insertTask(QStringLiteral("每天"), today.addDays(-40), 1);
+        insertTask(QStringLiteral("每周"), today.addMonths(-3), 2, QStringLiteral("[1,3,5]"));
+        insertTask(QStringLiteral("下月"), today.addMonths(1));
+        start();
+        QVERIFY(!page()->isTabBuilt(2));
+        page()->railButton(2)->click();
+        settle();
+        auto *calendar = qobject_cast<SchedulePageNew *>(page()->tabPage(2));
+        QTRY_VERIFY(calendar->dataSource());
+
+        // Everything at once, as the page once made it.
+        auto stream = DatabaseProvider::current().todosDao().watchAllTodosHasDate(
+            ThemeWrapper::of<ScheduleSettingProvider>().spSettingScheduleOrderType,
+            ThemeWrapper::of<ScheduleSettingProvider>().spSettingScheduleImportantTop);
+        std::optional<QList<TodoWithCategory>> items;
+        stream->listen(this, [&items](const QList<TodoWithCategory> &r) { items = r; });
+        QTRY_VERIFY(items.has_value());
+        const auto all = std::make_shared<MyDataSource>(
+            ScheduleAppointments::getDataSource2(*items, AppointmentOptions::current()));
+        CalendarDayIndex expected;
+        expected.rebuild(all.get());
+
+        const auto shownOn = [](const CalendarDayIndex &index, const CalendarDataSource &source, const QDate &day) {
+            QStringList out;
+            for (int i : index.appointmentsOn(day))
+                out << source.id(i) + QLatin1Char('@') + source.startTime(i).toString(Qt::ISODate);
+            out.sort();
+            return out;
+        };
+        // This month, the next one (paged to) and a week view.
+        for (int step = 0; step < 3; ++step) {
+            if (step == 1)
+                calendar->controller()->forward();
+            if (step == 2)
+                calendar->selectMode(4);
+            settle();
+            const QList<QDate> days = calendar->calendar()->visibleDates();
+            QVERIFY(days.size() >= 7);
+            QVERIFY(calendar->expandedFrom() <= days.first() && calendar->expandedTo() >= days.last());
+            int seen = 0;
+            for (const QDate &day : days) {
+                const QStringList got = shownOn(calendar->calendar()->dayIndex(), *calendar->dataSource(), day);
+                QCOMPARE(got, shownOn(expected, *all, day));
+                seen += int(got.size());
+            }
+            QVERIFY(seen >= days.size());
+        }
+    }
+
+    // A calendar tab that is not shown makes no appointments; it catches up when it shows.
+    void hiddenCalendarMakesNoAppointments()
+    {
+        insertTask(QStringLiteral("一次"), Clock::today());
+        start();
+        page()->ensureTab(2);
+        settle();
+        auto *calendar = qobject_cast<SchedulePageNew *>(page()->tabPage(2));
+        QVERIFY(!calendar->isVisible());
+        QVERIFY(!calendar->dataSource());
+        page()->railButton(2)->click();
+        settle();
+        QVERIFY(calendar->dataSource());
+        const MyDataSource *first = calendar->dataSource();
+        QCOMPARE(first->count(), 1);
+
+        page()->railButton(1)->click();
+        settle();
+        const QString later = insertTask(QStringLiteral("后来"), Clock::today());
+        ThemeWrapper::of<ThemeStateProvider>().setFollowSystemDarkMode(false);
+        ThemeWrapper::of<ThemeStateProvider>().changeThemeData(ThemeStateProvider::kDarkIndex);
+        QTest::qWait(50);
+        settle();
+        QCOMPARE(calendar->dataSource(), first);
+
+        page()->railButton(2)->click();
+        QVERIFY(calendar->dataSource() != first);
+        QCOMPARE(calendar->dataSource()->count(), 2);
+        QVERIFY(calendar->dataSource()->id(0) == later || calendar->dataSource()->id(1) == later);
     }
 
     // ---- sync indicator ----

@@ -445,11 +445,22 @@ private slots:
         QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
 
         // A write delivers the list again: the drop on the all-day area of the week view.
+        // The list holds the shown days' appointments: those of the week of the task.
         page->selectMode(4);
+        page->moveTo(QDate(2024, 5, 20));
         TodoPageFixture::settle();
-        emit page->calendar()->appointmentDragEnded(index, QDateTime(QDate(2024, 5, 22), QTime(0, 0)),
+        QCOMPARE(page->dataSource()->count(), 2);
+        const auto indexOf = [this, &a] {
+            for (int i = 0; i < page->dataSource()->count(); ++i)
+                if (page->dataSource()->id(i) == a)
+                    return i;
+            return -1;
+        };
+        QVERIFY(indexOf() >= 0);
+        emit page->calendar()->appointmentDragEnded(indexOf(), QDateTime(QDate(2024, 5, 22), QTime(0, 0)),
                                                     CalendarHitArea::AllDayArea);
-        QTRY_VERIFY(page->dataSource()->count() == 2 && page->dataSource()->at(index).isAllDay);
+        QTRY_VERIFY(page->dataSource()->count() == 2 && page->dataSource()->at(indexOf()).isAllDay);
+        QCOMPARE(page->dataSource()->at(indexOf()).startTime.date(), QDate(2024, 5, 22));
         const Todo t = f.db->getTodoWithCategoryFromTodoIndexId(a)->todo;
         QCOMPARE(t.dateDay, 22);
         QVERIFY(t.isAllDay);

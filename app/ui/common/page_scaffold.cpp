@@ -15,7 +15,6 @@ PageScaffold::PageScaffold(const QString &title, QWidget *parent) : QWidget(pare
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    const ThemeData &t = AppStyle::theme();
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("PageTitleBar"));
     m_bar->setFixedHeight(56);
@@ -27,7 +26,6 @@ PageScaffold::PageScaffold(const QString &title, QWidget *parent) : QWidget(pare
     m_back->setObjectName(QStringLiteral("BackButton"));
     m_back->setAutoRaise(true);
     m_back->setToolTip(QStringLiteral("返回"));
-    m_back->setIcon(SvgIcon::materialIcon(QStringLiteral("arrow_back"), t.textColor, 24));
     m_back->setIconSize(QSize(24, 24));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(QStringLiteral("返回"));
@@ -40,10 +38,15 @@ PageScaffold::PageScaffold(const QString &title, QWidget *parent) : QWidget(pare
     m_title = new QLabel(title, m_bar);
     m_title->setObjectName(QStringLiteral("PageTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(AppStyle::font(18, true));
     m_barLayout->addWidget(m_title);
     m_barLayout->addStretch(1);
     m_layout->addWidget(m_bar);
+
+    // A page stays open while the theme, the font or the text size changes.
+    AppStyle::follow(this, [this] {
+        m_back->setIcon(SvgIcon::materialIcon(QStringLiteral("arrow_back"), AppStyle::theme().textColor, 24));
+        m_title->setFont(AppStyle::font(18, true));
+    });
 }
 
 void PageScaffold::setBody(QWidget *body)

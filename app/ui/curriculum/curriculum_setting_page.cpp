@@ -444,6 +444,8 @@ CurriculumYearPage::CurriculumYearPage(QWidget *parent) : QWidget(parent)
     cv->setSpacing(0);
     scroll->setWidget(m_column);
     v->addWidget(scroll, 1);
+    m_viewport = scroll->viewport();
+    m_viewport->installEventFilter(this);
     m_bottom = new QPushButton(this);
     m_bottom->setObjectName(QStringLiteral("BottomBar"));
     m_bottom->setFixedHeight(50);
@@ -507,7 +509,7 @@ void CurriculumYearPage::rebuild()
         if (!years.contains(s.year.value_or(0)))
             years << s.year.value_or(0);
     std::sort(years.begin(), years.end());
-    const int cardW = std::max(60, (width() - 64) / 2);
+    const int cardW = cardWidth();
     for (int i = 0; i < years.size(); ++i) {
         auto *head = new QLabel(heads.at(i), m_column);
         head->setObjectName(QStringLiteral("YearHeading"));
@@ -550,6 +552,22 @@ void CurriculumYearPage::rebuild()
     m_bottom->setText(bottomText());
     const QColor bg = isEditing() ? QColor(Qt::red) : AppStyle::theme().primary;
     m_bottom->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;background:%1;}").arg(bg.name()));
+}
+
+int CurriculumYearPage::cardWidth() const
+{
+    // Two cards a line: 12 at each side and 40 between them fill the width the list has.
+    return std::max(60, (m_viewport->width() - 64) / 2);
+}
+
+bool CurriculumYearPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
+        const int w = cardWidth();
+        for (QWidget *card : m_column->findChildren<QWidget *>(QStringLiteral("SemesterCard")))
+            card->setFixedWidth(w);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CurriculumYearPage::toggleEdit()

@@ -15,7 +15,6 @@
 #include "provider/user_info_provider.h"
 #include "responsive.h"
 #include "sync/sync_all.h"
-#include "tab_placeholder_page.h"
 #include "ui/me/me_page.h"
 #include "ui/schedule/schedule_page_new.h"
 #include "ui/statistics/statistics_setting_page.h"
@@ -169,7 +168,7 @@ IndexPage::TimerFactory &timerFactory()
     return factory;
 }
 
-// The name of each tab, as the rail's tooltips and the placeholders show it.
+// The name of each tab, as the rail's tooltips show it.
 QString tabName(int tab)
 {
     const S &s = S::of();
@@ -241,6 +240,9 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     // 3. The task pull's indicator.
     m_indicatorSub = eventBus().on<ShowIndicatorEvent>(this, [this](const ShowIndicatorEvent &e) {
         m_syncing = e.running;
+        // A task list built after this event was fired did not hear it.
+        if (tabCatchingUp(1))
+            static_cast<TodoPage *>(m_pages[1])->setSyncRunning(e.running);
         refresh();
     });
 
@@ -258,7 +260,15 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     m_stack = new QStackedWidget(m_tabArea);
     areaBox->addWidget(m_stack);
     row->addWidget(m_tabArea, 1);
-    buildPages();
+    // Only the tab the page opens on is built before its first frame.
+    buildHolders();
+    ensureTab(std::clamp(ThemeWrapper::of<PageIndexProvider>().pageIndex, 0, kTabCount - 1));
+
+    // What the calendar must answer even before it was built.
+    m_moveCalendarSub = eventBus().on<MoveCalendarEvent>(this, [this](const MoveCalendarEvent &e) {
+        onMoveCalendar(e);
+    });
+    m_backSub = eventBus().on<BackEvent>(this, [this](const BackEvent &) { onBack(); });
 
     // The floating buttons and the input overlay lie over the tab area.
     m_undoButton = new UndoButton(m_tabArea);
@@ -318,6 +328,10 @@ IndexPage::~IndexPage()
     disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
     m_indicatorSub.cancel();
     m_cancelSub.cancel();
+    m_moveCalendarSub.cancel();
+    m_backSub.cancel();
+    if (m_idleTimer)
+        m_idleTimer->stop();
     if (m_undoAnimation)
         m_undoAnimation->stop();
     stopUndoTimer();
@@ -325,44 +339,118 @@ IndexPage::~IndexPage()
         t->stop();
 }
 
-void IndexPage::buildPages()
+void IndexPage::buildHolders()
 {
-    const char *names[kTabCount] = {"VelkPage", "TodoPage",    "SchedulePageNew",   "TomatoPage",
-                                    "MePage",   "StatisticsSettingPage", "TodoSearchPage"};
+    // One holder per tab keeps the stack's indexes the tab indexes; a tab's page goes into
+    // its holder when it is built.
     for (int i = 0; i < kTabCount; ++i) {
-        if (i == 0)
-            m_pages[i] = new VelkPage;
-        else if (i == 1)
-            m_pages[i] = new TodoPage;
-        else if (i == 2)
-            m_pages[i] = new SchedulePageNew;
-        else if (i == 3)
-            m_pages[i] = new TomatoPage;
-        else if (i == 4)
-            m_pages[i] = new MePage;
-        else if (i == 5)
-            m_pages[i] = new StatisticsSettingPage;
-        else if (i == 6)
-            m_pages[i] = new TodoSearchPage(false);
-        else
-            m_pages[i] = new TabPlaceholderPage(QString::fromLatin1(names[i]), tabName(i));
-        if (i == 0 || i == 1 || i == 6) {
-            // The list and the task detail page beside it, 6 : 5.
-            auto *slot = new QWidget;
-            slot->setObjectName(QStringLiteral("TabRow%1").arg(i));
-            auto *h = new QHBoxLayout(slot);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(0);
-            h->addWidget(m_pages[i], 6);
-            h->addWidget(new VerticalLineWidget(slot));
-            auto *detail = new TodoDetailPage(1, slot);
-            h->addWidget(detail, 5);
-            m_slots[i] = slot;
-        } else {
-            m_slots[i] = m_pages[i];
-        }
-        m_stack->addWidget(m_slots[i]);
+        auto *holder = new QWidget;
+        holder->setObjectName(QStringLiteral("TabHolder%1").arg(i));
+        auto *box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        m_holders[std::size_t(i)] = holder;
+        m_stack->addWidget(holder);
     }
+}
+
+void IndexPage::ensureTab(int index)
+{
+    if (index >= 0 && index < kTabCount && !m_slots[std::size_t(index)])
+        buildTab(index);
+}
+
+bool IndexPage::isTabBuilt(int index) const
+{
+    return index >= 0 && index < kTabCount && m_slots[std::size_t(index)];
+}
+
+void IndexPage::buildTab(int i)
+{
+    const auto at = std::size_t(i);
+    QWidget *page = nullptr;
+    switch (i) {
+    case 0:
+        page = new VelkPage;
+        break;
+    case 1: {
+        auto *list = new TodoPage;
+        // A task pull already running when the list is built.
+        list->setSyncRunning(m_syncing);
+        page = list;
+        break;
+    }
+    case 2:
+        page = new SchedulePageNew;
+        break;
+    case 3:
+        page = new TomatoPage;
+        break;
+    case 4:
+        page = new MePage;
+        break;
+    case 5:
+        page = new StatisticsSettingPage;
+        break;
+    default:
+        page = new TodoSearchPage(false);
+        break;
+    }
+    m_pages[at] = page;
+    QWidget *slot = page;
+    if (i == 0 || i == 1 || i == 6) {
+        // The list and the task detail page beside it, 6 : 5.
+        slot = new QWidget;
+        slot->setObjectName(QStringLiteral("TabRow%1").arg(i));
+        auto *h = new QHBoxLayout(slot);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        h->addWidget(page, 6);
+        h->addWidget(new VerticalLineWidget(slot));
+        h->addWidget(new TodoDetailPage(1, slot), 5);
+    }
+    m_slots[at] = slot;
+    m_holders[at]->layout()->addWidget(slot);
+
+    // Events fired before this moment are still on their way to the page's relay, which
+    // hands them on until they are all through; the tab hears later ones itself.
+    m_catchingUp[at] = true;
+    QMetaObject::invokeMethod(
+        this, [this, at] { m_catchingUp[at] = false; }, Qt::QueuedConnection);
+}
+
+void IndexPage::buildNextIdleTab()
+{
+    for (int i = 0; i < kTabCount; ++i) {
+        if (!isTabBuilt(i)) {
+            buildTab(i);
+            break;
+        }
+    }
+    for (int i = 0; i < kTabCount; ++i) {
+        if (!isTabBuilt(i)) {
+            // One tab per turn of the event loop: input and paints come between them.
+            m_idleTimer->start(0, [this] { buildNextIdleTab(); });
+            return;
+        }
+    }
+}
+
+void IndexPage::onMoveCalendar(const MoveCalendarEvent &e)
+{
+    // A calendar built since the event was fired never heard it.
+    if (!isTabBuilt(2))
+        buildTab(2);
+    if (tabCatchingUp(2))
+        static_cast<SchedulePageNew *>(m_pages[2])->moveTo(QDate(e.year, e.month, e.day));
+}
+
+void IndexPage::onBack()
+{
+    if (!isTabBuilt(2))
+        buildTab(2);
+    if (tabCatchingUp(2))
+        static_cast<SchedulePageNew *>(m_pages[2])->goBack();
 }
 
 QWidget *IndexPage::buildRail()
@@ -442,6 +530,7 @@ void IndexPage::rebuildRail()
 void IndexPage::refresh()
 {
     const int shown = std::clamp(ThemeWrapper::of<PageIndexProvider>().pageIndex, 0, kTabCount - 1);
+    ensureTab(shown);
     m_stack->setCurrentIndex(shown);
     rebuildRail();
     m_rail->update();
@@ -496,6 +585,17 @@ void IndexPage::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &IndexPage::afterFirstFrame);
 }
 
+void IndexPage::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_firstPaintDone)
+        return;
+    m_firstPaintDone = true;
+    // The other tabs are built once the first frame is on the screen.
+    m_idleTimer = createTimer();
+    m_idleTimer->start(0, [this] { buildNextIdleTab(); });
+}
+
 void IndexPage::afterFirstFrame()
 {
     realResume();
@@ -520,14 +620,16 @@ std::unique_ptr<OverlayTimer> IndexPage::createTimer()
 
 // ---- tabs ----
 
-QWidget *IndexPage::tabSlot(int index) const
+QWidget *IndexPage::tabSlot(int index)
 {
-    return index >= 0 && index < kTabCount ? m_slots[index] : nullptr;
+    ensureTab(index);
+    return isTabBuilt(index) ? m_slots[std::size_t(index)] : nullptr;
 }
 
-QWidget *IndexPage::tabPage(int index) const
+QWidget *IndexPage::tabPage(int index)
 {
-    return index >= 0 && index < kTabCount ? m_pages[index] : nullptr;
+    ensureTab(index);
+    return isTabBuilt(index) ? m_pages[std::size_t(index)] : nullptr;
 }
 
 int IndexPage::currentTab() const

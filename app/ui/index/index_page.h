@@ -12,6 +12,7 @@
 #include <vector>
 
 class AvatarImage;
+struct MoveCalendarEvent;
 class OverlayTimer;
 class QAbstractButton;
 class QStackedWidget;
@@ -21,11 +22,17 @@ class UndoButton;
 class SyncSpinner;
 
 // The root page of a signed-in user: the seven tab pages (0 Velk board, 1 task list,
-// 2 calendar, 3 focus timer, 4 Me, 5 focus statistics, 6 search), all kept alive and one
-// shown; the side rail; the undo button; the host of the main new-task input. When it
-// starts it creates the short-sound player and, after its first frame, runs realResume,
-// the start-up prompts and setInputWidgetState. Each return of the application to the
-// foreground runs realResume again. It goes when the user signs out.
+// 2 calendar, 3 focus timer, 4 Me, 5 focus statistics, 6 search), one shown; the side
+// rail; the undo button; the host of the main new-task input. When it starts it creates
+// the short-sound player and, after its first frame, runs realResume, the start-up prompts
+// and setInputWidgetState. Each return of the application to the foreground runs
+// realResume again. It goes when the user signs out.
+//
+// Only the current tab (with its detail pane) is built before the first frame; every other
+// tab is built when it is first shown or asked for, or, one by one, while the event loop is
+// idle after the first frame. Once built, a tab stays alive (its state, scroll positions and
+// live reads survive switching tabs). What reaches a tab through the event bus before it was
+// built (the task pull's indicator, a calendar move or back) is handed to it when it is.
 class IndexPage : public QWidget {
     Q_OBJECT
 public:
@@ -38,9 +45,14 @@ public:
     ~IndexPage() override;
 
     // The page of tab `index` as placed in the tab area (for tabs 0, 1 and 6 the row with
-    // the detail page) and the page itself.
-    QWidget *tabSlot(int index) const;
-    QWidget *tabPage(int index) const;
+    // the detail page) and the page itself; both build the tab first when it is not built
+    // yet. Null for an index out of range.
+    QWidget *tabSlot(int index);
+    QWidget *tabPage(int index);
+    // Builds tab `index` now unless it is built already (out of range: nothing).
+    void ensureTab(int index);
+    // Whether tab `index` has been built.
+    bool isTabBuilt(int index) const;
     int currentTab() const;
 
     // The tabs that have a rail button now, top to bottom.
@@ -79,10 +91,18 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildPages();
+    void buildHolders();
+    void buildTab(int index);
+    void buildNextIdleTab();
+    // Whether tab `index` was built after events now being delivered were fired: those
+    // reached the page's relay, not the tab.
+    bool tabCatchingUp(int index) const { return m_catchingUp[std::size_t(index)]; }
+    void onMoveCalendar(const MoveCalendarEvent &event);
+    void onBack();
     QWidget *buildRail();
     void rebuildRail();
     void refresh();
@@ -98,8 +118,12 @@ private:
     void onUndoPressed();
     void stopUndoTimer();
 
-    std::array<QWidget *, kTabCount> m_slots{};
+    std::array<QWidget *, kTabCount> m_holders{}; // in the stack from the start
+    std::array<QWidget *, kTabCount> m_slots{};   // null until built
     std::array<QWidget *, kTabCount> m_pages{};
+    std::array<bool, kTabCount> m_catchingUp{};
+    bool m_firstPaintDone = false;
+    std::unique_ptr<OverlayTimer> m_idleTimer;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_tabArea = nullptr;
     QWidget *m_rail = nullptr;
@@ -127,5 +151,7 @@ private:
 
     EventBus::Subscription m_indicatorSub;
     EventBus::Subscription m_cancelSub;
+    EventBus::Subscription m_moveCalendarSub;
+    EventBus::Subscription m_backSub;
     int m_playerGeneration = 0; // the opening of the short-sound slot that this page made
 };

@@ -3,6 +3,7 @@
 #include "provider/database_provider.h"
 #include "provider/schedule_setting_provider.h"
 #include "provider/theme_wrapper.h"
+#include "ui/schedule/calendar/calendar_types.h"
 #include "ui/app/app_style.h"
 #include "utils/color_util.h"
 #include "utils/festival_util.h"
@@ -116,10 +117,27 @@ QList<MyMeeting> getTempAppointment(const TodoWithCategory &item)
 
 namespace {
 
-// Appends the appointments of one task to `out`. Every occurrence has the first one's shape:
+// The days an appointment covers, as the calendar reads them.
+bool covers(const QDateTime &start, const QDateTime &end, bool allDay, const QDate &from, const QDate &to)
+{
+    CalendarAppointment a;
+    a.start = start;
+    a.end = end;
+    a.allDay = allDay;
+    return a.firstDay() <= to && a.lastDay() >= from;
+}
+
+struct Range {
+    QDate from;
+    QDate to;
+};
+
+// Appends the appointments of one task to `out`; with a range, only those covering a day of
+// it, and no occurrence is made past its end. Every occurrence has the first one's shape:
 // its start and end move by the civil days between the task's date and the occurrence, so a
 // period keeps the days it spans and every occurrence keeps the task's times.
-void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, const AppointmentOptions &options)
+void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, const AppointmentOptions &options,
+                        const std::optional<Range> &range = std::nullopt)
 {
     const Todo &stored = item.todo;
     if (!options.showComplete && stored.complete)
@@ -148,7 +166,15 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
     m.startTime = first.start;
     m.endTime = first.end;
     for (int i = 0; i < passes; ++i) {
-        out.append(m);
+        if (!range) {
+            out.append(m);
+        } else {
+            // Occurrences come in the order of their dates: none after this one is shown.
+            if (m.startTime.date() > range->to)
+                break;
+            if (covers(m.startTime, m.endTime, m.isAllDay, range->from, range->to))
+                out.append(m);
+        }
         if (!options.showRepeat)
             break;
         const std::optional<QDate> next = FestivalUtil::getNextRepeatDateSub(rule, base, false);
@@ -185,6 +211,16 @@ QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const Appo
     out.reserve(expected);
     for (const TodoWithCategory &item : items)
         appendAppointments(out, item, options);
+    return out;
+}
+
+QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options,
+                                const QDate &from, const QDate &to)
+{
+    QList<MyMeeting> out;
+    const Range range{from, to};
+    for (const TodoWithCategory &item : items)
+        appendAppointments(out, item, options, range);
     return out;
 }
 

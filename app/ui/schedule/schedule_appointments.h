@@ -77,6 +77,10 @@ QList<MyMeeting> getTempAppointment(const TodoWithCategory &item, const Appointm
 QList<MyMeeting> getTempAppointment(const TodoWithCategory &item);
 // The appointments of every task, in the order of the list.
 QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options);
+// The same, limited to the appointments that cover a day from `from` to `to` (both
+// included): what a calendar showing those days shows, without making the others.
+QList<MyMeeting> getDataSource2(const QList<TodoWithCategory> &items, const AppointmentOptions &options,
+                                const QDate &from, const QDate &to);
 
 // The change of a drag that ended at `drop` on `area`; none for a drop without a time. The
 // area decides: a time slot takes the drop's time and keeps the length, a day cell (month

@@ -9,6 +9,7 @@
 #include "responsive.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
+#include "ui/schedule/calendar/calendar_agenda_body.h"
 #include "ui/schedule/calendar/calendar_controller.h"
 #include "ui/schedule/calendar/calendar_layout.h"
 #include "ui/schedule/calendar/calendar_view.h"
@@ -228,11 +229,7 @@ SchedulePageNew::SchedulePageNew(QWidget *parent) : QWidget(parent)
 
     m_backEventSubscription = eventBus().on<BackEvent>(this, [this](const BackEvent &) { goBack(); });
     m_moveCalendarSubscription = eventBus().on<MoveCalendarEvent>(this, [this](const MoveCalendarEvent &e) {
-        const QDate date(e.year, e.month, e.day);
-        if (!date.isValid())
-            return;
-        m_controller->setDisplayDate(date);
-        m_controller->setSelectedDate(date);
+        moveTo(QDate(e.year, e.month, e.day));
     });
 
     auto *column = new QVBoxLayout(this);
@@ -254,10 +251,13 @@ SchedulePageNew::SchedulePageNew(QWidget *parent) : QWidget(parent)
         m_next->setIcon(QIcon(SvgIcon::asset(QStringLiteral("assets/icons/ic_right_circle.svg"), QSize(24, 24),
                                              devicePixelRatioF())));
         if (m_source)
-            makeAppointments(m_items);
+            refreshAppointments();
         applySettings();
     });
     applySettings();
+    // A new display date or view can show days the list does not cover.
+    connect(m_controller, &CalendarController::displayDateChanged, this, &SchedulePageNew::followShownDays);
+    connect(m_controller, &CalendarController::viewChanged, this, &SchedulePageNew::followShownDays);
     watchAppointments();
 }
 
@@ -495,7 +495,7 @@ void SchedulePageNew::applySettings()
         if (m_watchedOrder >= 0)
             watchAppointments();
     } else if (m_haveItems) {
-        makeAppointments(m_items);
+        refreshAppointments();
     }
 }
 
@@ -518,14 +518,60 @@ void SchedulePageNew::watchAppointments()
     m_streamId = m_stream->listen(this, [this](const QList<TodoWithCategory> &items) {
         m_items = items;
         m_haveItems = true;
-        makeAppointments(items);
+        refreshAppointments();
     });
+}
+
+void SchedulePageNew::refreshAppointments()
+{
+    if (!m_haveItems)
+        return;
+    // A hidden page makes nothing: it catches up when it shows.
+    if (!isVisible()) {
+        m_appointmentsStale = true;
+        return;
+    }
+    makeAppointments(m_items);
+}
+
+void SchedulePageNew::followShownDays()
+{
+    if (!m_haveItems)
+        return;
+    const auto [from, to] = shownRange();
+    if (m_source && from >= m_expandedFrom && to <= m_expandedTo)
+        return;
+    refreshAppointments();
+}
+
+void SchedulePageNew::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appointmentsStale)
+        refreshAppointments();
+}
+
+std::pair<QDate, QDate> SchedulePageNew::shownRange() const
+{
+    const QDate display = m_controller->displayDate();
+    const CalendarViewKind view = m_controller->view();
+    if (view == CalendarViewKind::Agenda)
+        return {display, display.addDays(CalendarAgendaBody::kDaysAhead - 1)};
+    const QList<QDate> days = CalendarLayout::visibleDates(view, display, m_calendar->settings());
+    if (days.isEmpty())
+        return {display, display};
+    return {days.first(), days.last()};
 }
 
 void SchedulePageNew::makeAppointments(const QList<TodoWithCategory> &items)
 {
+    m_appointmentsStale = false;
     AppointmentOptions options = AppointmentOptions::current();
-    auto source = std::make_shared<const MyDataSource>(ScheduleAppointments::getDataSource2(items, options));
+    // Only the days the calendar shows: a month of a large list, not every occurrence.
+    const auto [from, to] = shownRange();
+    m_expandedFrom = from;
+    m_expandedTo = to;
+    auto source = std::make_shared<const MyDataSource>(ScheduleAppointments::getDataSource2(items, options, from, to));
     ScheduleAppointmentPainter::Look look;
     look.listMode = mode() <= 2;
     look.importantColor = settings().spSettingScheduleShowImportantColor;
@@ -622,6 +668,14 @@ void SchedulePageNew::onResizeEnded(int index, const QDateTime &start, const QDa
 void SchedulePageNew::selectMode(int mode)
 {
     settings().saveScheduleModeAndShowBack(mode, false, true);
+}
+
+void SchedulePageNew::moveTo(const QDate &date)
+{
+    if (!date.isValid())
+        return;
+    m_controller->setDisplayDate(date);
+    m_controller->setSelectedDate(date);
 }
 
 void SchedulePageNew::goBack()

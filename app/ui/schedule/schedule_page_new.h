@@ -29,8 +29,12 @@ public:
 
     CalendarController *controller() const { return m_controller; }
     CalendarView *calendar() const { return m_calendar; }
-    // The data source of the current appointment list; null before the first one.
+    // The data source of the current appointment list; null before the first one. It holds
+    // the appointments of the days the calendar shows (expandedFrom() to expandedTo()), made
+    // only while the page is visible: a hidden page keeps its last list until it shows again.
     const MyDataSource *dataSource() const { return m_source.get(); }
+    QDate expandedFrom() const { return m_expandedFrom; }
+    QDate expandedTo() const { return m_expandedTo; }
     int startYear() const { return m_startYear; }
     int startMonth() const { return m_startMonth; }
 
@@ -55,6 +59,8 @@ public:
     // The user's actions, as the title bar runs them.
     void selectMode(int mode);
     void goBack();
+    // Shows and selects `date` (a calendar move); an invalid date does nothing.
+    void moveTo(const QDate &date);
     void fold();
     void showToday();
     void add();
@@ -64,8 +70,17 @@ public:
     static CalendarViewKind kindOf(ScheduleModes::View view);
     static ScheduleModes::View viewOf(CalendarViewKind kind);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildTitleBar(QVBoxLayout *column);
+    // Makes the appointments again when the page shows and they are out of date, or when the
+    // calendar shows days they do not cover.
+    void refreshAppointments();
+    void followShownDays();
+    // The days the calendar shows now (the agenda: the days ahead that it lists).
+    std::pair<QDate, QDate> shownRange() const;
     void buildBody(QVBoxLayout *column);
     void applySettings();
     void refreshTitle();
@@ -90,6 +105,9 @@ private:
     int m_watchedTop = -1;
     QList<TodoWithCategory> m_items;
     bool m_haveItems = false;
+    bool m_appointmentsStale = false; // the items or the look changed while the page was hidden
+    QDate m_expandedFrom;
+    QDate m_expandedTo;
 
     int m_startYear = 0;
     int m_startMonth = 0;

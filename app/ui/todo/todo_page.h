@@ -55,6 +55,8 @@ public:
     bool showsEmpty() const;
     PullToRefresh *pullToRefresh() const { return m_pull; }
     bool isSyncRunning() const { return m_syncRunning; }
+    // Whether a task pull runs (the title says so); the pull's indicator events keep it.
+    void setSyncRunning(bool running);
     // Whether the first delivery of the task read has come.
     bool hasDelivered() const { return m_delivered; }
 
