@@ -3,6 +3,8 @@
 // the sub-task input and the leave step.
 #include "todo_page_fixture.h"
 
+#include "shown_checks.h"
+
 #include "provider/global_setting_provider.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
@@ -148,6 +150,29 @@ private slots:
         const QString inboxTask = f.addTask(QStringLiteral("收件"));
         select(inboxTask);
         QCOMPARE(page->barTitle(), S::of().inbox());
+    }
+
+    // The bar's tooltip (the list's or the parent's title) shows the title as typed.
+    void titleTooltipAsTyped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("<b>工作</b>");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+        QTest::newRow("double ampersand") << QStringLiteral("a&&b");
+    }
+    void titleTooltipAsTyped()
+    {
+        QFETCH(QString, title);
+        const Category list = f.addList(title);
+        const QString parent = f.addTask(title, QString(), QString(), list.categoryIndexId);
+        const QString child = f.addTask(QStringLiteral("子任务"), parent);
+        makePage();
+        select(parent);
+        QCOMPARE(page->barTitle(), title);
+        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
+        select(child);
+        QCOMPARE(page->barTitle(), title);
+        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
     }
 
     // ---- title and notes ----

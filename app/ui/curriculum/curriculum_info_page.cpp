@@ -2,6 +2,7 @@
 
 #include "add_curriculum_page.h"
 #include "curriculum_bar.h"
+#include "curriculum_tap.h"
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
 #include "utils/curriculum_util.h"
@@ -13,17 +14,18 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-// A dense row: the title at the start, the value at the end.
-class InfoRow : public QWidget {
+// A dense row: the title at the start, the value at the end. Only the name row acts (and
+// takes the focus).
+class InfoRow : public CurriculumTap {
 public:
-    InfoRow(const QString &title, QWidget *parent) : QWidget(parent)
+    InfoRow(const QString &title, QWidget *parent) : CurriculumTap(parent)
     {
+        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(48);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(0, 0, 0, 0);
@@ -39,14 +41,6 @@ public:
     }
     QLabel *value = nullptr;
     QHBoxLayout *row() const { return static_cast<QHBoxLayout *>(layout()); }
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onTap();
-    }
 };
 } // namespace
 
@@ -77,6 +71,7 @@ CurriculumInfoPage::CurriculumInfoPage(const TSubject &subject, QWidget *parent)
     edit->setPalette(pal);
     nameRow->row()->addWidget(edit);
     nameRow->onTap = [this] { openEditor(); };
+    nameRow->setFocusPolicy(Qt::StrongFocus);
     v->addWidget(nameRow);
     for (const QString &title :
          {QStringLiteral("教室"), QStringLiteral("周数"), QStringLiteral("节数"), QStringLiteral("老师")}) {

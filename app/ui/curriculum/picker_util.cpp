@@ -191,6 +191,7 @@ QWidget *PickerUtil::pickerModal(const QWidget *context, QWidget *content, std::
     line->setContentsMargins(0, 0, 0, 0);
     auto *cancel = sheetButton(QStringLiteral("取消"), QStringLiteral("PickerCancel"), card);
     auto *ok = sheetButton(QStringLiteral("确定"), QStringLiteral("PickerConfirm"), card);
+    DialogRoute::setDefaultButton(ok);
     auto *titleLabel = new QLabel(title, card);
     titleLabel->setObjectName(QStringLiteral("PickerTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
@@ -203,6 +204,13 @@ QWidget *PickerUtil::pickerModal(const QWidget *context, QWidget *content, std::
     v->addWidget(select ? new BandHost(content, card) : content);
 
     auto *strip = new SheetStrip(card);
+    // The keys go to the first list (or the week grid) at once; Return presses "确定".
+    QWidget *first = content->focusPolicy() & Qt::TabFocus ? content : nullptr;
+    for (QWidget *w : content->findChildren<QWidget *>())
+        if (!first && (w->focusPolicy() & Qt::TabFocus))
+            first = w;
+    if (first)
+        strip->setFocusProxy(first);
     DialogRoute::Options o;
     o.bottomSheet = true;
     o.maxWidth = kSheetWidth;

@@ -95,7 +95,9 @@ StatisticsSettingPage::StatisticsSettingPage(QWidget *parent) : PageScaffold(QSt
     m_scroll->setObjectName(QStringLiteral("StatisticsScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The three columns of cards need more than a narrow window's width: they scroll sideways
+    // rather than being cut off.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *area = new QWidget;
     auto *areaColumn = new QVBoxLayout(area);
     areaColumn->setContentsMargins(0, 0, 0, 0);

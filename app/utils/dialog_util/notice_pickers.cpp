@@ -123,6 +123,7 @@ QWidget *NoticePickerBase::buildStatusAndButtons()
     cancel->setObjectName(QStringLiteral("CancelButton"));
     auto *ok = new QPushButton(QStringLiteral("确定"), box);
     ok->setObjectName(QStringLiteral("ConfirmButton"));
+    DialogRoute::setDefaultButton(ok);
     for (QPushButton *b : {cancel, ok}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
