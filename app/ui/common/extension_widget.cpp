@@ -11,7 +11,7 @@ namespace {
 
 class TapDetector : public QWidget {
 public:
-    TapDetector(QWidget *piece, std::function<void()> tap, const QColor &ringColor) : m_tap(std::move(tap))
+    TapDetector(QWidget *piece, std::function<void()> tap) : m_tap(std::move(tap))
     {
         setObjectName(QStringLiteral("OnTap"));
         auto *box = new QVBoxLayout(this);
@@ -20,7 +20,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         // Reached with Tab as well, and worked with Space or Enter.
         setFocusPolicy(Qt::StrongFocus);
-        FocusRing::attach(this, 4, ringColor);
+        FocusRing::attach(this);
     }
 
 protected:
@@ -92,9 +92,9 @@ QWidget *paddingExtension(QWidget *piece, const QMargins &padding)
     return w;
 }
 
-QWidget *onTap(QWidget *piece, std::function<void()> tap, const QColor &focusRingColor)
+QWidget *onTap(QWidget *piece, std::function<void()> tap)
 {
-    return new TapDetector(piece, std::move(tap), focusRingColor);
+    return new TapDetector(piece, std::move(tap));
 }
 
 void flexExtension(QBoxLayout *box, QWidget *piece)

@@ -206,7 +206,7 @@ void VelkBlockWidget::showHeader()
         // The new bar takes the place of the old one in the Tab order and keeps its focus.
         const bool focused = m_header->hasFocus();
         QWidget::setTabOrder(m_header, header);
-        m_layout->replaceWidget(m_header, header);
+        delete m_layout->replaceWidget(m_header, header); // the old header's layout item
         m_header->deleteLater();
         m_header->hide();
         if (focused)
