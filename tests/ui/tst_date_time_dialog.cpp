@@ -1,12 +1,15 @@
 // The task date dialog (date or period, time, reminders, repeat rule) and the repeat
 // settings sheet.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "db/todo_with_category.h"
 #include "provider/theme_wrapper.h"
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
+#include "ui/app/app_style.h"
 #include "ui/common/calendar_picker.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/segmented_toggle.h"
 #include "ui/common/wheel_picker.h"
 #include "utils/check_util.h"
@@ -410,6 +413,47 @@ private slots:
         const QString rowName = what == QLatin1String("repeat") ? QStringLiteral("RepeatRow") : QStringLiteral("NoticeRow");
         QCOMPARE(qobject_cast<SubDecoration *>(button(rowName))->isActive(),
                  what == QLatin1String("repeat") ? repeatMode > 0 : !notices.isEmpty());
+    }
+
+    // A summary too long for its row is cut with an ellipsis; the summaries draw in their
+    // colours (the empty ones at half opacity), not in their row's button text colour.
+    void longSummariesEndInAnEllipsis()
+    {
+        auto e = std::make_shared<Entity>();
+        e->dateYear = 2024, e->dateMonth = 5, e->dateDay = 1;
+        e->timeHour = 9, e->timeMinute = 0;
+        e->todoNoticeList = QStringLiteral("[0,300000,600000,900000,1800000,3600000,7200000]");
+        e->repeatMode = 2;
+        e->endMode = 2;
+        e->endDateYear = 2025, e->endDateMonth = 3, e->endDateDay = 9;
+        e->festivalMode = 2;
+        e->workMode = 2;
+        open(e);
+        for (const QString &name : {QStringLiteral("RepeatValue"), QStringLiteral("NoticeValue")}) {
+            auto *label = qobject_cast<ElidedLabel *>(inTop<QLabel>(name));
+            QVERIFY2(label, qPrintable(name));
+            QVERIFY(label->width() < label->sizeHint().width());
+            const QString shownText = label->shownText();
+            QVERIFY2(shownText.endsWith(QChar(0x2026)), qPrintable(shownText));
+            QVERIFY(label->text().startsWith(shownText.chopped(1)));
+        }
+        QVERIFY(shown::labelsNotInTheirColour(top()).isEmpty());
+
+        // Short ones show whole; "不提醒" at half the body text colour.
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+        auto bare = std::make_shared<Entity>();
+        open(bare);
+        auto *notice = qobject_cast<ElidedLabel *>(inTop<QLabel>(QStringLiteral("NoticeValue")));
+        QVERIFY(notice);
+        QCOMPARE(notice->shownText(), QStringLiteral("不提醒"));
+        QColor half = AppStyle::theme().bodyTextColor.isValid() ? AppStyle::theme().bodyTextColor
+                                                                : AppStyle::theme().textColor;
+        half.setAlphaF(0.5f);
+        const QColor background = shown::backgroundOf(notice);
+        const QColor want = shown::over(half, background);
+        const QColor ink = shown::inkOf(notice);
+        QVERIFY2(shown::drawnIn(ink, half, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
     }
 
     void noticesAreWrittenCompact()

@@ -38,6 +38,7 @@ public:
     explicit FeedbackBox(QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("FeedbackBox"));
+        setBackgroundRole(QPalette::Window); // the labels inside keep their WindowText colours
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         // As wide as the page gives (a button would insist on its unwrapped text's width);

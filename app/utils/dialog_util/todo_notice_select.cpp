@@ -153,6 +153,7 @@ TodoNoticeSelect::TodoNoticeSelect(const QDateTime &dateTime, TodoNoticeType typ
     cancel->setObjectName(QStringLiteral("CancelButton"));
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("ConfirmButton"));
+    DialogRoute::setDefaultButton(ok);
     for (QPushButton *b : {cancel, ok}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
