@@ -193,6 +193,11 @@ private slots:
         QTest::newRow("year 3000000") << int(BarKind::Year) << qint64(3000000) << qint64(2678400) << "0h" << "62h" << "744h";
         QTest::newRow("year huge") << int(BarKind::Year) << qint64(std::numeric_limits<qint64>::max()) << qint64(2678400)
                                    << "0h" << "62h" << "744h";
+        QTest::newRow("month huge") << int(BarKind::Month) << qint64(std::numeric_limits<qint64>::max())
+                                    << qint64(86400) << "0.0h" << "2.0h" << "24.0h";
+        QTest::newRow("month a step below huge") << int(BarKind::Month)
+                                                 << qint64(std::numeric_limits<qint64>::max() - 21599) << qint64(86400)
+                                                 << "0.0h" << "2.0h" << "24.0h";
         QTest::newRow("hour") << int(BarKind::Hour) << qint64(0) << qint64(3600) << "0m" << "5m" << "60m";
     }
     void tops()
@@ -353,6 +358,16 @@ private slots:
         QTest::newRow("just under 2 %") << Entries{{"a", 4900}, {"b", 99}} << QList<int>{0}
                                         << QStringList{"98.0%", "2.0%"} << QList<int>{0, 1};
         QTest::newRow("all 0") << Entries{{"a", 0}, {"b", 0}} << QList<int>{} << QStringList{} << QList<int>{};
+        // Totals beyond the 64-bit range still give every entry its share.
+        QTest::newRow("two of 5e18") << Entries{{"a", 5'000'000'000'000'000'000}, {"b", 5'000'000'000'000'000'000}}
+                                     << QList<int>{0, 1} << QStringList{"50.0%", "50.0%"} << QList<int>{0, 1};
+        QTest::newRow("largest and 1") << Entries{{"a", std::numeric_limits<qint64>::max()}, {"b", 1}, {"c", 100}}
+                                       << QList<int>{0} << QStringList{"100.0%", "0.0%"} << QList<int>{0, 1};
+        QTest::newRow("three largest") << Entries{{"a", std::numeric_limits<qint64>::max()},
+                                                  {"b", std::numeric_limits<qint64>::max()},
+                                                  {"c", std::numeric_limits<qint64>::max()}}
+                                       << QList<int>{0, 1, 2} << QStringList{"33.3%", "33.3%", "33.3%"}
+                                       << QList<int>{0, 1, 2};
         QTest::newRow("none") << Entries{} << QList<int>{} << QStringList{} << QList<int>{};
     }
     void distribution()
@@ -410,6 +425,8 @@ private slots:
         const QList<RankRow> rows = rankRows(sortedDistribution({{"a", 10000}, {"b", 2}}), 0);
         QCOMPARE(rows.at(1).fraction, 0.02);
         QCOMPARE(RankListWidget::barRect(rows.at(1), 1, 300).width(), 6.0);
+        // Times beyond 32 bits are written as they are.
+        QCOMPARE(rankRows({{"a", 5'000'000'000'000'000'000}}, 0).first().time, QStringLiteral("1388888888888888h53m"));
     }
 
     // Every axis label is drawn whole: its box holds the text's width and height, and lies

@@ -689,6 +689,44 @@ private slots:
         QVERIFY(!pages[0]->inputContainer()->input()->textEdit()->hasFocus());
     }
 
+    // A task whose title and notes are each one run of 100,000 characters: the page on the
+    // current tab shows both whole; pages on hidden tabs follow the selection but lay the
+    // task out only once they are shown, and nothing is written back.
+    void hiddenPagesLayOutWhenShown()
+    {
+        const QString title(100000, QLatin1Char('t'));
+        const QString notes(100000, QLatin1Char('n'));
+        const QString key = f.addTask(title, QString(), notes);
+        auto *stack = new QStackedWidget(f.window.get());
+        stack->setGeometry(f.window->rect());
+        QList<TodoDetailPage *> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages << new TodoDetailPage(1, stack);
+            stack->addWidget(pages.last());
+        }
+        stack->setCurrentIndex(1);
+        f.show();
+        select(key);
+        settleDelivery();
+        QCOMPARE(pages[1]->face(), TodoDetailPage::Face::Task);
+        QCOMPARE(pages[1]->titleEdit()->toPlainText(), title);
+        QCOMPARE(pages[1]->contentEdit()->toPlainText(), notes);
+        for (int i : {0, 2}) {
+            QCOMPARE(pages[i]->shownKey(), key);
+            QCOMPARE(pages[i]->titleEdit()->toPlainText(), QString());
+            QCOMPARE(pages[i]->contentEdit()->toPlainText(), QString());
+        }
+        stack->setCurrentIndex(0);
+        f.settle();
+        QCOMPARE(pages[0]->face(), TodoDetailPage::Face::Task);
+        QCOMPARE(pages[0]->titleEdit()->toPlainText(), title);
+        QCOMPARE(pages[0]->contentEdit()->toPlainText(), notes);
+        QCOMPARE(pages[2]->titleEdit()->toPlainText(), QString());
+        QCOMPARE(stored(key)->title, title);
+        QCOMPARE(stored(key)->content, notes);
+        QCOMPARE(appendedUpdates(), 0);
+    }
+
     // Opened from the calendar (id 4) in a dialog: Esc on a sub-task shows the parent and
     // the dialog stays; on a top-level task the dialog closes and the selection goes; with
     // no task the dialog just closes.

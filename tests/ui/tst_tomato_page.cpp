@@ -17,6 +17,7 @@ public:
 
 #include "generated/l10n.h"
 #include "provider/theme_state_provider.h"
+#include "provider/user_info_provider.h"
 #include "ui/app/app_style.h"
 #include "ui/common/setting_row.h"
 #include "ui/common/switch_button.h"
@@ -29,6 +30,8 @@ public:
 #include "utils/events.h"
 #include "utils/media_util.h"
 #include "utils/page_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
 
 #include "shown_text.h"
 
@@ -234,6 +237,33 @@ private slots:
         QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, sheet->clearRect().center());
         QCoreApplication::processEvents();
         QVERIFY(!f->sync->db->selectedTodo);
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
+    }
+
+    // Sign-out forgets the task the timer credits: after the next sign-in the chip offers
+    // no task of the account that left, and a focus credits none.
+    void signOutForgetsTheFocusTask()
+    {
+        const QString key = f->sync->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("写报告")));
+        f->sync->db->setSelectedTodo(f->sync->todo(key));
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("写报告"));
+        auto &user = ThemeWrapper::of<UserInfoProvider>();
+        user.logout();
+        QVERIFY(!f->sync->db->selectedTodo);
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
+
+        const qint64 other = f->sync->server->seedUser(QStringLiteral("tok-other"), QStringLiteral("13900000002"));
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-other"));
+        user.saveUserInfo(int(other), QStringLiteral("另一个"), QString(), false);
+        page->mainButton()->click();
+        QCOMPARE(f->tick(60), 60);
+        page->mainButton()->click(); // a pause writes the record so far
+        QCoreApplication::processEvents();
+        QVERIFY(TomatoFixture::toastText() != DatabaseProvider::deletedEventText());
+        const auto rows = f->records();
+        QVERIFY(!rows.isEmpty());
+        for (const Tomato &t : rows)
+            QCOMPARE(t.todoIndexId, QString());
         QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
     }
 

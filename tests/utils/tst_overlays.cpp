@@ -342,6 +342,113 @@ private slots:
         }
     }
 
+    // Return and keypad Enter press the focused button, which runs its own callback.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("取消, Return") << QStringLiteral("CancelButton") << int(Qt::Key_Return) << QStringLiteral("cancel");
+        QTest::newRow("取消, keypad Enter") << QStringLiteral("CancelButton") << int(Qt::Key_Enter)
+                                          << QStringLiteral("cancel");
+        QTest::newRow("确定, Return") << QStringLiteral("ConfirmButton") << int(Qt::Key_Return) << QStringLiteral("ok");
+        QTest::newRow("确定, keypad Enter") << QStringLiteral("ConfirmButton") << int(Qt::Key_Enter)
+                                          << QStringLiteral("ok");
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        QStringList called;
+        SimpleDialogOptions o;
+        o.onOKCallback = [&] { called << QStringLiteral("ok"); };
+        o.onCancelCallback = [&] { called << QStringLiteral("cancel"); };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        // Tab reaches the button.
+        auto *target = inTop<QPushButton>(button);
+        QVERIFY(target);
+        for (int i = 0; i < 5 && window->focusWidget() != target; ++i)
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(window->focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(called, QStringList{expected});
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    // A dialog is modal for the keys too: Tab and Shift+Tab go round its own buttons only.
+    void tabStaysInsideTheDialog()
+    {
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), SimpleDialogOptions{});
+        QStringList reached;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(window->focusWidget(), i < 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+            QWidget *f = window->focusWidget();
+            QVERIFY2(f && top()->isAncestorOf(f), f ? qPrintable(f->objectName()) : "none");
+            reached << f->objectName();
+        }
+        QCOMPARE(reached, (QStringList{"CancelButton", "ConfirmButton", "CancelButton", "ConfirmButton",
+                                       "CancelButton", "ConfirmButton"}));
+    }
+
+    // With no button focused, Return presses the confirming button; a destructive one never.
+    void enterWithoutAFocusedButton_data()
+    {
+        QTest::addColumn<QString>("textCancel");
+        QTest::addColumn<QString>("textOK");
+        QTest::addColumn<QString>("expected"); // empty: nothing runs, the dialog stays
+        QTest::newRow("确定") << QStringLiteral("取消") << QStringLiteral("确定") << QStringLiteral("ok");
+        QTest::newRow("修改 beside 删除") << QStringLiteral("删除") << QStringLiteral("修改") << QStringLiteral("ok");
+        QTest::newRow("确认注销") << QStringLiteral("取消") << QStringLiteral("确认注销") << QString();
+        QTest::newRow("删除") << QStringLiteral("取消") << QStringLiteral("删除") << QString();
+    }
+    void enterWithoutAFocusedButton()
+    {
+        QFETCH(QString, textCancel);
+        QFETCH(QString, textOK);
+        QFETCH(QString, expected);
+        QStringList called;
+        SimpleDialogOptions o;
+        o.textCancel = textCancel;
+        o.textOK = textOK;
+        o.onOKCallback = [&] { called << QStringLiteral("ok"); };
+        o.onCancelCallback = [&] { called << QStringLiteral("cancel"); };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        QCOMPARE(window->focusWidget(), top());
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+        QCOMPARE(called, expected.isEmpty() ? QStringList() : QStringList{expected});
+        QCOMPARE(DialogRoute::openRoutes().isEmpty(), !expected.isEmpty());
+    }
+
+    // Return in the text field presses "确定" once: an empty field is refused once, a text is
+    // handed over once.
+    void enterInTheTextFieldConfirmsOnce()
+    {
+        QStringList confirmed;
+        int toasts = 0;
+        DialogUtil::showTextFieldDialog(app, nullptr, [&](const QString &t) { confirmed << t; }, QStringLiteral("t"));
+        auto *field = inTop<QLineEdit>(QStringLiteral("DialogTextField"));
+        QVERIFY(field);
+        QCOMPARE(window->focusWidget(), field);
+        struct Counter : QObject {
+            int *n;
+            explicit Counter(int *c) : n(c) { qApp->installEventFilter(this); }
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show && o->objectName() == QLatin1String("Toast"))
+                    ++*n;
+                return false;
+            }
+        } counter(&toasts);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(toasts, 1);
+        QCOMPARE(toastText(), QStringLiteral("输入不能为空"));
+        QTest::keyClicks(field, QStringLiteral("name & more"));
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(confirmed, QStringList{QStringLiteral("name & more")});
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
     void textDialogRefusesEmptyInputAndHonoursItsLimit()
     {
         QStringList confirmed;

@@ -3,7 +3,6 @@
 #include "utils/my_time_util.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -30,16 +29,12 @@ qint64 largest(const QList<qint64> &list)
 // `value` rounded up to whole `step`s, held between `low` and `high`.
 qint64 roundedTop(qint64 value, qint64 step, qint64 low, qint64 high)
 {
-    const qint64 steps = value <= 0 ? 0 : (value + step - 1) / step;
+    // Rounded up without adding to `value`, which may be as large as the type holds.
+    const qint64 steps = value <= 0 ? 0 : value / step + (value % step != 0 ? 1 : 0);
     // Large values would overflow the product; they end at `high` anyway.
     if (steps > high / step)
         return high;
     return std::clamp(steps * step, low, high);
-}
-
-QString seconds2Str(qint64 seconds)
-{
-    return MyTimeUtil::seconds2Str(int(std::clamp<qint64>(seconds, INT_MIN, INT_MAX)));
 }
 
 QPointF polar(const QPointF &centre, double radius, double degrees)
@@ -118,7 +113,7 @@ QString bottomLabel(BarKind kind, int x)
 
 QString tooltipText(BarKind kind, int position, qint64 value, int year, int month)
 {
-    const QString time = seconds2Str(value);
+    const QString time = MyTimeUtil::seconds2Str(value);
     switch (kind) {
     case BarKind::Hour:
         return QStringLiteral("%1:00-%2:00\n平均专注：%3").arg(position).arg(position + 1).arg(time);
@@ -258,38 +253,40 @@ QList<StatisticsDistributionEntry> sortedDistribution(const QList<StatisticsDist
     return out;
 }
 
-qint64 distributionTotal(const QList<StatisticsDistributionEntry> &entries)
+double distributionTotal(const QList<StatisticsDistributionEntry> &entries)
 {
-    qint64 total = 0;
+    // Summed as a real number: entries from the server may each be near the largest
+    // integer, and their sum must still give every entry its share.
+    double total = 0;
     for (const auto &e : entries)
-        total += std::max<qint64>(e.seconds, 0);
+        total += double(std::max<qint64>(e.seconds, 0));
     return total;
 }
 
 QList<PieSection> pieSections(const QList<StatisticsDistributionEntry> &sorted, int colorStart,
                               const QPointF &centre, double holeRadius)
 {
-    const qint64 total = distributionTotal(sorted);
+    const double total = distributionTotal(sorted);
     QList<PieSection> out;
-    qint64 drawnTotal = 0;
+    double drawnTotal = 0;
     for (int i = 0; i < sorted.size(); ++i) {
         const qint64 value = sorted.at(i).seconds;
         // An entry of exactly 2 % is drawn.
-        if (value <= 0 || double(value) < 0.02 * double(total))
+        if (value <= 0 || double(value) < 0.02 * total)
             continue;
         PieSection s;
         s.position = i;
         s.value = value;
         s.color = paletteColor(i, colorStart);
-        s.title = value <= 1 ? QString() : seconds2Str(value);
+        s.title = value <= 1 ? QString() : MyTimeUtil::seconds2Str(value);
         s.badgeText = sorted.at(i).title;
         out.append(s);
-        drawnTotal += value;
+        drawnTotal += double(value);
     }
     double start = 0;
     for (PieSection &s : out) {
         s.startDegrees = start;
-        s.sweepDegrees = 360.0 * double(s.value) / double(drawnTotal);
+        s.sweepDegrees = 360.0 * double(s.value) / drawnTotal;
         placeOnRing(s, centre, holeRadius);
         start += s.sweepDegrees;
     }
@@ -339,7 +336,7 @@ QRectF keptInside(const QRectF &badge, const QRectF &area)
 
 QList<RankRow> rankRows(const QList<StatisticsDistributionEntry> &sorted, int colorStart)
 {
-    const qint64 total = distributionTotal(sorted);
+    const double total = distributionTotal(sorted);
     QList<RankRow> out;
     for (int i = 0; i < sorted.size(); ++i) {
         const qint64 value = sorted.at(i).seconds;
@@ -348,9 +345,9 @@ QList<RankRow> rankRows(const QList<StatisticsDistributionEntry> &sorted, int co
         RankRow r;
         r.position = i;
         r.title = sorted.at(i).title;
-        const double share = double(value) / double(total);
+        const double share = double(value) / total;
         r.share = QString::number(share * 100.0, 'f', 1) + QStringLiteral("%");
-        r.time = seconds2Str(value);
+        r.time = MyTimeUtil::seconds2Str(value);
         r.color = paletteColor(i, colorStart);
         r.fraction = std::clamp(share, 0.02, 1.0);
         out.append(r);

@@ -85,7 +85,8 @@ QRectF tooltipRect(const QSizeF &textSize, const QRectF &bar, const QSizeF &size
 // ---- the distribution ----
 // Largest first; entries with equal seconds keep the answer's order.
 QList<StatisticsDistributionEntry> sortedDistribution(const QList<StatisticsDistributionEntry> &entries);
-qint64 distributionTotal(const QList<StatisticsDistributionEntry> &entries);
+// The seconds of all entries (negatives count as 0).
+double distributionTotal(const QList<StatisticsDistributionEntry> &entries);
 
 inline constexpr double kRingWidth = 40;
 inline constexpr QSizeF kBadgeSize{80, 20};

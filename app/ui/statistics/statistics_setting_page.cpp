@@ -25,7 +25,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <climits>
 #include <utility>
 
 namespace {
@@ -53,7 +52,7 @@ QString colorName(const QColor &c)
 
 QString duration(qint64 seconds)
 {
-    return MyTimeUtil::seconds2Str(int(std::min<qint64>(seconds, INT_MAX)));
+    return MyTimeUtil::seconds2Str(seconds);
 }
 
 // One card: a rounded rectangle with a 1-wide border in the secondary colour, filled with

@@ -297,6 +297,7 @@ DateTimeRepeatModeSelectWidget::DateTimeRepeatModeSelectWidget(
     auto *clear = flatButton(QStringLiteral("清除"), AppStyle::theme().primary, QStringLiteral("ClearButton"), this);
     auto *cancel = flatButton(QStringLiteral("取消"), QColor(Qt::gray), QStringLiteral("CancelButton"), this);
     auto *ok = flatButton(QStringLiteral("确定"), AppStyle::theme().primary, QStringLiteral("ConfirmButton"), this);
+    DialogRoute::setDefaultButton(ok);
     buttons->addWidget(clear);
     buttons->addStretch(1);
     buttons->addWidget(cancel);

@@ -8,6 +8,7 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "utils/text_limit.h"
 #include "utils/network_image_loader.h"
 #include "ui/common/fitting_scroll_area.h"
 #include "ui/common/line_height_label.h"
@@ -69,6 +70,8 @@ QPushButton *confirmButton(const QString &text, QWidget *parent)
 {
     auto *b = textButton(text, AppStyle::theme().secondary, parent);
     b->setObjectName(QStringLiteral("ConfirmButton"));
+    // Return and Enter press it while no other button has the focus.
+    DialogRoute::setDefaultButton(b);
     return b;
 }
 
@@ -426,8 +429,18 @@ void DialogUtil::showTextFieldDialog(const QWidget *context, Callback onCancel,
                              .arg(rgba(t.secondary)));
     a.body->addWidget(field);
     if (options.limit > 0) {
-        // The limit cuts the text; the counter shows how much is used.
+        // The limit cuts the text; the counter shows how much is used. The field counts
+        // UTF-16 units and may keep the first half of a character that does not fit: a
+        // character goes whole or not at all.
         field->setMaxLength(options.limit);
+        QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &s) {
+            const QString whole = TextLimit::withoutHalves(s);
+            if (whole.size() == s.size())
+                return;
+            const int cursor = field->cursorPosition();
+            field->setText(whole);
+            field->setCursorPosition(std::min<int>(cursor, int(whole.size())));
+        });
         auto *counter = plainLabel(QStringLiteral("0/%1").arg(options.limit), a.root);
         counter->setObjectName(QStringLiteral("DialogCounter"));
         counter->setFont(AppStyle::font(12));
@@ -454,7 +467,7 @@ void DialogUtil::showTextFieldDialog(const QWidget *context, Callback onCancel,
         if (onConfirm)
             onConfirm(text);
     });
-    QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    // Return in the field reaches the dialog, which presses "确定".
     DialogRoute::Options o;
     o.barrierDismissible = options.cancelable;
     DialogRoute::open(context, a.root, o);
