@@ -1,9 +1,11 @@
 # make run   installs what is needed, builds and starts the planner (with the local stand-in server)
 # make test  installs what is needed, builds and runs every test
+# make sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/
+#                and runs every test there; any sanitizer report fails it (not part of CI)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench sanitize clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,6 +24,9 @@ test: build
 
 bench: build
 	for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+sanitize: deps
+	JOBS=$(JOBS) bash scripts/sanitize.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

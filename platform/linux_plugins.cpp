@@ -144,8 +144,29 @@ SharedPreferencesPlugin::SharedPreferencesPlugin()
 
 SharedPreferencesPlugin::SharedPreferencesPlugin(QString path) : m_path(std::move(path)) {}
 
+bool SharedPreferencesPlugin::refusesLink()
+{
+    if (!QFileInfo(m_path).isSymLink())
+        return false;
+    if (!m_linkReported) {
+        m_linkReported = true;
+        qWarning().noquote() << QStringLiteral("The settings file %1 is a symbolic link. It is not followed: the "
+                                               "file it points to is neither read nor written, and settings are "
+                                               "kept for this run only.")
+                                    .arg(m_path);
+    }
+    return true;
+}
+
 QVariantMap SharedPreferencesPlugin::loadAll(QString *warning)
 {
+    if (refusesLink()) {
+        if (warning)
+            *warning = QStringLiteral("The settings file %1 is a symbolic link; it was not followed and the "
+                                      "planner starts with default settings.")
+                           .arg(m_path);
+        return {};
+    }
     QFile file(m_path);
     if (!file.exists())
         return {};
@@ -219,6 +240,8 @@ bool SharedPreferencesPlugin::persist(const QVariantMap &values)
         }
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (refusesLink())
+        return false;
     // Written whole to a temporary file and renamed: a crash leaves the old or the new file.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

@@ -100,7 +100,11 @@ public:
     QString path() const { return m_path; }
 
 private:
+    // The store is never read or written through a symbolic link: it would land in (and
+    // take the mode of the store over) a file elsewhere.
+    bool refusesLink();
     QString m_path;
+    bool m_linkReported = false;
 };
 
 class SignInWithApplePlugin : public QObject, public SignInWithAppleInterface {

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -20,6 +24,27 @@ AppDatabase::ForcedSyncHook &syncHook()
 }
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// A rename that never copies (QFile::rename falls back to a copy) and never replaces a file
+// of that name. False with the reason when it failed.
+bool renameNoReplace(const QString &from, const QString &to, QString *error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int rc = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace flag: the folder is private to the user.
+        if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+            errno = EEXIST;
+        } else {
+            rc = ::rename(source.constData(), target.constData());
+        }
+    }
+    if (rc == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
 } // namespace
 
 void AppDatabase::setForcedSyncHook(ForcedSyncHook hook)
@@ -98,6 +123,9 @@ void AppDatabase::open()
                                    .arg(file, reason),
                                reason);
     };
+    // A link would put the planner's data into (or take it from) a file elsewhere.
+    if (info.isSymLink())
+        refuse(QStringLiteral("it is a symbolic link"));
     if (info.isDir())
         refuse(QStringLiteral("it is a folder, not a database"));
     // Read-only is told by the modes, not by a try: the superuser may write anyway.
@@ -238,6 +266,69 @@ QString AppDatabase::backUpTo(const QString &base)
         throw DbError(QStringLiteral("cannot back up the database: ") + err, rc);
     }
     return target;
+}
+
+QString AppDatabase::moveAside(const QString &base)
+{
+    const QString file = path();
+    if (file.isEmpty())
+        throw DbError(QStringLiteral("no data directory for the database"));
+    // Closing writes the log back into the file and removes it, when it can.
+    close();
+    QString target = base;
+    const auto taken = [](const QString &name) {
+        return QFileInfo::exists(name) || QFileInfo(name).isSymLink() || QFileInfo::exists(name + QStringLiteral("-wal"));
+    };
+    for (int n = 1; taken(target); ++n)
+        target = base + QLatin1Char('.') + QString::number(n);
+    const QString wal = file + QStringLiteral("-wal");
+    const bool withWal = QFileInfo::exists(wal);
+    QString error;
+    if (withWal && !renameNoReplace(wal, target + QStringLiteral("-wal"), &error))
+        throw DbError(QStringLiteral("cannot move the database's log to %1: %2").arg(target + QStringLiteral("-wal"), error));
+    if (!renameNoReplace(file, target, &error)) {
+        QString ignored;
+        if (withWal)
+            renameNoReplace(target + QStringLiteral("-wal"), wal, &ignored);
+        throw DbError(QStringLiteral("cannot move the database to %1: %2").arg(target, error));
+    }
+    // The shared-memory index of the log is rebuilt from the log.
+    QFile::remove(file + QStringLiteral("-shm"));
+    m_state = State::NotOpened;
+    m_openError.clear();
+    m_openReason.clear();
+    for (const TableInfo *t : allTables())
+        noticeTable(t->name());
+    return target;
+}
+
+void AppDatabase::copyRowsFrom(const QString &file, const QList<const TableInfo *> &tables)
+{
+    Connection &c = connection();
+    {
+        Statement attach(c.handle(), QStringLiteral("ATTACH DATABASE ?1 AS source;"));
+        attach.bindText(1, file);
+        attach.step();
+    }
+    struct Detach {
+        Connection &c;
+        ~Detach()
+        {
+            try {
+                c.exec(QStringLiteral("DETACH DATABASE source;"));
+            } catch (const DbError &e) {
+                Log::d(QStringLiteral("database: ") + e.message());
+            }
+        }
+    } detach{c};
+    batch([&] {
+        for (const TableInfo *t : tables) {
+            // Table names are the schema's own, never data.
+            Statement copy(c.handle(), QStringLiteral("INSERT INTO main.%1 SELECT * FROM source.%1;").arg(t->name()));
+            copy.step();
+            noticeTable(t->name());
+        }
+    });
 }
 
 qint64 AppDatabase::insert(const TableInfo &table, const ColumnValues &values, bool orIgnore)

@@ -107,6 +107,16 @@ public:
     // when that exists), created 0600. Returns the name used; throws when it failed.
     QString backUpTo(const QString &base);
 
+    // Closes the connection and renames the database file to `base` (or `base`.1, .2, ...
+    // when that exists), its write-ahead log with it when closing left one. The next
+    // statement creates a new, empty database at the old path, and every live query reads
+    // again. Returns the name used; throws, leaving the file where it was, when it could
+    // not be moved.
+    QString moveAside(const QString &base);
+    // Copies every row of `tables` from the database file `file` (of this schema) into
+    // this one, in one transaction. Throws when that failed; nothing is copied then.
+    void copyRowsFrom(const QString &file, const QList<const TableInfo *> &tables);
+
     // Closes the connection (done when the application quits); the next statement opens
     // the file again.
     void close();

@@ -23,6 +23,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -473,7 +474,14 @@ bool DatabaseProvider::updateStoredTodo(const QString &todoIndexId, const std::f
 
 bool DatabaseProvider::addFocusLength(const QString &todoIndexId, qint64 seconds)
 {
-    return updateStoredTodo(todoIndexId, [seconds](Todo &t) { t.focusLength += seconds; });
+    return updateStoredTodo(todoIndexId, [seconds](Todo &t) {
+        // A stored or pulled length may already be near the end of the range: the sum
+        // stops there instead of wrapping round to a negative length.
+        qint64 sum = 0;
+        if (__builtin_add_overflow(t.focusLength, seconds, &sum))
+            sum = seconds > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        t.focusLength = sum;
+    });
 }
 
 bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync)
@@ -906,35 +914,58 @@ bool DatabaseProvider::hasUnsyncedRows()
         {}, [](db::Statement &st, const db::ColumnIndex &) { return st.step() && st.columnInt(0) != 0; });
 }
 
-void DatabaseProvider::deleteAll()
+SignOutOutcome DatabaseProvider::deleteAll()
 {
-    // What was never uploaded is kept in a copy of the whole file before the tables are
-    // emptied. Without that copy nothing is emptied.
+    SignOutOutcome outcome;
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     try {
+        // What was never uploaded is kept in a copy of the whole file before the tables are
+        // emptied.
         if (hasUnsyncedRows()) {
-            const QString backup = m_database->backUpTo(
-                m_database->path() + QStringLiteral(".signed-out-")
-                + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".bak"));
-            qWarning().noquote() << QStringLiteral("sign-out: rows that were never uploaded are kept in ") + backup;
+            outcome.file = m_database->backUpTo(m_database->path() + QStringLiteral(".signed-out-") + stamp
+                                                + QStringLiteral(".bak"));
+            qWarning().noquote() << QStringLiteral("sign-out: rows that were never uploaded are kept in ") + outcome.file;
         }
+        m_database->batch([this] {
+            m_todoTagsDao->deleteAllTodoTags();
+            m_tagsDao->deleteAllTag();
+            m_categoriesDao->deleteAllCategory();
+            m_todosDao->deleteAllTodo();
+            m_velksDao->deleteAllVelk();
+            m_noticesDao->deleteAllNotices();
+        });
     } catch (const db::DbError &e) {
-        qWarning().noquote() << QStringLiteral("sign-out: the tables were not emptied, a copy of what was never "
-                                               "uploaded could not be made: ")
-                + e.message();
-        return;
+        // No copy (a full disk, an I/O error, a name too long) or no emptying: the rows must
+        // neither be lost nor reach the next account, so the whole file goes aside and the
+        // next account starts from a new one.
+        qWarning().noquote() << QStringLiteral("sign-out: the tables could not be emptied safely: ") + e.message();
+        try {
+            outcome.file = m_database->moveAside(m_database->path() + QStringLiteral(".moved-") + stamp);
+        } catch (const db::DbError &moveError) {
+            qWarning().noquote() << QStringLiteral("sign-out: nothing was changed: ") + moveError.message();
+            outcome.result = SignOutOutcome::Result::Kept;
+            outcome.file.clear();
+            outcome.error = moveError.message();
+            return outcome;
+        }
+        outcome.result = SignOutOutcome::Result::MovedAside;
+        qWarning().noquote() << QStringLiteral("sign-out: the database was moved to ") + outcome.file;
+        // Focus records and the timetable stay through a sign-out.
+        try {
+            m_database->copyRowsFrom(outcome.file, {&db::tomatoesTable(), &db::cMemberTable(), &db::semesterTable(),
+                                                    &db::serialTable(), &db::subjectTable()});
+        } catch (const db::DbError &copyError) {
+            qWarning().noquote() << QStringLiteral("sign-out: focus records and the timetable stay in ")
+                    + outcome.file + QStringLiteral(": ") + copyError.message();
+        }
     }
-    m_database->batch([this] {
-        m_todoTagsDao->deleteAllTodoTags();
-        m_tagsDao->deleteAllTag();
-        m_categoriesDao->deleteAllCategory();
-        m_todosDao->deleteAllTodo();
-        m_velksDao->deleteAllVelk();
-        m_noticesDao->deleteAllNotices();
-    });
     SpUtil::saveData(SpKeys::lastPullTimeTodoTags, 0);
     SpUtil::saveData(SpKeys::lastPullTimeTag, 0);
     SpUtil::saveData(SpKeys::lastPullTimeCategory, 0);
     SpUtil::saveData(SpKeys::lastPullTimeTodo, 0);
     SpUtil::saveData(SpKeys::lastPullTimeVelk, 0);
     HomeWidgetUtil::update();
+    // The task the focus timer credits belonged to the account that left.
+    setSelectedTodo(std::nullopt);
+    return outcome;
 }

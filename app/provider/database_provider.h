@@ -7,6 +7,7 @@
 // again inside the write, a row that is gone or deleted here (state -1) is refused, and
 // syncState, version, uuid and trend come from the stored row.
 #include "change_notifier.h"
+#include "sign_out_outcome.h"
 
 #include "db/app_database.h"
 #include "db/focus_notice_daos.h"
@@ -122,12 +123,15 @@ public:
     void deleteVelk(const Velk &velk);
     void insertTomatoesCompanion(TomatoesCompanion companion);
 
-    // Sign-out: empties the synced tables and the notices in one transaction and sets the
-    // five last pull times back to 0. Focus records and the timetable stay. When a row of
-    // those tables was never uploaded (sync state other than 100), the database is first
-    // copied to db.sqlite.signed-out-<yyyyMMdd-HHmmss>.bak beside it (0600); when that copy
-    // can't be made, nothing is emptied.
-    void deleteAll();
+    // Sign-out: empties the synced tables and the notices in one transaction, sets the five
+    // last pull times back to 0 and forgets the task the focus timer credits. Focus records
+    // and the timetable stay. When a row of those tables was never uploaded (sync state
+    // other than 100), the database is first copied to
+    // db.sqlite.signed-out-<yyyyMMdd-HHmmss>.bak beside it (0600). When that copy or the
+    // emptying fails, the whole file goes aside instead, to db.sqlite.moved-<yyyyMMdd-HHmmss>,
+    // and a new, empty one takes its place (the focus records and the timetable are copied
+    // over); when even that fails, nothing changes and the outcome says so.
+    SignOutOutcome deleteAll();
     bool hasUnsyncedRows();
 
     // The task rows with this key in any sync state (the sync's and the writes' look-up).

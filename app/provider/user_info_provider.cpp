@@ -3,6 +3,7 @@
 #include "config/my_config.h"
 #include "setting_holder.h"
 #include "utils/dialog_util/dialog_route.h"
+#include "utils/dialog_util/dialog_util.h"
 #include "utils/sp_keys.h"
 
 #include <QPointer>
@@ -74,7 +75,7 @@ void UserInfoProvider::saveAvatar(const QString &newAvatar)
     saveSetting(this, avatar, newAvatar, SpKeys::avatar);
 }
 
-void UserInfoProvider::logout()
+bool UserInfoProvider::logout()
 {
     // The pages and dialogs of the signed-in user close first: what they hand back as they
     // close still belongs to this account, and none of them stays over the sign-in page.
@@ -84,8 +85,16 @@ void UserInfoProvider::logout()
     // tables that are being emptied.
     if (hooks.endSyncSession)
         hooks.endSyncSession();
+    SignOutOutcome outcome;
     if (hooks.deleteAll)
-        hooks.deleteAll();
+        outcome = hooks.deleteAll();
+    if (outcome.result == SignOutOutcome::Result::Kept) {
+        // Signing out now would hand rows that were never uploaded to the next account.
+        SimpleDialogOptions options;
+        options.subContent = outcome.error;
+        DialogUtil::showSimpleDialog(nullptr, keptText(), QStringLiteral("无法退出登录"), options);
+        return false;
+    }
     // The push account and the usage statistics exist on phones only.
 
     userId = -1;
@@ -97,4 +106,19 @@ void UserInfoProvider::logout()
     SpUtil::saveData(SpKeys::avatar, avatar);
     // Writing "" deletes the token from the secret store.
     SpUtil::saveData(SpKeys::token, QString());
+    if (outcome.result == SignOutOutcome::Result::MovedAside)
+        DialogUtil::showSimpleDialog(nullptr, movedText(outcome.file), QStringLiteral("退出登录"));
+    return true;
+}
+
+QString UserInfoProvider::keptText()
+{
+    return QStringLiteral("本机有尚未上传到云端的数据，但现在无法另存这些数据，为了不丢失它们，也不让它们混入其他账号，"
+                          "本次没有退出登录。请释放存储空间后再试。");
+}
+
+QString UserInfoProvider::movedText(const QString &file)
+{
+    return QStringLiteral("本机尚未上传到云端的数据无法另存副本，原有的本地数据已整体移至以下文件，未上传的数据保存在其中：\n")
+        + file;
 }

@@ -1,13 +1,15 @@
 #pragma once
 #include "change_notifier.h"
+#include "sign_out_outcome.h"
 
 #include <functional>
 
 // What sign-out asks of the database facade and the sync. The subsystems that own them
 // fill these in when they start; an empty hook is skipped.
 struct LogoutHooks {
-    // Empties the synced tables and the last pull times (not awaited).
-    std::function<void()> deleteAll;
+    // Empties the synced tables and the last pull times, keeping aside what was never
+    // uploaded; says what became of the data.
+    std::function<SignOutOutcome()> deleteAll;
     // Ends the sync session: the queues drop what waits, late answers write nothing.
     std::function<void()> endSyncSession;
 
@@ -32,8 +34,13 @@ public:
     void saveUsername(const QString &userName);
     void saveAvatar(const QString &avatar);
     // Signs out: closes every open page and dialog, ends the sync session, empties the
-    // local data, forgets the user and deletes the token.
-    void logout();
+    // local data, forgets the user and deletes the token. When the local data could neither
+    // be emptied safely nor put aside, the user stays signed in and is told why (false).
+    // When it had to be put aside whole, the user is told where it is.
+    bool logout();
 
     static QString defaultAvatar();
+    // The messages of a sign-out that could not empty the local data as usual.
+    static QString keptText();
+    static QString movedText(const QString &file);
 };

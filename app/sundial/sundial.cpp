@@ -109,6 +109,7 @@ ActionButtons::ActionButtons(TimeModelBindingState *state, QWidget *parent) : QW
     auto *clear = textButton(b.clearText, b.clearColor, QStringLiteral("ClearButton"), this);
     auto *cancel = textButton(b.cancelText, b.cancelColor, QStringLiteral("CancelButton"), this);
     auto *ok = textButton(b.okText, b.okColor, QStringLiteral("OkButton"), this);
+    DialogRoute::setDefaultButton(ok);
     row->addWidget(clear);
     row->addStretch(1);
     row->addWidget(cancel);
@@ -147,7 +148,10 @@ DialogRoute *showPicker(const QWidget *context, TimeModelBinding binding)
     bv->setContentsMargins(12, 12, 12, 0);
     bv->setSpacing(0);
     bv->addStretch(1); // the morning/afternoon row draws nothing on a 24-hour dial
-    bv->addWidget(new SundialIos(state, body));
+    auto *wheels = new SundialIos(state, body);
+    bv->addWidget(wheels);
+    // The keys turn the hours at once; Return presses "确定".
+    content->setFocusProxy(wheels->hourWheel());
     bv->addStretch(1);
     bv->addWidget(new ActionButtons(state, body));
     v->addWidget(body);

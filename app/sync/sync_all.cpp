@@ -26,7 +26,7 @@ void SyncAll::installHooks()
 {
     LogoutHooks &hooks = LogoutHooks::instance();
     hooks.endSyncSession = [] { SyncSession::end(); };
-    hooks.deleteAll = [] { DatabaseProvider::current().deleteAll(); };
+    hooks.deleteAll = [] { return DatabaseProvider::current().deleteAll(); };
     // The rebuild runs inside the first statement: the sync starts after it.
     db::AppDatabase::setForcedSyncHook([] { QTimer::singleShot(0, [] { doAllWork(true); }); });
 }

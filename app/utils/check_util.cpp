@@ -349,6 +349,7 @@ bool CheckUtil::checkPrivacy(QWidget *screen, std::function<void(bool)> onResult
                           theme.bodyTextColor.isValid() ? theme.bodyTextColor : QColor(Qt::black));
     auto *agree = button(QStringLiteral("同意"), QStringLiteral("PrivacyAgree"),
                          theme.secondary.isValid() ? theme.secondary : QColor(0xFF2196F3), Qt::white);
+    DialogRoute::setDefaultButton(agree);
     v->addLayout(row);
 
     auto closeWith = [sheet, onResult](bool agreed) {

@@ -124,22 +124,22 @@ QString CurriculumUtil::getSemesterLabel(qint64 year, qint64 term)
     return semesterLabel(year, term, enter);
 }
 
-QString CurriculumUtil::getRangeLabel(int n, const QString &suffix, const std::function<int(int)> &valueAt)
+QString CurriculumUtil::getRangeLabel(int n, const QString &suffix, const std::function<qint64(int)> &valueAt)
 {
     if (n <= 0)
         return QString();
     QString out;
-    auto flush = [&](int first, int length, int last) {
+    auto flush = [&](qint64 first, int length, qint64 last) {
         if (length == 1)
             out += QStringLiteral("第") + QString::number(first) + suffix;
         else
             out += QString::number(first) + QLatin1Char('-') + QString::number(last) + suffix;
     };
-    int first = valueAt(0);
-    int prev = first;
+    qint64 first = valueAt(0);
+    qint64 prev = first;
     int length = 1;
     for (int i = 1; i < n; ++i) {
-        const int v = valueAt(i);
+        const qint64 v = valueAt(i);
         if (v == prev + 1) {
             ++length;
         } else {
@@ -155,7 +155,7 @@ QString CurriculumUtil::getRangeLabel(int n, const QString &suffix, const std::f
 
 QString CurriculumUtil::getRangeLabel(const QList<int> &values, const QString &suffix)
 {
-    return getRangeLabel(int(values.size()), suffix, [&](int i) { return values.at(i); });
+    return getRangeLabel(int(values.size()), suffix, [&](int i) { return qint64(values.at(i)); });
 }
 
 QString CurriculumUtil::weekdayName(int weekday)

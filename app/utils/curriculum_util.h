@@ -57,8 +57,9 @@ public:
     static QString getSemesterLabel(qint64 year, qint64 term);
     static QString semesterLabel(qint64 year, qint64 term, std::optional<qint64> enterYear);
 
-    // A sequence written as runs of +1 steps: "1-2节第4节". valueAt gives position 0 to n-1.
-    static QString getRangeLabel(int n, const QString &suffix, const std::function<int(int)> &valueAt);
+    // A sequence written as runs of +1 steps: "1-2节第4节". valueAt gives position 0 to n-1
+    // (64-bit, so that a stored index + 1 is written as it is).
+    static QString getRangeLabel(int n, const QString &suffix, const std::function<qint64(int)> &valueAt);
     static QString getRangeLabel(const QList<int> &values, const QString &suffix);
 
     // "周一" to "周日" for 1 to 7; "" otherwise.

@@ -86,7 +86,9 @@ QDate FestivalUtil::getAiBinHaoSiDay(const QDate &date, int number)
 
 int FestivalUtil::getDayRestState(const QDate &date)
 {
-    if (!date.isValid())
+    // The tables hold dates of a few years; the key yyyymmdd is made only for four-digit
+    // years, so a far year can't overflow it.
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return 0;
     const int key = date.year() * 10000 + date.month() * 100 + date.day();
     if (contains(allWorkDays, key))

@@ -3,6 +3,7 @@
 #include "clock.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 
@@ -45,11 +46,11 @@ QString pad2(int v)
 
 } // namespace
 
-QString MyTimeUtil::seconds2Str(int seconds)
+QString MyTimeUtil::seconds2Str(qint64 seconds)
 {
-    const int h = seconds / 3600;
-    const int m = seconds % 3600 / 60;
-    const int s = seconds % 60;
+    const qint64 h = seconds / 3600;
+    const qint64 m = seconds % 3600 / 60;
+    const qint64 s = seconds % 60;
     if (h == 0 && m == 0)
         return QString::number(s) + QStringLiteral("s");
     if (h == 0)
@@ -78,10 +79,23 @@ QString MyTimeUtil::getTimeStr(int year, int month, int day)
 
 QDate MyTimeUtil::toDate(int year, int month, int day)
 {
-    // An impossible day (Feb 30, month 13) rolls over as the calendar would.
-    const int m0 = month - 1;
-    const int yearShift = m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
-    return QDate(year + yearShift, m0 - 12 * yearShift + 1, 1).addDays(day - 1);
+    // An impossible day (Feb 30, month 13) rolls over as the calendar would. The sums are
+    // taken in 64 bits; a day past either end of the calendar is held at that end.
+    static const QDate first(std::numeric_limits<int>::min(), 1, 1);
+    static const QDate last(std::numeric_limits<int>::max(), 12, 31);
+    const qint64 months = qint64(year) * 12 + (qint64(month) - 1);
+    const qint64 y = months >= 0 ? months / 12 : -((11 - months) / 12);
+    if (y > std::numeric_limits<int>::max())
+        return last;
+    if (y < std::numeric_limits<int>::min())
+        return first;
+    const QDate start(int(y), int(months - 12 * y) + 1, 1);
+    if (!start.isValid())
+        return start; // the year 0, which the calendar does not have
+    const QDate date = start.addDays(qint64(day) - 1);
+    if (!date.isValid())
+        return day > 0 ? last : first;
+    return date;
 }
 
 qint64 MyTimeUtil::daysFromToday(int year, int month, int day)

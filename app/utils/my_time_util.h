@@ -16,7 +16,7 @@ public:
     static QDate toDate(int year, int month, int day);
 
     // 45s, 2m, 1h30m
-    static QString seconds2Str(int seconds);
+    static QString seconds2Str(qint64 seconds);
     // 05:09, 100:00
     static QString timeMMSSEs(int seconds);
     // 09:05

@@ -30,12 +30,22 @@ std::unique_ptr<SecretStore> &storeSlot()
 // The secrets; empty when there is no file. A file (or anything else of that name) that
 // does not hold a JSON object is renamed aside and read as empty: it may hold the only
 // copy of a token, and reading it as "no token" must not end in overwriting it. None when
-// it could not even be moved aside: then nothing may be written over it.
+// it could not even be moved aside, or when it is a symbolic link: then nothing may be
+// written over it.
 std::optional<QJsonObject> readSecretsFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return QJsonObject();
+    if (info.isSymLink()) {
+        // Followed, it would give a token from a file elsewhere, and the write would put the
+        // token there (and the store's mode on it). The link and its file stay as they are.
+        qWarning().noquote() << QStringLiteral("The secrets file %1 is a symbolic link. It is not followed: the "
+                                               "file it points to is neither read nor written, and no token is "
+                                               "kept in it.")
+                                    .arg(path);
+        return std::nullopt;
+    }
     QFile file(path);
     if (info.isFile() && file.open(QIODevice::ReadOnly)) {
         QJsonParseError error{};

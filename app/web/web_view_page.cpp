@@ -75,6 +75,8 @@ WebViewPage::WebViewPage(const QString &title, const QString &url, QWidget *pare
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("返回"));
     connect(back, &QToolButton::clicked, this, &WebViewPage::goBack);
+    back->setAccessibleName(back->toolTip());
+    DialogRoute::setBackButton(back); // Esc goes back as the arrow does
     h->addWidget(back);
     auto *titleLabel = new QLabel(title, bar);
     titleLabel->setTextFormat(Qt::PlainText);
@@ -85,6 +87,7 @@ WebViewPage::WebViewPage(const QString &title, const QString &url, QWidget *pare
     menuButton->setText(QStringLiteral("⋮"));
     menuButton->setAutoRaise(true);
     menuButton->setToolTip(QStringLiteral("更多"));
+    menuButton->setAccessibleName(menuButton->toolTip());
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(menuButton);
     menu->addAction(QStringLiteral("在浏览器中打开"), this, [this] { onMenu(MenuOptions::openInBrowser); });

@@ -149,6 +149,7 @@ private slots:
         QTest::newRow("version 51") << "v51" << "the file was written by a newer version (51)";
         QTest::newRow("version 51, WAL") << "v51 wal" << "the file was written by a newer version (51)";
         QTest::newRow("random bytes") << "garbage" << "not a database";
+        QTest::newRow("link to a database elsewhere") << "link" << "it is a symbolic link";
     }
     void unusableFileStopsTheStartUntouched()
     {
@@ -165,6 +166,13 @@ private slots:
                 bytes[i] = char((i * 7919 + 13) % 251);
             writeBytes(file, bytes);
             QFile::setPermissions(file, kMode0644);
+        } else if (kind == QLatin1String("link")) {
+            // A database the planner could use, in a folder of its own; the snapshot below
+            // follows the link, so it covers that file's bytes and mode.
+            const QString outside = m_env->configDir() + QStringLiteral("/elsewhere.sqlite");
+            writeDatabase(outside, 50);
+            QFile::setPermissions(outside, kMode0644);
+            QVERIFY(QFile::link(outside, file));
         } else {
             writeDatabase(file, kind.startsWith(QLatin1String("v51")) ? 51 : 50, kind.endsWith(QLatin1String("wal")));
             QFile::setPermissions(file, kind == QLatin1String("read-only file") ? kMode0444 : kMode0644);

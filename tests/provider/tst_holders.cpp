@@ -180,7 +180,10 @@ private slots:
     {
         QStringList calls;
         LogoutHooks::instance().endSyncSession = [&] { calls << QStringLiteral("end"); };
-        LogoutHooks::instance().deleteAll = [&] { calls << QStringLiteral("deleteAll"); };
+        LogoutHooks::instance().deleteAll = [&] {
+            calls << QStringLiteral("deleteAll");
+            return SignOutOutcome{};
+        };
         UserInfoProvider user;
         user.saveUserInfo(9, QStringLiteral("n"), QStringLiteral("https://a/x.png"), false, QStringLiteral("tok"));
         QTRY_COMPARE(storedToken(), QStringLiteral("tok"));

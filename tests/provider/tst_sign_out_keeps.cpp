@@ -6,13 +6,16 @@
 #include "provider/user_info_provider.h"
 #include "sync/sync_all.h"
 #include "test_env.h"
+#include "ui/app/overlay_host.h"
 #include "utils/clock.h"
+#include "utils/dialog_util/dialog_route.h"
 #include "utils/secret_store.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -193,6 +196,101 @@ private slots:
         db->deleteAll();
         QCOMPARE(backups().size(), 2);
         QCOMPARE(titlesIn(file), QStringList{"uploaded"});
+    }
+
+    // Sign-out when no copy can be made (here the file's name leaves no room for the copy's
+    // name): the whole file goes aside, the next account starts from empty tables with the
+    // focus records and the timetable kept, and the user is told where the old data is.
+    // When even the move fails, nothing changes and the user stays signed in.
+    void signOutWithoutRoomForTheCopy_data()
+    {
+        QTest::addColumn<int>("nameLength"); // the database file's name; a name has at most 255 bytes
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("room to move the file aside") << 228 << true;
+        QTest::newRow("no room to move it either") << 245 << false;
+    }
+    void signOutWithoutRoomForTheCopy()
+    {
+        QFETCH(int, nameLength);
+        QFETCH(bool, moved);
+        env->registerBasicPlugins();
+        env->loadSettings();
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        OverlayHost::set(&window);
+        const QString name = QString(nameLength - 7, QLatin1Char('d')) + QStringLiteral(".sqlite");
+        const QString path = env->dataDir() + QLatin1Char('/') + name;
+        ThemeWrapper::resetForTesting();
+        db = std::make_unique<DatabaseProvider>(path);
+        DatabaseProvider::setCurrentForTesting(db.get());
+        SyncAll::installHooks();
+        auto &user = ThemeWrapper::of<UserInfoProvider>();
+        user.saveUserInfo(7, QStringLiteral("旧账号"), QString(), false, QStringLiteral("tok-old"));
+        QTRY_COMPARE(SecretStore::instance()->read(SpKeys::token).result(), QStringLiteral("tok-old"));
+        const QString key = addTask(QStringLiteral("never uploaded"));
+        db->setSelectedTodo(db->todosWithIndexId(key).value(0));
+        TomatoesCompanion focus;
+        focus.todoIndexId = QString();
+        focus.completeType = 1;
+        focus.focusLength = 1500;
+        focus.startTime = Clock::currentMSecsSinceEpoch() - 1'500'000;
+        focus.endTime = Clock::currentMSecsSinceEpoch();
+        db->insertTomatoesCompanion(focus);
+        db->tMemberDao().setEnterYear(2026);
+        SpUtil::saveData(SpKeys::lastPullTimeTodo, 99);
+
+        const bool signedOut = user.logout();
+        QCOMPARE(signedOut, moved);
+        // The copy's name does not fit.
+        QVERIFY(QDir(env->dataDir()).entryList({QStringLiteral("*.signed-out-*")}, QDir::Files).isEmpty());
+        const QString movedPath = path + QStringLiteral(".moved-20220503-090007");
+        if (!moved) {
+            QCOMPARE(user.userId, 7);
+            QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), 7);
+            QCOMPARE(SecretStore::instance()->read(SpKeys::token).result(), QStringLiteral("tok-old"));
+            QCOMPARE(titlesIn(path), QStringList{"never uploaded"});
+            QVERIFY(!QFileInfo::exists(movedPath));
+            QCOMPARE(SpUtil::getData<int>(SpKeys::lastPullTimeTodo, 0), 99);
+            QVERIFY(db->selectedTodo);
+        } else {
+            QCOMPARE(user.userId, -1);
+            QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
+            QTRY_COMPARE(SecretStore::instance()->read(SpKeys::token).result(), QString());
+            // The old rows are in the file that went aside, and only there.
+            QCOMPARE(titlesIn(movedPath), QStringList{"never uploaded"});
+            QCOMPARE(QFileInfo(movedPath).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                     QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(titlesIn(path), QStringList());
+            QVERIFY(db->todosWithIndexId(key).isEmpty());
+            QVERIFY(db->todosDao().getAllTodosWithState(0).isEmpty());
+            QCOMPARE(SpUtil::getData<int>(SpKeys::lastPullTimeTodo, 0), 0);
+            QVERIFY(!db->selectedTodo);
+            // Focus records and the timetable stay.
+            const auto kept = db->database().select<Tomato>(QStringLiteral("SELECT * FROM tomatoes;"));
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().focusLength, qint64(1500));
+            QCOMPARE(db->tMemberDao().getEnterYear(), std::optional<qint64>(2026));
+            // The new file is one of this planner's: the next account's rows go into it.
+            addTask(QStringLiteral("next account"));
+            QCOMPARE(titlesIn(path), QStringList{"next account"});
+            QCOMPARE(titlesIn(movedPath), QStringList{"never uploaded"});
+        }
+        // The user is told: where the old data is, or why the sign-out did not happen.
+        const auto routes = DialogRoute::openRoutes();
+        QCOMPARE(routes.size(), 1);
+        const QString title = routes.first()->findChild<QLabel *>(QStringLiteral("DialogTitle"))->text();
+        const QString message = routes.first()->findChild<QLabel *>(QStringLiteral("DialogMessage"))->text();
+        if (moved) {
+            QCOMPARE(title, QStringLiteral("退出登录"));
+            QCOMPARE(message, UserInfoProvider::movedText(movedPath));
+            QVERIFY(message.endsWith(movedPath));
+        } else {
+            QCOMPARE(title, QStringLiteral("无法退出登录"));
+            QCOMPARE(message, UserInfoProvider::keptText());
+        }
+        routes.first()->close();
+        OverlayHost::set(nullptr);
     }
 };
 

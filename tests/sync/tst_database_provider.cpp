@@ -4,6 +4,7 @@
 #include "engine/plugin_interfaces.h"
 
 #include <QObject>
+#include <limits>
 
 class FakeConnectivity : public QObject, public ConnectivityInterface {
     Q_OBJECT
@@ -169,6 +170,31 @@ private slots:
         QVERIFY(f->db->addFocusLength(stale.todoIndexId, 30));
         QCOMPARE(f->todo(t.todoIndexId)->focusLength, 90);
         QCOMPARE(f->todo(t.todoIndexId)->syncState, 1);
+    }
+
+    // A stored (pulled) length near the end of the range: the credit stops there.
+    void focusTimeStopsAtTheLargestLength_data()
+    {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<qint64>("sum");
+        QTest::newRow("at the largest") << kMax << qint64(60) << kMax;
+        QTest::newRow("just below") << kMax - 10 << qint64(60) << kMax;
+        QTest::newRow("exactly to it") << kMax - 60 << qint64(60) << kMax;
+        QTest::newRow("credit of the largest") << qint64(5) << kMax << kMax;
+        QTest::newRow("plain") << qint64(5) << qint64(60) << qint64(65);
+    }
+    void focusTimeStopsAtTheLargestLength()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(qint64, seconds);
+        QFETCH(qint64, sum);
+        Todo t = withState(QStringLiteral("focus"), 100);
+        t.focusLength = stored;
+        f->db->todosDao().updateTodo(t);
+        QVERIFY(f->db->addFocusLength(t.todoIndexId, seconds));
+        QCOMPARE(f->todo(t.todoIndexId)->focusLength, sum);
     }
 
     // Two tag titles, one of which exists: one new tag, two links, one upload of each.

@@ -1,4 +1,5 @@
 // The shared screen pieces: group bars, the empty state and the layout shorthands.
+#include "shown_checks.h"
 #include "test_env.h"
 #include "ui/app/app_style.h"
 
@@ -6,6 +7,7 @@
 #include "ui/common/empty_widget.h"
 #include "ui/common/extension_widget.h"
 #include "ui/common/group_title_bar_widget.h"
+#include "utils/color_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
@@ -93,6 +95,33 @@ private slots:
             QCOMPARE(labelTaps, 1);
             QCOMPARE(taps, 1); // the label's tap is not the bar's
         }
+    }
+
+    // A bar on screen across a theme switch: its label's fill and text take the new colours.
+    void groupBarFollowsTheme()
+    {
+        const ThemeData before = AppStyle::theme();
+        const QString family = AppStyle::fontFamily();
+        const double scale = AppStyle::textScale();
+        AppStyle::set(ThemeStateProvider::lightTheme(0xFF1F4E5F, 0xFF8FA7AF, 0xFFFF719A), family, scale);
+        GroupTitleBarWidget::Options o;
+        o.title = QStringLiteral("已完成");
+        o.labelText = QStringLiteral("全部删除");
+        o.labelAction = [] {};
+        auto *bar = new GroupTitleBarWidget(o);
+        showInWindow(bar);
+        const ThemeData next = ThemeStateProvider::lightTheme(0xFFFFC14D, 0xFF348996, 0xFFFF4D4D);
+        AppStyle::set(next, family, scale);
+        QWidget *box = bar->labelWidget()->findChild<QWidget *>(QStringLiteral("Container"));
+        auto *text = bar->findChild<QLabel *>(QStringLiteral("GroupLabelText"));
+        QVERIFY(box && text);
+        const QImage shot = bar->grab().toImage();
+        const QPoint origin = box->mapTo(bar, QPoint(0, 0));
+        const QColor fill = shot.pixelColor(origin + QPoint(box->width() / 2, 1));
+        const QColor ink = shown::ink(shot, QRect(text->mapTo(bar, QPoint(0, 0)), text->size()), fill);
+        AppStyle::set(before, family, scale);
+        QCOMPARE(fill.rgb(), next.primary.rgb());
+        QVERIFY2(shown::drawnIn(ink, ColorUtil::getFgColor(next.primary), fill), qPrintable(ink.name()));
     }
 
     void emptyState_data()

@@ -139,6 +139,59 @@ class TstCurriculumPages : public QObject {
         auto *l = route ? route->findChild<QLabel *>(QStringLiteral("DialogMessage")) : nullptr;
         return l ? l->text() : QString();
     }
+    // The keys go where a user's would: to the window's focus widget.
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QWidget *target = window->focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(k), m);
+        QCoreApplication::processEvents();
+    }
+    // Tab until `target` has the focus; false when it is not reached.
+    bool tabTo(const QWidget *target)
+    {
+        for (int i = 0; i < 40 && window->focusWidget() != target; ++i)
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        return window->focusWidget() == target;
+    }
+    // Opens one of the timetable's pages by its class name (with a course and a semester).
+    QWidget *openPage(const QString &name)
+    {
+        addSemester();
+        db->tMemberDao().setEnterYear(2026);
+        const qint64 id = addCourse(QStringLiteral("高数"), 3, QStringLiteral(",2,3,"));
+        if (name == QLatin1String("CurriculumPage"))
+            CurriculumPage::push(window.get());
+        else if (name == QLatin1String("CurriculumSettingPage"))
+            CurriculumSettingPage::open(window.get(), new CurriculumSettingPage);
+        else if (name == QLatin1String("CurriculumInfoPage"))
+            PageUtil::pushPage(window.get(), new CurriculumInfoPage(db->tSubjectDao().getSubjectById(id)));
+        else if (name == QLatin1String("AddCurriculumPage"))
+            PageUtil::pushPage(window.get(), new AddCurriculumPage(std::nullopt, {4, 5}, 2, semester()));
+        else if (name == QLatin1String("CurriculumTimeSettingPage"))
+            PageUtil::pushPage(window.get(), new CurriculumTimeSettingPage);
+        else if (name == QLatin1String("CurriculumTimePage"))
+            PageUtil::pushPage(window.get(), new CurriculumTimePage);
+        else if (name == QLatin1String("CurriculumYearPage"))
+            PageUtil::pushPage(window.get(), new CurriculumYearPage);
+        QCoreApplication::processEvents();
+        auto *route = topRoute();
+        return route && QLatin1String(route->content()->metaObject()->className()) == name ? route->content()
+                                                                                            : nullptr;
+    }
+    // What the dialog on top shows: a picker's title, a message, or the class of its page.
+    QString topText()
+    {
+        auto *route = topRoute();
+        if (!route)
+            return QString();
+        if (auto *l = route->findChild<QLabel *>(QStringLiteral("PickerTitle")))
+            return l->text();
+        if (auto *l = route->findChild<QLabel *>(QStringLiteral("DialogMessage")))
+            return l->text();
+        return QString::fromLatin1(route->content()->metaObject()->className());
+    }
+
     CurriculumWeek *showGrid(int week = 1)
     {
         auto *grid = new CurriculumWeek(window.get());
@@ -326,6 +379,28 @@ private slots:
         QVERIFY(!grid->selectedWeekday());
     }
 
+    // A click gives the grid the focus where it lands: the grid does not scroll away to the
+    // ring's last cell, the click marks its cell and the ring moves there.
+    void clickingTheGridKeepsItsScroll()
+    {
+        addSemester();
+        auto *grid = showGrid(1);
+        grid->resize(600, 400);
+        QCoreApplication::processEvents();
+        auto *bar = grid->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        QVERIFY(!grid->body()->hasFocus());
+        const QPoint p = cellCentre(grid, 4, 10);
+        QTest::mouseClick(grid->body(), Qt::LeftButton, {}, p);
+        QCOMPARE(window->focusWidget(), grid->body());
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(grid->selectedWeekday(), std::optional<int>(4));
+        QCOMPARE(grid->selectedSections(), QList<int>{10});
+        QCOMPARE(grid->cursor(), qMakePair(4, 10));
+    }
+
     // ---- course editor ----
 
     void editorFromMarks_data()
@@ -482,6 +557,23 @@ private slots:
         QCOMPARE(allCourses().size(), 1);
     }
 
+    // A stored section at the end of int: shown as index + 1, and its picker starts inside
+    // its rows.
+    void editorShowsTheLargestSection()
+    {
+        const TSemester s = addSemester();
+        const qint64 id = addCourse(QStringLiteral("高数"), 2, QStringLiteral(",2147483647,"));
+        auto *editor = new AddCurriculumPage(db->tSubjectDao().getSubjectById(id), {}, std::nullopt, s);
+        PageUtil::pushPage(window.get(), editor);
+        QCOMPARE(editor->rowText(0, QStringLiteral("节数")), QStringLiteral("周二 第2147483648节"));
+        const qsizetype routes = DialogRoute::openRoutes().size();
+        editor->tapRow(0, QStringLiteral("节数"));
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), routes + 1);
+        pressDialog(QStringLiteral("PickerCancel"));
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), routes);
+        QCOMPARE(editor->blockData(0).sections, std::optional<QList<int>>(QList<int>{2147483647}));
+    }
+
     void removingABlockKeepsTheOthersValues()
     {
         const TSemester s = addSemester();
@@ -514,6 +606,9 @@ private slots:
         QTest::addColumn<QString>("sectionsText");
         QTest::newRow("1-8, two sections") << ",1,2,3,4,5,6,7,8," << ",0,1," << 2 << "1-8周 " << "周二 1-2节";
         QTest::newRow("odd weeks") << ",1,3,5," << ",4," << 7 << "第1周 第3周 第5周 " << "周日 第5节";
+        // Stored numbers at the end of int: a section is shown as its index + 1 all the same.
+        QTest::newRow("the largest section") << ",2147483647,2147483647," << ",2147483646,2147483647," << 1
+                                             << "第2147483647周 第2147483647周 " << "周一 2147483647-2147483648节";
     }
     void detailsShowRuns()
     {
@@ -723,6 +818,32 @@ private slots:
         QCOMPARE(semester().id, other);
     }
 
+    // Two semester cards a line fill the list: each is (W - 64) / 2 wide for the width W it
+    // has now, also after the window changed size.
+    void semesterCardsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {900, 500, 1440})
+            QTest::addRow("%d", w) << w;
+    }
+    void semesterCardsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        for (const auto &[year, term] : QList<QPair<int, int>>{{2023, 1}, {2023, 2}})
+            db->tSemesterDao().addSemester(year, term);
+        auto *page = new CurriculumYearPage;
+        PageUtil::pushPage(window.get(), page);
+        window->resize(width, 900);
+        QTRY_COMPARE(page->width(), width);
+        QCoreApplication::processEvents();
+        const QList<QWidget *> cards = page->findChildren<QWidget *>(QStringLiteral("SemesterCard"));
+        QCOMPARE(cards.size(), 2);
+        for (QWidget *card : cards)
+            QTRY_COMPARE(card->width(), (width - 64) / 2);
+        // Side by side, inside the page.
+        QVERIFY(cards.at(1)->mapTo(page, QPoint(cards.at(1)->width(), 0)).x() <= width);
+    }
+
     void classTimes()
     {
         addSemester();
@@ -783,6 +904,204 @@ private slots:
         pressDialog(QStringLiteral("ConfirmButton"));
         QCOMPARE(page->rows().at(0)->value(), QString());
         QVERIFY(db->tSerialDao().getList().isEmpty());
+    }
+
+    // ---- keyboard and names ----
+
+    // Esc leaves every page of the timetable as its back arrow (or close button) does; the
+    // editor's typed name is dropped as its arrow drops it.
+    void escapeLeavesEveryPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char *name : {"CurriculumPage", "CurriculumSettingPage", "CurriculumInfoPage", "AddCurriculumPage",
+                                 "CurriculumTimeSettingPage", "CurriculumTimePage", "CurriculumYearPage"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void escapeLeavesEveryPage()
+    {
+        QFETCH(QString, page);
+        QWidget *opened = openPage(page);
+        QVERIFY(opened);
+        closedWith = QStringLiteral("open");
+        connect(topRoute(), &DialogRoute::closed, this, [this](const QVariant &v) { closedWith = v; });
+        if (auto *editor = qobject_cast<AddCurriculumPage *>(opened)) {
+            QCOMPARE(window->focusWidget(), editor->nameField());
+            QTest::keyClicks(editor->nameField(), QStringLiteral("Algebra"));
+        }
+        key(Qt::Key_Escape);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+        QVERIFY(!closedWith.isValid());
+        QCOMPARE(allCourses().size(), 1);
+    }
+
+    // Tab reaches every piece that acts on a click, in reading order, with a ring while it
+    // has the focus; Space or Return acts as the click.
+    void tabAndKeysReachEveryControl_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("target"); // object name; "#n": the n-th of that name
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected"); // what is on top then
+        QTest::newRow("title") << "CurriculumPage" << "TitleBox" << int(Qt::Key_Space) << "strip";
+        QTest::newRow("settings: weeks") << "CurriculumSettingPage" << "Row_当前周数" << int(Qt::Key_Return)
+                                         << "当前周为:第1周";
+        QTest::newRow("settings: semesters") << "CurriculumSettingPage" << "Row_当前学期" << int(Qt::Key_Space)
+                                             << "CurriculumYearPage";
+        QTest::newRow("settings: times") << "CurriculumSettingPage" << "Row_设置节数与时间" << int(Qt::Key_Return)
+                                         << "CurriculumTimeSettingPage";
+        QTest::newRow("sections") << "CurriculumTimeSettingPage" << "Row_设置课表最大节数" << int(Qt::Key_Return)
+                                  << "选择最大节数";
+        QTest::newRow("class time") << "CurriculumTimePage" << "Row_第 2 节" << int(Qt::Key_Enter) << "第一节";
+        QTest::newRow("details: name") << "CurriculumInfoPage" << "NameRow" << int(Qt::Key_Return)
+                                       << "AddCurriculumPage";
+        QTest::newRow("editor: weeks") << "AddCurriculumPage" << "Row_周数" << int(Qt::Key_Space) << "选择上课周数";
+        QTest::newRow("editor: sections") << "AddCurriculumPage" << "Row_节数" << int(Qt::Key_Return) << "上课节数";
+        QTest::newRow("semester card") << "CurriculumYearPage" << "SemesterCard" << int(Qt::Key_Return)
+                                       << "确定要切换学期？";
+    }
+    void tabAndKeysReachEveryControl()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        QWidget *opened = openPage(page);
+        QVERIFY(opened);
+        QWidget *widget = nullptr; // the first one shown (rows that were built again are gone)
+        for (QWidget *w : opened->findChildren<QWidget *>(target))
+            if (!widget && w->isVisibleTo(opened))
+                widget = w;
+        QVERIFY(widget);
+        const QImage before = widget->grab().toImage();
+        QVERIFY(tabTo(widget));
+        QVERIFY2(widget->grab().toImage() != before, "no focus ring");
+        this->key(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (expected == QLatin1String("strip"))
+            QVERIFY(qobject_cast<CurriculumPage *>(opened)->isStripOpen());
+        else
+            QCOMPARE(topText(), expected);
+    }
+
+    // Tab goes round a page in reading order, and only round the page on top.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("timetable") << "CurriculumPage"
+                                   << QStringList{"BackButton", "TitleBox", "SettingsButton", "CurriculumWeekBody"};
+        QTest::newRow("settings") << "CurriculumSettingPage"
+                                  << QStringList{"CloseButton", "Row_当前学期", "Row_当前周数", "Row_设置节数与时间"};
+        QTest::newRow("editor") << "AddCurriculumPage"
+                                << QStringList{"NameField", "Field_教室", "Row_周数", "Row_节数",
+                                               "Field_老师", "AddBlockRow", "BackButton", "SaveButton"};
+        QTest::newRow("semesters") << "CurriculumYearPage"
+                                   << QStringList{"BackButton", "EditButton", "SemesterCard", "BottomBar"};
+    }
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, order);
+        QWidget *opened = openPage(page);
+        QVERIFY(opened);
+        // Two rounds from the first control.
+        QVERIFY(tabTo(opened->findChild<QWidget *>(order.first())));
+        QStringList reached{window->focusWidget()->objectName()};
+        for (int i = 1; i < 2 * order.size(); ++i) {
+            key(Qt::Key_Tab);
+            reached << window->focusWidget()->objectName();
+        }
+        QCOMPARE(reached, order + order);
+    }
+
+    // Keys alone add a course in the week grid: the arrows move to a cell, Shift+Down marks
+    // on as the drag does, Return opens the editor there, and Return saves the typed name.
+    void keysAloneAddACourse()
+    {
+        auto *page = qobject_cast<CurriculumPage *>(openPage(QStringLiteral("CurriculumPage")));
+        QVERIFY(page);
+        CurriculumWeek *grid = page->grid();
+        QVERIFY(tabTo(grid->body()));
+        // From Monday's first section to Tuesday's fourth, then marks down and back up.
+        key(Qt::Key_Right);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        key(Qt::Key_Up, Qt::ShiftModifier); // back up: the last mark goes
+        QCOMPARE(grid->selectedWeekday(), std::optional<int>(2));
+        QCOMPARE(grid->selectedSections(), (QList<int>{3, 4}));
+        key(Qt::Key_Return);
+        auto *editor = topPage<AddCurriculumPage>();
+        QVERIFY(editor);
+        QCOMPARE(editor->rowText(0, QStringLiteral("节数")), QStringLiteral("周二 4-5节"));
+        QCOMPARE(window->focusWidget(), editor->nameField());
+        QTest::keyClicks(window->focusWidget(), QStringLiteral("Algebra"));
+        key(Qt::Key_Return);
+        QCOMPARE(topPage<CurriculumPage>(), page);
+        const auto rows = allCourses();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().name, std::optional<QString>(QStringLiteral("Algebra")));
+        QCOMPARE(rows.last().weekDate, std::optional<qint64>(2));
+        QCOMPARE(rows.last().serialNo, std::optional<QString>(QStringLiteral(",3,4,")));
+        // Back in the grid with the focus, on the new course: it is one cell, so Up leaves
+        // it at once, and Return on the empty cell above opens the editor with that cell.
+        QCOMPARE(window->focusWidget(), grid->body());
+        QVERIFY(!grid->selectedWeekday());
+        key(Qt::Key_Up);
+        key(Qt::Key_Return);
+        editor = topPage<AddCurriculumPage>();
+        QVERIFY(editor);
+        QCOMPARE(editor->rowText(0, QStringLiteral("节数")), QStringLiteral("周二 第3节"));
+        key(Qt::Key_Escape);
+        QCOMPARE(topPage<CurriculumPage>(), page);
+        QCOMPARE(allCourses().size(), 2);
+        // Return on a course opens it: Wednesday's, to the right.
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        auto *details = topPage<CurriculumInfoPage>();
+        QVERIFY(details);
+        QCOMPARE(details->valueOf(QString()), QStringLiteral("高数"));
+    }
+
+    // The icon buttons of the timetable have a name for the pointer and for assistive tools,
+    // and their white icons stay visible on the hover veil.
+    void iconButtonsAreNamedAndVisibleOnHover_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("back") << "CurriculumPage" << "BackButton" << "返回";
+        QTest::newRow("menu") << "CurriculumPage" << "SettingsButton" << "课表设置";
+        QTest::newRow("close") << "CurriculumSettingPage" << "CloseButton" << "关闭";
+        QTest::newRow("editor back") << "AddCurriculumPage" << "BackButton" << "返回";
+    }
+    void iconButtonsAreNamedAndVisibleOnHover()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        QWidget *opened = openPage(page);
+        QVERIFY(opened);
+        auto *b = opened->findChild<QAbstractButton *>(button);
+        QVERIFY(b);
+        QCOMPARE(b->toolTip(), name);
+        QCOMPARE(b->accessibleName(), name);
+        QTest::mouseMove(b, b->rect().center());
+        QTRY_VERIFY(b->underMouse());
+        // The bar as drawn under the hovered button: in the icon's square, the icon stands out
+        // from what lies under it (not white on a white panel).
+        auto *bar = b->parentWidget();
+        const QImage shot = bar->grab(b->geometry()).toImage();
+        const QRect icon(shot.width() / 2 - 12, shot.height() / 2 - 12, 24, 24);
+        int lightest = 0, darkest = 255;
+        for (int y = icon.top(); y <= icon.bottom(); ++y)
+            for (int x = icon.left(); x <= icon.right(); ++x) {
+                const int grey = qGray(shot.pixel(x, y));
+                lightest = std::max(lightest, grey);
+                darkest = std::min(darkest, grey);
+            }
+        QVERIFY2(lightest - darkest >= 120, qPrintable(QStringLiteral("greys %1 to %2").arg(darkest).arg(lightest)));
     }
 
     // ---- the teaching-week grid ----

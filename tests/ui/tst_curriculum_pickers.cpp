@@ -254,6 +254,86 @@ private slots:
         QCOMPARE(listResult, std::optional<QList<int>>(QList<int>{2019, 2}));
     }
 
+    // Keys alone: the sheet opens with its first list under the keys, Return is "确定".
+    void keysPickAndConfirm_data()
+    {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("weeks") << QStringLiteral("weeks") << QStringLiteral("4");
+        QTest::newRow("sections and weekday") << QStringLiteral("serials") << QStringLiteral("3,2,3,4");
+        QTest::newRow("teaching weeks") << QStringLiteral("addWeeks") << QStringLiteral("1,2,3,4,5,6,7");
+    }
+    void keysPickAndConfirm()
+    {
+        QFETCH(QString, picker);
+        QFETCH(QString, expected);
+        auto key = [this](int k) { QTest::keyClick(window->focusWidget(), Qt::Key(k)); };
+        if (picker == QLatin1String("weeks"))
+            PickerUtil::pickWeeks(window.get(), 3, intDone());
+        else if (picker == QLatin1String("serials"))
+            PickerUtil::pickSerials(window.get(), 4, 2, 2, 12, listDone());
+        else
+            PickerUtil::pickAddWeeks(window.get(), {1, 2, 3, 4, 5, 6}, listDone());
+        QVERIFY(sheet());
+        QVERIFY(sheet()->isAncestorOf(window->focusWidget()));
+        if (picker == QLatin1String("addWeeks")) {
+            // The ring moves from week 1 to week 7 and Space flips it.
+            key(Qt::Key_Down);
+            key(Qt::Key_Right);
+            key(Qt::Key_Space);
+        } else {
+            key(Qt::Key_Down); // the first list: week 4, or Wednesday
+        }
+        key(Qt::Key_Return);
+        QCOMPARE(calls, 1);
+        QStringList got;
+        if (intResult)
+            got << QString::number(*intResult);
+        for (int v : listResult.value_or(QList<int>()))
+            got << QString::number(v);
+        QCOMPARE(got.join(QLatin1Char(',')), expected);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    // Keys alone, on the timetable page: the title opens the strip, the strip chooses the week
+    // shown, "修改当前周" and its picker move the current week.
+    void keysAloneOnTheTimetablePage()
+    {
+        db->tMemberDao().setEnterYear(2022);
+        db->tSemesterDao().addSemester(2022, 2);
+        db->tSemesterDao().changeSemester(QStringLiteral("2023-02-27")); // today is week 3
+        CurriculumPage::push(window.get());
+        auto *page = qobject_cast<CurriculumPage *>(DialogRoute::openRoutes().last()->content());
+        QVERIFY(page);
+        auto key = [this](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(window->focusWidget(), Qt::Key(k), m);
+        };
+        auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 12 && window->focusWidget()->objectName() != name; ++i)
+                key(Qt::Key_Tab);
+            return window->focusWidget()->objectName() == name;
+        };
+        QVERIFY(tabTo(QStringLiteral("TitleBox")));
+        key(Qt::Key_Space);
+        QVERIFY(page->isStripOpen());
+        QVERIFY(tabTo(QStringLiteral("CurriculumWeekStrip")));
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        QCOMPARE(page->shownWeek(), 4);
+        QCOMPARE(page->titleText(), QStringLiteral("第4周(非本周)"));
+        QVERIFY(tabTo(QStringLiteral("ChangeWeekButton")));
+        key(Qt::Key_Return);
+        QCOMPARE(title(), QStringLiteral("当前周为:第3周"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(db->tSemesterDao().getSemester()->fWeekDate, std::optional<QString>(QStringLiteral("2023-02-13")));
+        QCOMPARE(page->currentWeek(), 5);
+        QCOMPARE(page->titleText(), QStringLiteral("第5周"));
+        // The focus is back where it was.
+        QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("ChangeWeekButton"));
+    }
+
     void addWeeks()
     {
         const QList<int> given{3, 1, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25};

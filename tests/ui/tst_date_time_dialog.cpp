@@ -1,11 +1,15 @@
 // The task date dialog (date or period, time, reminders, repeat rule) and the repeat
 // settings sheet.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "db/todo_with_category.h"
 #include "provider/theme_wrapper.h"
+#include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
+#include "ui/app/app_style.h"
 #include "ui/common/calendar_picker.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/segmented_toggle.h"
 #include "ui/common/wheel_picker.h"
 #include "utils/check_util.h"
@@ -22,6 +26,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <ctime>
@@ -410,6 +415,47 @@ private slots:
                  what == QLatin1String("repeat") ? repeatMode > 0 : !notices.isEmpty());
     }
 
+    // A summary too long for its row is cut with an ellipsis; the summaries draw in their
+    // colours (the empty ones at half opacity), not in their row's button text colour.
+    void longSummariesEndInAnEllipsis()
+    {
+        auto e = std::make_shared<Entity>();
+        e->dateYear = 2024, e->dateMonth = 5, e->dateDay = 1;
+        e->timeHour = 9, e->timeMinute = 0;
+        e->todoNoticeList = QStringLiteral("[0,300000,600000,900000,1800000,3600000,7200000]");
+        e->repeatMode = 2;
+        e->endMode = 2;
+        e->endDateYear = 2025, e->endDateMonth = 3, e->endDateDay = 9;
+        e->festivalMode = 2;
+        e->workMode = 2;
+        open(e);
+        for (const QString &name : {QStringLiteral("RepeatValue"), QStringLiteral("NoticeValue")}) {
+            auto *label = qobject_cast<ElidedLabel *>(inTop<QLabel>(name));
+            QVERIFY2(label, qPrintable(name));
+            QVERIFY(label->width() < label->sizeHint().width());
+            const QString shownText = label->shownText();
+            QVERIFY2(shownText.endsWith(QChar(0x2026)), qPrintable(shownText));
+            QVERIFY(label->text().startsWith(shownText.chopped(1)));
+        }
+        QVERIFY(shown::labelsNotInTheirColour(top()).isEmpty());
+
+        // Short ones show whole; "不提醒" at half the body text colour.
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+        auto bare = std::make_shared<Entity>();
+        open(bare);
+        auto *notice = qobject_cast<ElidedLabel *>(inTop<QLabel>(QStringLiteral("NoticeValue")));
+        QVERIFY(notice);
+        QCOMPARE(notice->shownText(), QStringLiteral("不提醒"));
+        QColor half = AppStyle::theme().bodyTextColor.isValid() ? AppStyle::theme().bodyTextColor
+                                                                : AppStyle::theme().textColor;
+        half.setAlphaF(0.5f);
+        const QColor background = shown::backgroundOf(notice);
+        const QColor want = shown::over(half, background);
+        const QColor ink = shown::inkOf(notice);
+        QVERIFY2(shown::drawnIn(ink, half, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
+    }
+
     void noticesAreWrittenCompact()
     {
         auto e = std::make_shared<Entity>();
@@ -580,6 +626,49 @@ private slots:
         if (!unit.isEmpty())
             QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("PeriodUnit"))->text(), unit);
         QCOMPARE(top()->options().minHeight, window->height() / 2);
+    }
+
+    // Opened on "不重复" and switched to "每周", the sheet shows all seven weekdays and every
+    // kind's label whole inside the window, in the smallest window and a large one, at the
+    // standard and the largest text size.
+    void sheetFitsWhatTheKindShows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("textScale");
+        QTest::newRow("smallest window") << QSize(400, 470) << 1.1;
+        QTest::newRow("smallest window, largest text") << QSize(400, 470) << 1.4;
+        QTest::newRow("1440 x 900") << QSize(1440, 870) << 1.1;
+    }
+    void sheetFitsWhatTheKindShows()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, textScale);
+        const double before = AppStyle::textScale();
+        AppStyle::set(AppStyle::theme(), AppStyle::fontFamily(), textScale);
+        const auto restore = qScopeGuard([before] { AppStyle::set(AppStyle::theme(), AppStyle::fontFamily(), before); });
+        window->resize(size);
+        QCoreApplication::processEvents();
+        auto s = std::make_shared<RepeatSetting>();
+        RepeatSettingSheet *sheet = openSheet(s);
+        QVERIFY(sheet);
+        click(sheet->findChildren<RadioChildRepeatMode *>().at(2)->button());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QRect panel = top()->panel()->geometry();
+        QVERIFY(QRect(QPoint(0, 0), size).contains(panel));
+        // Whole: not cut by the panel or by the sheet's own edges (nothing scrolls sideways).
+        const auto whole = [](QWidget *w) {
+            const QRect r = w->visibleRegion().boundingRect();
+            return r.left() == 0 && r.right() == w->rect().right();
+        };
+        auto *week = sheet->findChild<WeekSelect *>();
+        for (int number : {7, 1, 2, 3, 4, 5, 6}) {
+            QAbstractButton *circle = week->circle(number);
+            QVERIFY2(circle->isVisible() && whole(circle), qPrintable(QString::number(number)));
+            QVERIFY(circle->width() >= 24);
+        }
+        for (RadioChild *kind : sheet->findChildren<RadioChildRepeatMode *>())
+            QVERIFY2(whole(kind) && kind->width() >= kind->sizeHint().width(), qPrintable(kind->title()));
     }
 
     void sheetCirclesAndPanesKeepTheirState()

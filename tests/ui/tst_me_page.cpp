@@ -1,15 +1,18 @@
 // The Me tab and the account page, signed in at the stand-in.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "config/my_config.h"
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
 #include "network/api/dio_manager.h"
+#include "provider/database_provider.h"
 #include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
 #include "standin_server.h"
 #include "sync/sync_all.h"
+#include "ui/app/app_style.h"
 #include "ui/app/my_app.h"
 #include "ui/common/setting_row.h"
 #include "ui/index/avatar_image.h"
@@ -27,6 +30,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
@@ -374,6 +378,35 @@ private slots:
 
     // ---- the account page
 
+    // Values inside the rows draw in their muted colours: the Me tab's at 60 % of the body
+    // text, the account page's "未知" (an empty field) at 30 %.
+    void mutedValuesDrawInTheirColour()
+    {
+        root()->switchTab(4);
+        settle();
+        const ThemeData &t = AppStyle::theme();
+        auto faded = [&t](double alpha) {
+            QColor c = t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor;
+            c.setAlphaF(float(alpha));
+            return c;
+        };
+        auto check = [](QWidget *page, QLabel *label, const QColor &colour) {
+            QStringList wrong;
+            for (QLabel *l : shown::labelsNotInTheirColour(page))
+                wrong << l->text();
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+            const QColor background = shown::backgroundOf(label);
+        const QColor want = shown::over(colour, background);
+            const QColor ink = shown::inkOf(label);
+            QVERIFY2(shown::drawnIn(ink, colour, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
+        };
+        check(me(), meRow(QStringLiteral("跨平台"))->valueLabel(), faded(0.6));
+        UserInfoPage *page = openAccount();
+        QVERIFY(page);
+        QCOMPARE(value(page, QStringLiteral("性别")), QStringLiteral("未知"));
+        check(page, page->row(QStringLiteral("性别"))->valueLabel(), faded(0.3));
+    }
+
     void accountPageBeforeAndAfterTheAnswer()
     {
         server.setFault(kQuery, StandinServer::Fault::gate());
@@ -469,6 +502,38 @@ private slots:
         QTRY_COMPARE(ThemeWrapper::of<UserInfoProvider>().userName, QStringLiteral("新名"));
         QCOMPARE(me()->header()->nameLabel()->text(), QStringLiteral("新名"));
         QTRY_COMPARE(value(page, QStringLiteral("用户名")), QStringLiteral("新名"));
+    }
+
+    // The 15-unit limit takes a character whole or not at all: the name kept here and the
+    // one the server stores are the same text.
+    void nameWithAnEmojiAtTheLimit_data()
+    {
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("emoji as the 15th unit") << "abcdefghijklmn" << 14 << emoji << "abcdefghijklmn";
+        QTest::newRow("emoji as the 14th and 15th") << "abcdefghijklm" << 13 << emoji << "abcdefghijklm" + emoji;
+        QTest::newRow("pasted across the limit") << "" << 0 << "abcdefghijklmn" + emoji + "xyz" << "abcdefghijklmn";
+        QTest::newRow("typed in the middle") << "abcdefghijklmn" << 2 << emoji << "abcdefghijklmn";
+    }
+    void nameWithAnEmojiAtTheLimit()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        UserInfoPage *page = openAccount();
+        QTest::mouseClick(page->row(QStringLiteral("用户名")), Qt::LeftButton);
+        auto *field = top()->findChild<QLineEdit *>(QStringLiteral("DialogTextField"));
+        field->insert(start);
+        field->setCursorPosition(cursor);
+        field->insert(typed); // as a paste or an input method gives it: the character at once
+        QCOMPARE(field->text(), name);
+        clickTop("ConfirmButton");
+        QTRY_COMPARE(server.user(userId)->username, name);
+        QTRY_COMPARE(ThemeWrapper::of<UserInfoProvider>().userName, name);
     }
 
     void phoneRefused_data()
@@ -629,6 +694,94 @@ private slots:
         QVERIFY(!server.user(userId));
         QVERIFY(DialogRoute::openRoutes().isEmpty());
         QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
+    }
+
+    // "退出登录" when no copy of the rows never uploaded can be made (the database file's
+    // name leaves no room for the copy's name): the file goes aside, and the message that
+    // says where lies over the sign-in page.
+    void signOutWithoutRoomForTheCopyTellsWhere()
+    {
+        const QString path = env->dataDir() + QLatin1Char('/') + QString(221, QLatin1Char('d')) + QStringLiteral(".sqlite");
+        auto database = std::make_unique<DatabaseProvider>(path);
+        DatabaseProvider::setCurrentForTesting(database.get());
+        TodosCompanion c;
+        c.title = QStringLiteral("never uploaded");
+        c.parentIndexId = QString();
+        database->insertTodoCompanion(c);
+        QTRY_VERIFY_WITH_TIMEOUT(SyncAll::isIdle(), 15000);
+        // An edit that has not gone up yet.
+        database->database().connection().exec(QStringLiteral("UPDATE todos SET sync_state = 1;"));
+        UserInfoPage *page = openAccount();
+        QTest::mouseClick(page->logoutButton(), Qt::LeftButton);
+        clickTop("ConfirmButton");
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        settle();
+        const auto routes = DialogRoute::openRoutes();
+        QCOMPARE(routes.size(), 1);
+        const QString message = routes.first()->findChild<QLabel *>(QStringLiteral("DialogMessage"))->text();
+        QVERIFY2(message.contains(path + QStringLiteral(".moved-")), qPrintable(message));
+        QWidget *atCentre = app->childAt(app->rect().center());
+        QCOMPARE(DialogRoute::of(atCentre), routes.first());
+        QCOMPARE(database->database().readWith<int>(QStringLiteral("SELECT COUNT(*) FROM todos;"), {},
+                                                    [](db::Statement &st, const db::ColumnIndex &) {
+                                                        return st.step() ? int(st.columnInt(0)) : -1;
+                                                    }),
+                 0);
+        routes.first()->close();
+        DatabaseProvider::setCurrentForTesting(nullptr);
+    }
+
+    // The deletion's answer signs the deleted account out even when the account page was
+    // closed while the request was under way; it changes nothing once another account is in.
+    void deletionAnswerAfterThePageClosed_data()
+    {
+        QTest::addColumn<QString>("closeBy");
+        QTest::addColumn<bool>("otherAccount"); // signed out and another account in meanwhile
+        QTest::newRow("Esc") << "Esc" << false;
+        QTest::newRow("a click outside") << "click" << false;
+        QTest::newRow("another account in meanwhile") << "Esc" << true;
+    }
+    void deletionAnswerAfterThePageClosed()
+    {
+        QFETCH(QString, closeBy);
+        QFETCH(bool, otherAccount);
+        const QString path = QStringLiteral("/account/deleteAllAccount/v1");
+        QPointer<UserInfoPage> page = openAccount();
+        QVERIFY(page);
+        server.setFault(path, StandinServer::Fault::gate());
+        QTest::mouseClick(page->deleteAccountButton(), Qt::LeftButton);
+        for (int i = 0; i < 5; ++i)
+            clickTop("ConfirmButton");
+        QTRY_COMPARE(DioManager::instance().openCount(path), 1);
+        QCOMPARE(DialogRoute::openRoutes().size(), 1);
+        if (closeBy == QLatin1String("Esc"))
+            QTest::keyClick(top(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(top(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(!page);
+        QCOMPARE(app->home(), MyApp::Home::Index);
+        qint64 other = 0;
+        if (otherAccount) {
+            ThemeWrapper::of<UserInfoProvider>().logout();
+            QTRY_COMPARE(app->home(), MyApp::Home::Login);
+            other = server.seedUser(QStringLiteral("tok-other"), QStringLiteral("13900000004"), QStringLiteral("别人"));
+            SpUtil::saveData(SpKeys::token, QStringLiteral("tok-other"));
+            ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(other), QStringLiteral("别人"), QString(), false);
+            QTRY_COMPARE(app->home(), MyApp::Home::Index);
+        }
+        server.releaseGate(path);
+        QTRY_COMPARE(DioManager::instance().openCount(path), 0);
+        settle();
+        QVERIFY(!server.user(userId));
+        if (otherAccount) {
+            QCOMPARE(app->home(), MyApp::Home::Index);
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(other));
+            QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), int(other));
+            return;
+        }
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
+        QTRY_COMPARE(SpUtil::getData(SpKeys::token, "x"), QString());
     }
 
     // A sign-out that the server forces (20003) closes every page and dialog of the user

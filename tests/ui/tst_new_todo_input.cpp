@@ -2,6 +2,8 @@
 // the tag suggestions, the keys, and the overlay that opens and closes it.
 #include "todo_page_fixture.h"
 
+#include "shown_checks.h"
+
 #include "provider/global_setting_provider.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
@@ -517,6 +519,31 @@ private slots:
         QTRY_VERIFY(draft().category.has_value());
         QCOMPARE(draft().category->title, QStringLiteral("工作"));
         QCOMPARE(input()->listNameButton()->text(), QStringLiteral("工作"));
+    }
+
+    // A list's and a tag's title show as typed on the list button and in the tooltips.
+    void userTextShownAsTyped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("<b>工作</b>");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+        QTest::newRow("double ampersand") << QStringLiteral("a&&b");
+    }
+    void userTextShownAsTyped()
+    {
+        QFETCH(QString, title);
+        const Category list = f.addList(title);
+        f.db->insertTag(title, QString());
+        makeContainer(0);
+        open(0);
+        draft().setSelectedCategory(list);
+        QToolButton *name = input()->listNameButton();
+        QTRY_COMPARE(shown::buttonText(name->text()), title);
+        QVERIFY(!shown::hasMnemonic(name->text()));
+        QCOMPARE(shown::toolTip(name->toolTip()), title);
+        setText(QStringLiteral("#"));
+        QTRY_COMPARE(suggested(), QStringList{title});
+        QCOMPARE(shown::toolTip(input()->suggestions()->item(0)->toolTip()), title);
     }
 
     // The importance sheet sets the draft's level.

@@ -1,4 +1,5 @@
 // The settings pages of the Me tab: global settings, the reminder setup, about, help and platforms.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "config/my_config.h"
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QUrlQuery>
 #include <QToolButton>
@@ -208,6 +211,106 @@ private slots:
         QCOMPARE(switchesOn, 6);
         QCOMPARE(values, (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("霞鹜臻楷"),
                                       QStringLiteral("标准")}));
+    }
+
+    // Choosing a text size or a font applies at once to the page that is open: its title,
+    // its section titles and its rows.
+    void globalTextSizeAppliesAtOnce_data()
+    {
+        QTest::addColumn<int>("size");   // -1: not changed
+        QTest::addColumn<int>("family"); // -1: not changed
+        QTest::newRow("largest size") << 5 << -1;
+        QTest::newRow("smallest size") << 0 << -1;
+        QTest::newRow("the platform's font") << -1 << 0;
+    }
+    void globalTextSizeAppliesAtOnce()
+    {
+        QFETCH(int, size);
+        QFETCH(int, family);
+        auto *page = open<GlobalSettingPage>();
+        SettingRow *r = row(page, QStringLiteral("字号"));
+        QVERIFY(r);
+        struct Piece {
+            QLabel *label;
+            double size;
+            bool bold;
+        };
+        const QList<Piece> pieces{{page->titleLabel(), 18, true},
+                                  {page->findChild<QLabel *>(QStringLiteral("SettingSectionTitle")), 14, true},
+                                  {r->textLabel(), 14, false},
+                                  {r->valueLabel(), 14, false}};
+        QList<QFont> before;
+        for (const Piece &p : pieces) {
+            QVERIFY(p.label);
+            before << p.label->font();
+        }
+        auto &global = ThemeWrapper::of<GlobalSettingProvider>();
+        if (size >= 0)
+            global.saveFontSize(size);
+        if (family >= 0)
+            global.saveFontFamily(family);
+        QTRY_COMPARE(AppStyle::textScale(), AppStyle::textScaleFor(global.fontSize));
+        settle();
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QFont want = AppStyle::font(pieces[i].size, pieces[i].bold);
+            const QFont got = pieces[i].label->font();
+            QVERIFY2(got != before[i], qPrintable(pieces[i].label->text()));
+            QCOMPARE(got.pixelSize(), want.pixelSize());
+            QCOMPARE(got.family(), want.family());
+        }
+    }
+
+    // Muted and coloured texts inside tappable rows and boxes draw in their own colours, not
+    // in the text colour of the button that holds them.
+    void textsInsideButtonsKeepTheirColour_data()
+    {
+        QTest::addColumn<QString>("where");
+        for (const char *w : {"global value", "about version", "help note", "reminder open section"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void textsInsideButtonsKeepTheirColour()
+    {
+        QFETCH(QString, where);
+        const ThemeData &t = AppStyle::theme();
+        const QColor body = t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor;
+        auto faded = [body](double alpha) {
+            QColor c = body;
+            c.setAlphaF(float(alpha));
+            return c;
+        };
+        QWidget *page = nullptr;
+        QLabel *label = nullptr;
+        QColor colour;
+        if (where == QLatin1String("global value")) {
+            auto *p = open<GlobalSettingPage>();
+            page = p;
+            label = row(p, QStringLiteral("字号"))->valueLabel();
+            colour = faded(0.6);
+        } else if (where == QLatin1String("about version")) {
+            page = open<AboutPage>();
+            label = page->findChild<QLabel *>(QStringLiteral("VersionText"));
+            colour = faded(0.6);
+        } else if (where == QLatin1String("help note")) {
+            page = open<HelpPage>();
+            label = page->findChild<QLabel *>(QStringLiteral("FeedbackNote"));
+            colour = faded(0.3);
+        } else {
+            auto *p = open<NotificationPage>();
+            page = p;
+            QTest::mouseClick(p->wechatSection()->header(), Qt::LeftButton);
+            label = p->wechatSection()->titleLabel();
+            colour = t.secondary.isValid() ? t.secondary : t.primary;
+        }
+        QVERIFY(label);
+        settle();
+        QStringList wrong;
+        for (QLabel *l : shown::labelsNotInTheirColour(page))
+            wrong << l->text();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+        const QColor background = shown::backgroundOf(label);
+        const QColor want = shown::over(colour, background);
+        const QColor ink = shown::inkOf(label);
+        QVERIFY2(shown::drawnIn(ink, colour, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
     }
 
     void globalChoices_data()
@@ -501,6 +604,21 @@ private slots:
         }
     }
 
+    // The "检查更新" badge is as high as its text and padding, centred in its row.
+    void aboutBadgeKeepsItsHeight()
+    {
+        auto *page = open<AboutPage>();
+        auto *badge = page->findChild<QLabel *>(QStringLiteral("CheckUpdateBadge"));
+        SettingRow *row = page->row(QStringLiteral("软件版本"));
+        QVERIFY(badge && row);
+        QTRY_VERIFY(badge->isVisible());
+        const int natural = badge->fontMetrics().height() + 8; // 4 above and below
+        QVERIFY2(qAbs(badge->height() - natural) <= 2, qPrintable(QString::number(badge->height())));
+        QVERIFY(badge->height() < row->height());
+        const int centre = badge->mapTo(row, badge->rect().center()).y();
+        QVERIFY(qAbs(centre - row->height() / 2) <= 2);
+    }
+
     void aboutFooterFollowsTheClock()
     {
         Clock::setNowForTesting([] { return QDateTime(QDate(2031, 6, 1), QTime(9, 0)); });
@@ -537,6 +655,53 @@ private slots:
             QCOMPARE(launcher->launched.size(), 1);
             QCOMPARE(launcher->launched.first().scheme(), QStringLiteral("https"));
             QCOMPARE(launcher->launched.first().adjusted(QUrl::RemoveQuery), QUrl(address));
+        }
+    }
+
+    // The help page's box and texts wrap within the page's width at the standard and the
+    // largest text size: nothing runs past the visible width, nothing wrapped is cut below.
+    void helpTextsFitThePage_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("standard") << 2;
+        QTest::newRow("largest") << 5;
+    }
+    void helpTextsFitThePage()
+    {
+        QFETCH(int, fontSize);
+        ThemeWrapper::of<GlobalSettingProvider>().saveFontSize(fontSize);
+        settle();
+        auto *page = open<HelpPage>();
+        settle();
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const int visible = scroll->viewport()->width();
+        QVERIFY(visible > 0);
+        for (QWidget *w : {static_cast<QWidget *>(page->feedbackBox()),
+                           static_cast<QWidget *>(page->findChild<QLabel *>(QStringLiteral("FeedbackNote"))),
+                           static_cast<QWidget *>(page->answers())}) {
+            QVERIFY(w);
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            QVERIFY2(r.left() >= 0 && r.right() < visible,
+                     qPrintable(QStringLiteral("%1: %2..%3 of %4").arg(w->objectName()).arg(r.left()).arg(r.right()).arg(visible)));
+            if (w->hasHeightForWidth())
+                QVERIFY2(w->height() >= w->heightForWidth(w->width()), qPrintable(w->objectName()));
+        }
+    }
+
+    // The reminder page's step pictures (PNG and JPEG) are read by their formats' readers.
+    void reminderStepPicturesHavePixels()
+    {
+        auto *page = open<NotificationPage>();
+        const QList<QLabel *> pictures = page->findChildren<QLabel *>(QStringLiteral("StepPicture"));
+        QCOMPARE(pictures.size(), 2);
+        for (QLabel *picture : pictures) {
+            const QImage image = picture->pixmap().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 4)
+                for (int x = 0; x < image.width(); x += 4)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 16, qPrintable(picture->property("assetPath").toString()));
         }
     }
 

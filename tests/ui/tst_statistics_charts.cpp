@@ -6,8 +6,10 @@
 #include "ui/statistics/statistics_charts.h"
 #include "ui/statistics/statistics_choices.h"
 #include "ui/statistics/statistics_data.h"
+#include "ui/app/app_style.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 #include <limits>
 #include <numeric>
@@ -191,6 +193,11 @@ private slots:
         QTest::newRow("year 3000000") << int(BarKind::Year) << qint64(3000000) << qint64(2678400) << "0h" << "62h" << "744h";
         QTest::newRow("year huge") << int(BarKind::Year) << qint64(std::numeric_limits<qint64>::max()) << qint64(2678400)
                                    << "0h" << "62h" << "744h";
+        QTest::newRow("month huge") << int(BarKind::Month) << qint64(std::numeric_limits<qint64>::max())
+                                    << qint64(86400) << "0.0h" << "2.0h" << "24.0h";
+        QTest::newRow("month a step below huge") << int(BarKind::Month)
+                                                 << qint64(std::numeric_limits<qint64>::max() - 21599) << qint64(86400)
+                                                 << "0.0h" << "2.0h" << "24.0h";
         QTest::newRow("hour") << int(BarKind::Hour) << qint64(0) << qint64(3600) << "0m" << "5m" << "60m";
     }
     void tops()
@@ -351,6 +358,16 @@ private slots:
         QTest::newRow("just under 2 %") << Entries{{"a", 4900}, {"b", 99}} << QList<int>{0}
                                         << QStringList{"98.0%", "2.0%"} << QList<int>{0, 1};
         QTest::newRow("all 0") << Entries{{"a", 0}, {"b", 0}} << QList<int>{} << QStringList{} << QList<int>{};
+        // Totals beyond the 64-bit range still give every entry its share.
+        QTest::newRow("two of 5e18") << Entries{{"a", 5'000'000'000'000'000'000}, {"b", 5'000'000'000'000'000'000}}
+                                     << QList<int>{0, 1} << QStringList{"50.0%", "50.0%"} << QList<int>{0, 1};
+        QTest::newRow("largest and 1") << Entries{{"a", std::numeric_limits<qint64>::max()}, {"b", 1}, {"c", 100}}
+                                       << QList<int>{0} << QStringList{"100.0%", "0.0%"} << QList<int>{0, 1};
+        QTest::newRow("three largest") << Entries{{"a", std::numeric_limits<qint64>::max()},
+                                                  {"b", std::numeric_limits<qint64>::max()},
+                                                  {"c", std::numeric_limits<qint64>::max()}}
+                                       << QList<int>{0, 1, 2} << QStringList{"33.3%", "33.3%", "33.3%"}
+                                       << QList<int>{0, 1, 2};
         QTest::newRow("none") << Entries{} << QList<int>{} << QStringList{} << QList<int>{};
     }
     void distribution()
@@ -408,6 +425,104 @@ private slots:
         const QList<RankRow> rows = rankRows(sortedDistribution({{"a", 10000}, {"b", 2}}), 0);
         QCOMPARE(rows.at(1).fraction, 0.02);
         QCOMPARE(RankListWidget::barRect(rows.at(1), 1, 300).width(), 6.0);
+        // Times beyond 32 bits are written as they are.
+        QCOMPARE(rankRows({{"a", 5'000'000'000'000'000'000}}, 0).first().time, QStringLiteral("1388888888888888h53m"));
+    }
+
+    // Every axis label is drawn whole: its box holds the text's width and height, and lies
+    // inside the chart, also for the widest tops ("12.0h", "744h"), at the standard and the
+    // largest text size, in a chart of the usual size and a narrow one.
+    void axisLabelsAreWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("top");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("textScale");
+        for (const double scale : {1.1, 1.4})
+            for (const int width : {320, 200}) {
+                const QString tag = QStringLiteral(", %1 wide, text x%2").arg(width).arg(scale);
+                QTest::newRow(qPrintable(QStringLiteral("hours") + tag)) << int(BarKind::Hour) << kHourTop << width << scale;
+                QTest::newRow(qPrintable(QStringLiteral("month to 12.0h") + tag)) << int(BarKind::Month) << qint64(43200) << width << scale;
+                QTest::newRow(qPrintable(QStringLiteral("year to 744h") + tag)) << int(BarKind::Year) << qint64(2678400) << width << scale;
+            }
+    }
+    void axisLabelsAreWhole()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, top);
+        QFETCH(int, width);
+        QFETCH(double, textScale);
+        const double before = AppStyle::textScale();
+        AppStyle::set(AppStyle::theme(), AppStyle::fontFamily(), textScale);
+        const auto restore = qScopeGuard([before] { AppStyle::set(AppStyle::theme(), AppStyle::fontFamily(), before); });
+        BarChartWidget chart{BarKind(kind)};
+        chart.resize(width, width);
+        chart.setData(QList<qint64>(31, top / 2), top, 2023, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!chart.isAnimating(), 1000);
+        const BarChartLayout l = chart.chartLayout();
+        const QFontMetricsF fm(AppStyle::font(10));
+        const QRectF area(QPointF(0, 0), QSizeF(chart.size()));
+        QCOMPARE(l.leftLabels.first().text, leftLabel(BarKind(kind), 0));
+        QCOMPARE(l.leftLabels.last().text, leftLabel(BarKind(kind), double(top)));
+        for (const AxisLabel &a : l.leftLabels) {
+            QVERIFY2(fm.horizontalAdvance(a.text) <= a.rect.width() && fm.height() <= a.rect.height(), qPrintable(a.text));
+            QVERIFY2(area.contains(a.rect), qPrintable(a.text));
+        }
+        QVERIFY(!l.bottomLabels.isEmpty());
+        const bool turned = BarKind(kind) == BarKind::Hour;
+        for (const AxisLabel &a : l.bottomLabels) {
+            // A turned label's box stands as it is on the screen: the text runs upwards.
+            const double along = turned ? a.rect.height() : a.rect.width();
+            const double across = turned ? a.rect.width() : a.rect.height();
+            QVERIFY2(fm.horizontalAdvance(a.text) <= along && fm.height() <= across, qPrintable(a.text));
+            QVERIFY2(area.contains(a.rect), qPrintable(a.text));
+        }
+        // Neighbouring upright labels do not run into each other.
+        if (!turned)
+            for (int i = 1; i < l.bottomLabels.size(); ++i) {
+                const AxisLabel &a = l.bottomLabels.at(i - 1), &b = l.bottomLabels.at(i);
+                QVERIFY(a.rect.center().x() + fm.horizontalAdvance(a.text) / 2 <= b.rect.center().x() - fm.horizontalAdvance(b.text) / 2);
+            }
+        // Every bar stands inside the plot.
+        for (const QRectF &bar : l.bars)
+            QVERIFY(bar.left() >= l.plot.left() && bar.right() <= l.plot.right());
+    }
+
+    // The pie's whole ring and every badge lie inside the chart, also for sections pointing
+    // straight up and down and in a narrow column of a narrow window.
+    void pieRingAndBadgesAreWhole_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("chartWidth");
+        QTest::newRow("1440 window, 420 column") << 1440 << 420;
+        QTest::newRow("1440 window, 320 column") << 1440 << 320;
+        QTest::newRow("400 window, 230 column") << 400 << 230;
+    }
+    void pieRingAndBadgesAreWhole()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, chartWidth);
+        QWidget window;
+        window.resize(windowWidth, 900);
+        auto *pie = new PieChartWidget(&window);
+        pie->resize(chartWidth, pie->heightForWidth(chartWidth));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Two halves: the first one's middle points straight down, the second's straight up;
+        // then quarters for the sides.
+        for (const Entries &entries : {Entries{{"下", 100}, {"上", 100}},
+                                       Entries{{"a", 100}, {"b", 100}, {"c", 100}, {"d", 100}}}) {
+            pie->setData(sortedDistribution(entries), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!pie->isAnimating(), 1000);
+            const QRectF area(QPointF(0, 0), QSizeF(pie->size()));
+            const QPointF centre = area.center();
+            const double outer = pie->holeRadius() + kRingWidth;
+            QVERIFY(area.contains(QRectF(centre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer))));
+            const QList<PieSection> sections = pie->sections();
+            QCOMPARE(sections.size(), entries.size());
+            for (const PieSection &s : sections)
+                QVERIFY2(area.contains(s.badge), qPrintable(s.badgeText));
+        }
     }
 
     void palette()

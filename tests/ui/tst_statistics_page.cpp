@@ -117,7 +117,8 @@ class TstStatisticsPage : public QObject {
     QStringList lastFields()
     {
         QStringList out;
-        for (const auto &[name, value] : server().log(kPath).last().fields)
+        const auto log = server().log(kPath); // the fields below live in this copy
+        for (const auto &[name, value] : log.last().fields)
             out << name + QLatin1Char('=') + value;
         return out;
     }

@@ -358,6 +358,26 @@ private slots:
         QVERIFY(!picker->row(QStringLiteral("new"))->isSelected());
         QVERIFY(picker->selection().isEmpty());
     }
+
+    // The rename's name field takes no character beyond the tenth, wherever the caret is.
+    void renameFieldTakesNoEleventhCharacter()
+    {
+        const Tag work = addTag(QStringLiteral("work"));
+        TagPicker *picker = open({});
+        QTest::mouseClick(picker->row(QStringLiteral("work"))->editButton(), Qt::LeftButton);
+        DialogRoute *editor = top();
+        QVERIFY(editor && editor->content()->objectName() == QLatin1String("EditTagDialog"));
+        auto *field = editor->findChild<QLineEdit *>(QStringLiteral("EditNameField"));
+        QTest::keyClicks(field, QStringLiteral("abcdefghij"));
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        field->setCursorPosition(4);
+        QTest::keyClicks(field, QStringLiteral("y"));
+        QCOMPARE(field->text(), QStringLiteral("abcdefghij"));
+        clickNamed(editor, QStringLiteral("ConfirmButton"));
+        f.settle();
+        QCOMPARE(stored(work).title, QStringLiteral("abcdefghij"));
+    }
 };
 
 QTEST_MAIN(TstTagPicker)

@@ -132,6 +132,44 @@ private slots:
         QVERIFY(route->isClosed()); // the dial always closes
     }
 
+    // From the keyboard alone: the dial opens with the hours under the keys, Return and
+    // keypad Enter confirm; Return on a focused "取消" or "清除" presses that button.
+    void keysAlone_data()
+    {
+        QTest::addColumn<QString>("focus"); // empty: the hours
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<int>("cleared");
+        QTest::newRow("Return") << QString() << int(Qt::Key_Return) << 1 << 0;
+        QTest::newRow("keypad Enter") << QString() << int(Qt::Key_Enter) << 1 << 0;
+        QTest::newRow("取消 focused") << QStringLiteral("CancelButton") << int(Qt::Key_Return) << 0 << 0;
+        QTest::newRow("清除 focused") << QStringLiteral("ClearButton") << int(Qt::Key_Return) << 0 << 1;
+    }
+    void keysAlone()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, picked);
+        QFETCH(int, cleared);
+        Calls calls;
+        open(9, 30, calls);
+        DialogRoute *route = top();
+        QVERIFY(route);
+        QCOMPARE(window->focusWidget(), inTop<WheelPicker>(QStringLiteral("HourWheel")));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Down);
+        if (!focus.isEmpty()) {
+            auto *target = inTop<QPushButton>(focus);
+            for (int i = 0; i < 8 && window->focusWidget() != target; ++i)
+                QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            QCOMPARE(window->focusWidget(), target);
+        }
+        QTest::keyClick(window->focusWidget(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        const QList<QPair<int, int>> expected = picked ? QList<QPair<int, int>>{{10, 30}} : QList<QPair<int, int>>();
+        QCOMPARE(calls.picked, expected);
+        QCOMPARE(calls.cleared, cleared);
+        QVERIFY(route->isClosed());
+    }
+
     void turningAWheelEditsAndSelectsItsPart()
     {
         Calls calls;

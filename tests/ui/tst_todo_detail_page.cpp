@@ -3,6 +3,8 @@
 // the sub-task input and the leave step.
 #include "todo_page_fixture.h"
 
+#include "shown_checks.h"
+
 #include "provider/global_setting_provider.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
@@ -148,6 +150,29 @@ private slots:
         const QString inboxTask = f.addTask(QStringLiteral("收件"));
         select(inboxTask);
         QCOMPARE(page->barTitle(), S::of().inbox());
+    }
+
+    // The bar's tooltip (the list's or the parent's title) shows the title as typed.
+    void titleTooltipAsTyped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("<b>工作</b>");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+        QTest::newRow("double ampersand") << QStringLiteral("a&&b");
+    }
+    void titleTooltipAsTyped()
+    {
+        QFETCH(QString, title);
+        const Category list = f.addList(title);
+        const QString parent = f.addTask(title, QString(), QString(), list.categoryIndexId);
+        const QString child = f.addTask(QStringLiteral("子任务"), parent);
+        makePage();
+        select(parent);
+        QCOMPARE(page->barTitle(), title);
+        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
+        select(child);
+        QCOMPARE(page->barTitle(), title);
+        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
     }
 
     // ---- title and notes ----
@@ -662,6 +687,44 @@ private slots:
         f.settle();
         QVERIFY(!pages[2]->inputContainer()->input()->textEdit()->hasFocus());
         QVERIFY(!pages[0]->inputContainer()->input()->textEdit()->hasFocus());
+    }
+
+    // A task whose title and notes are each one run of 100,000 characters: the page on the
+    // current tab shows both whole; pages on hidden tabs follow the selection but lay the
+    // task out only once they are shown, and nothing is written back.
+    void hiddenPagesLayOutWhenShown()
+    {
+        const QString title(100000, QLatin1Char('t'));
+        const QString notes(100000, QLatin1Char('n'));
+        const QString key = f.addTask(title, QString(), notes);
+        auto *stack = new QStackedWidget(f.window.get());
+        stack->setGeometry(f.window->rect());
+        QList<TodoDetailPage *> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages << new TodoDetailPage(1, stack);
+            stack->addWidget(pages.last());
+        }
+        stack->setCurrentIndex(1);
+        f.show();
+        select(key);
+        settleDelivery();
+        QCOMPARE(pages[1]->face(), TodoDetailPage::Face::Task);
+        QCOMPARE(pages[1]->titleEdit()->toPlainText(), title);
+        QCOMPARE(pages[1]->contentEdit()->toPlainText(), notes);
+        for (int i : {0, 2}) {
+            QCOMPARE(pages[i]->shownKey(), key);
+            QCOMPARE(pages[i]->titleEdit()->toPlainText(), QString());
+            QCOMPARE(pages[i]->contentEdit()->toPlainText(), QString());
+        }
+        stack->setCurrentIndex(0);
+        f.settle();
+        QCOMPARE(pages[0]->face(), TodoDetailPage::Face::Task);
+        QCOMPARE(pages[0]->titleEdit()->toPlainText(), title);
+        QCOMPARE(pages[0]->contentEdit()->toPlainText(), notes);
+        QCOMPARE(pages[2]->titleEdit()->toPlainText(), QString());
+        QCOMPARE(stored(key)->title, title);
+        QCOMPARE(stored(key)->content, notes);
+        QCOMPARE(appendedUpdates(), 0);
     }
 
     // Opened from the calendar (id 4) in a dialog: Esc on a sub-task shows the parent and

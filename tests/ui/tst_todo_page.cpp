@@ -1,5 +1,6 @@
 // The task tab: date groups, rows, the quick add, the group actions, the chooser with its
 // counts and its list and tag editors, the colour picker and the header of the pull.
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "custom_libs/upload_header.h"
@@ -430,6 +431,24 @@ private slots:
         QCOMPARE(stored(keys.at(2)).title, QStringLiteral("三"));
     }
 
+    // The group bars inside the list draw their title white and their chip's text in its
+    // colour, not in the list's text colour.
+    void groupBarTextsKeepTheirColours()
+    {
+        add(QStringLiteral("过期"), QDate(2024, 2, 20));
+        TodoPage *page = openPage();
+        settle(12);
+        auto *bar = page->listView()->findChild<GroupTitleBarWidget *>();
+        QVERIFY(bar);
+        QStringList wrong;
+        for (QLabel *l : shown::labelsNotInTheirColour(page))
+            wrong << l->text();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+        const QColor background = shown::backgroundOf(bar->titleLabel());
+        const QColor ink = shown::inkOf(bar->titleLabel());
+        QVERIFY2(shown::drawnIn(ink, Qt::white, background), qPrintable(ink.name()));
+    }
+
     void moveOverdueToToday()
     {
         const QString a = add(QStringLiteral("过期"), QDate(2024, 2, 20));
@@ -672,6 +691,111 @@ private slots:
         QCOMPARE(color, QStringLiteral("ff2196f3"));
     }
 
+    // The name field's limit is on what the user adds: a full field takes no further
+    // character wherever the caret stands, a paste takes what fits whole, and a longer
+    // starting name shows whole, comes back unchanged and may only shrink until it fits.
+    void nameFieldLimit_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("caret");     // -1: everything selected
+        QTest::addColumn<QString>("keys");  // typed, "\b" for Backspace
+        QTest::addColumn<QString>("paste"); // inserted after the keys, as a paste does
+        QTest::addColumn<QString>("expected");
+        const QString full = QStringLiteral("abcdefghij");
+        const QString tag = QStringLiteral("programminglog");
+        QTest::newRow("full, caret at the start") << full << 0 << "x" << "" << full;
+        QTest::newRow("full, caret inside") << full << 4 << "x" << "" << full;
+        QTest::newRow("full, caret at the end") << full << 10 << "x" << "" << full;
+        QTest::newRow("full, paste") << full << 4 << "" << "xy" << full;
+        QTest::newRow("paste at the end of a shorter text") << "abc" << 3 << "" << "defghijklmn" << full;
+        QTest::newRow("paste before a shorter text") << "abc" << 0 << "" << "XYZWVUTSRQ" << "XYZWVUTabc";
+        QTest::newRow("paste of a pair that does not fit whole")
+            << QStringLiteral("一二三四五六七八九") << 9 << "" << QString::fromUtf8("😀") << QStringLiteral("一二三四五六七八九");
+        QTest::newRow("long start, untouched") << tag << 14 << "" << "" << tag;
+        QTest::newRow("long start, typing refused") << tag << 14 << "x" << "" << tag;
+        QTest::newRow("long start, typing at the start refused") << tag << 0 << "x" << "" << tag;
+        QTest::newRow("long start, paste refused") << tag << 3 << "" << "x" << tag;
+        QTest::newRow("long start, deleting") << tag << 14 << "\b\b" << "" << "programmingl";
+        QTest::newRow("long start, deleted to the limit") << tag << 14 << "\b\b\b\bx" << "" << "programmin";
+        QTest::newRow("long start, deleted below the limit") << tag << 14 << "\b\b\b\b\bxy" << "" << "programmix";
+        QTest::newRow("long start, replaced whole") << tag << -1 << "x" << "" << "x";
+    }
+    void nameFieldLimit()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, caret);
+        QFETCH(QString, keys);
+        QFETCH(QString, paste);
+        QFETCH(QString, expected);
+        QString name;
+        DialogUtil::showEditTagDialog(
+            window.get(), QString(), {}, [&](const QString &n, const QString &) { name = n; },
+            QStringLiteral("修改名称"), QStringLiteral("ff3dc69b"), start);
+        auto *field = top()->findChild<QLineEdit *>(QStringLiteral("EditNameField"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), start);
+        if (caret < 0)
+            field->selectAll();
+        else
+            field->setCursorPosition(caret);
+        for (const QChar c : keys) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, QString(c));
+        }
+        if (!paste.isEmpty())
+            field->insert(paste);
+        QCOMPARE(field->text(), expected);
+        clickButton(QStringLiteral("ConfirmButton"));
+        QCOMPARE(name, expected);
+    }
+
+    // "修改名称" on a list or tag whose name is longer than the field takes (a #hashtag
+    // tag, a name from another device), to change only the colour: the name stays whole.
+    void recolouringKeepsALongName_data()
+    {
+        QTest::addColumn<bool>("isTag");
+        QTest::newRow("tag") << true;
+        QTest::newRow("list") << false;
+    }
+    void recolouringKeepsALongName()
+    {
+        QFETCH(bool, isTag);
+        const QString title = QStringLiteral("programminglog");
+        db->insertCategory(title, QStringLiteral("ff3dc69b"), QStringLiteral("long"));
+        db->insertTag(title, QStringLiteral("ff3dc69b"));
+        CategorySelectOptions o;
+        o.enableTag = true;
+        SelectedCategoryTagWidget *w = openChooser(o);
+        if (isTag)
+            w->longPressTag(tag(title));
+        else
+            w->longPressCategory(list(QStringLiteral("long")), std::nullopt);
+        clickButton(QStringLiteral("ConfirmButton")); // "修改"
+        DialogRoute *editor = top();
+        auto *field = editor->findChild<QLineEdit *>(QStringLiteral("EditNameField"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), title);
+        click(editor->findChild<QAbstractButton *>(QStringLiteral("EditColorDot")));
+        auto *picker = top()->findChild<ColorPickerDialog *>();
+        QVERIFY(picker);
+        click(picker->swatch(ColorPickerDialog::materialPrimaries().indexOf(0xFF2196F3)));
+        top()->close();
+        settle();
+        QCOMPARE(top(), editor);
+        clickButton(QStringLiteral("ConfirmButton"));
+        settle();
+        if (isTag) {
+            QCOMPARE(tag(title).title, title);
+            QCOMPARE(tag(title).color, QStringLiteral("ff2196f3"));
+            QCOMPARE(tag(QStringLiteral("programmin")).tagIndexId, QString());
+        } else {
+            QCOMPARE(list(QStringLiteral("long")).title, title);
+            QCOMPARE(list(QStringLiteral("long")).color, QStringLiteral("ff2196f3"));
+        }
+    }
+
     void colorWheel_data()
     {
         QTest::addColumn<QPointF>("direction"); // from the centre, in radii
@@ -729,6 +853,35 @@ private slots:
         clickButton(QStringLiteral("ConfirmButton"));
         QVERIFY(answered);
         QCOMPARE(parent->categoryIndexId, QStringLiteral("life"));
+    }
+
+    // A list's title shows as typed on the page's title button and on the list editor's
+    // parent chip: no "&" taken for a mnemonic, no Alt shortcut made of it.
+    void listTitleOnButtons_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("<b>工作</b>");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+        QTest::newRow("double ampersand") << QStringLiteral("a&&b");
+    }
+    void listTitleOnButtons()
+    {
+        QFETCH(QString, title);
+        db->insertCategory(title, QString(), QStringLiteral("work"));
+        db->setSelectedCategory(list(QStringLiteral("work")));
+        TodoPage *page = openPage();
+        settle(12);
+        QCOMPARE(page->titleText(), title);
+        QCOMPARE(shown::buttonText(page->titleButton()->text()), title);
+        QVERIFY(!shown::hasMnemonic(page->titleButton()->text()));
+
+        EditCategoryOptions o;
+        o.parentCategory = list(QStringLiteral("work"));
+        DialogUtil::showEditCategoryDialog(window.get(), QString(), {}, {}, QStringLiteral("新建清单"), o);
+        auto *chip = top()->findChild<QAbstractButton *>(QStringLiteral("ParentChip"));
+        QVERIFY(chip);
+        QCOMPARE(shown::buttonText(chip->text()), title);
+        QVERIFY(!shown::hasMnemonic(chip->text()));
     }
 
     void deleteAndRenameFromTheChooser()

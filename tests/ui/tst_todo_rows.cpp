@@ -17,7 +17,9 @@
 #include "db/list_tag_daos.h"
 #include "db/table_info.h"
 #include "utils/sp_util.h"
+#include "ui/todo/task_row_painting.h"
 #include "ui/todo/todo_list_view.h"
+#include "ui/todo/todo_tag_widget.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
@@ -330,6 +332,31 @@ private slots:
         followList();
         settle();
         QCOMPARE(paintOfTodo(key).checkFill, fill);
+    }
+
+    // A chip is as wide as its whole title: nothing is cut while the row has room.
+    void tagChipsShowWholeTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        for (const char *t : {"home", "work", "hobby", "Kestu", "学习", "R&D", "tag 12"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void tagChipsShowWholeTitles()
+    {
+        QFETCH(QString, title);
+        const QString key = add({QStringLiteral("带标签"), {}, -1, 0, {}, {}, {}, {title}});
+        makeView(TodoListModel::RowStyle::List);
+        followList();
+        settle();
+        const TodoRowPaint r = paintOfTodo(key);
+        QCOMPARE(r.chips, QStringList{title});
+        QCOMPARE(TaskRowPainting::chipText(title, r.chipRects.first(), 11), title);
+        // The chip widget of the detail page, at the width it asks for.
+        Tag tag;
+        tag.title = title;
+        TodoTagWidget chip(tag);
+        chip.resize(chip.sizeHint());
+        QCOMPARE(chip.shownText(), title);
     }
 
     void tagsOrListTitle()

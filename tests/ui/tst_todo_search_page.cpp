@@ -10,10 +10,15 @@
 #include "ui/todo/todo_search_page.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
+#include "shown_text.h"
 
 #include <QAbstractButton>
+#include <QHelpEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -66,7 +71,7 @@ private:
     {
         QStringList out;
         for (auto *b : page->record()->entryButtons())
-            out << b->text();
+            out << shown_text::onButton(b->text());
         return out;
     }
 
@@ -102,6 +107,45 @@ private slots:
         QCOMPARE(page->face(), TodoSearchPage::Face::History);
         QCOMPARE(historyShown(), shown);
         QCOMPARE(page->record()->clearButton() != nullptr, !shown.isEmpty());
+    }
+
+    // Past searches show as typed: "&" is no shortcut mark, markup is text.
+    void historyShowsTextAsTyped()
+    {
+        const QStringList texts{QStringLiteral("R&D"), QStringLiteral("a&&b"), QStringLiteral("<b>x</b>")};
+        (void)SpUtil::saveData(SpKeys::searchText, texts.join(QLatin1Char(',')) + QLatin1Char(','));
+        makePage();
+        QCOMPARE(historyShown(), texts);
+        for (auto *b : page->record()->entryButtons())
+            QVERIFY2(QKeySequence::mnemonic(b->text()).isEmpty(), qPrintable(b->text()));
+    }
+
+    // A past search longer than the window is cut, not laid out at its length: the window
+    // keeps the size it was given, and the whole text shows on hover.
+    void longHistoryEntryKeepsTheWindowSize()
+    {
+        const QString longText = QString(100, QChar(0x957F)) + QStringLiteral("<b>&</b>");
+        (void)SpUtil::saveData(SpKeys::searchText, QStringLiteral("a,") + longText + QLatin1Char(','));
+        QWidget top;
+        auto *column = new QVBoxLayout(&top);
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new TodoSearchPage(false);
+        column->addWidget(page);
+        top.resize(400, 500);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        f.settle();
+        QCOMPARE(top.size(), QSize(400, 500));
+        QVERIFY(top.minimumSizeHint().width() <= 400);
+        QAbstractButton *entry = page->record()->entryButtons().at(1);
+        QVERIFY(entry->width() <= 400);
+        QVERIFY(entry->visibleRegion() == QRegion(entry->rect()));
+        const QPoint at = entry->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, entry->mapToGlobal(at));
+        QCoreApplication::sendEvent(entry, &help);
+        QCOMPARE(shown_text::inToolTip(QToolTip::text()), longText);
+        QToolTip::hideText();
+        page = nullptr;
     }
 
     void clearHistory()

@@ -17,6 +17,7 @@ public:
 
 #include "generated/l10n.h"
 #include "provider/theme_state_provider.h"
+#include "provider/user_info_provider.h"
 #include "ui/app/app_style.h"
 #include "ui/common/setting_row.h"
 #include "ui/common/switch_button.h"
@@ -29,8 +30,14 @@ public:
 #include "utils/events.h"
 #include "utils/media_util.h"
 #include "utils/page_util.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
+
+#include "shown_text.h"
 
 #include <QAudioDecoder>
+#include <QKeySequence>
+#include <QSet>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +156,61 @@ private slots:
         QVERIFY(!page->isPictureTurning());
     }
 
+    // Before anything has started or refreshed the page, the chip already shows, whole, at
+    // the smallest window and a large one.
+    void chipAndPictureShowFromTheStart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest window") << QSize(400, 470);
+        QTest::newRow("1440 x 900") << QSize(1440, 870);
+    }
+    void chipAndPictureShowFromTheStart()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        window.resize(size);
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto *fresh = new TomatoPage;
+        box->addWidget(fresh);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAbstractButton *chip = fresh->todoChip();
+        QVERIFY(chip->isVisible());
+        QVERIFY(chip->width() >= chip->sizeHint().width());
+        QVERIFY(chip->visibleRegion() == QRegion(chip->rect()));
+        QCOMPARE(chip->text(), QStringLiteral("专注"));
+    }
+
+    // The white-noise circle shows the chosen track's WebP picture: many colours inside the
+    // ring, not an empty circle.
+    void whiteNoisePictureHasPixels()
+    {
+        const QImage circle = page->whiteNoisePicture()->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 10; y < 40; ++y)
+            for (int x = 10; x < 40; ++x)
+                colours.insert(circle.pixel(QPoint(x, y) * circle.devicePixelRatio()));
+        QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    }
+
+    // The chip shows the task's title as typed: "&" is no shortcut mark.
+    void chipShowsTheTitleAsTyped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("R&D") << QStringLiteral("R&D");
+        QTest::newRow("a&&b") << QStringLiteral("a&&b");
+        QTest::newRow("markup") << QStringLiteral("<b>x</b>");
+    }
+    void chipShowsTheTitleAsTyped()
+    {
+        QFETCH(QString, title);
+        const QString key = f->sync->db->insertTodoCompanion(SyncFixture::newTodo(title));
+        f->sync->db->setSelectedTodo(f->sync->todo(key));
+        QCOMPARE(shown_text::onButton(page->todoChip()->text()), title);
+        QVERIFY(QKeySequence::mnemonic(page->todoChip()->text()).isEmpty());
+    }
+
     // The chip opens the task chooser: a task chosen is credited, "清除" goes back to "专注".
     void todoChip()
     {
@@ -175,6 +237,33 @@ private slots:
         QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, sheet->clearRect().center());
         QCoreApplication::processEvents();
         QVERIFY(!f->sync->db->selectedTodo);
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
+    }
+
+    // Sign-out forgets the task the timer credits: after the next sign-in the chip offers
+    // no task of the account that left, and a focus credits none.
+    void signOutForgetsTheFocusTask()
+    {
+        const QString key = f->sync->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("写报告")));
+        f->sync->db->setSelectedTodo(f->sync->todo(key));
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("写报告"));
+        auto &user = ThemeWrapper::of<UserInfoProvider>();
+        user.logout();
+        QVERIFY(!f->sync->db->selectedTodo);
+        QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
+
+        const qint64 other = f->sync->server->seedUser(QStringLiteral("tok-other"), QStringLiteral("13900000002"));
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-other"));
+        user.saveUserInfo(int(other), QStringLiteral("另一个"), QString(), false);
+        page->mainButton()->click();
+        QCOMPARE(f->tick(60), 60);
+        page->mainButton()->click(); // a pause writes the record so far
+        QCoreApplication::processEvents();
+        QVERIFY(TomatoFixture::toastText() != DatabaseProvider::deletedEventText());
+        const auto rows = f->records();
+        QVERIFY(!rows.isEmpty());
+        for (const Tomato &t : rows)
+            QCOMPARE(t.todoIndexId, QString());
         QCOMPARE(page->todoChip()->text(), QStringLiteral("专注"));
     }
 

@@ -629,6 +629,22 @@ private slots:
         QCOMPARE(sounds().size(), 1);
     }
 
+    // A task on the board twice in one period is one row with each of its tags once.
+    void taskWithTwoEntriesShowsEachTagOnce()
+    {
+        const QString key = addTask(QStringLiteral("key task"), false, 0, 0, {QStringLiteral("work"), QStringLiteral("home")});
+        addVelk(key, 2, at(QDate(2024, 5, 13)));
+        addVelk(key, 2, at(QDate(2024, 5, 14)));
+        makePage();
+        VelkRowList *rows = page->block(2)->rowList();
+        QCOMPARE(rows->todoModel()->rowCount(), 1);
+        const TodoRowPaint r = rows->velkDelegate()->describe(rows->rowOption(0), rows->todoModel()->index(0));
+        QStringList chips = r.chips;
+        chips.sort();
+        QCOMPARE(chips, (QStringList{QStringLiteral("home"), QStringLiteral("work")}));
+        QCOMPARE(r.chipRects.size(), 2);
+    }
+
     void rowMenu_data()
     {
         QTest::addColumn<bool>("overdue");

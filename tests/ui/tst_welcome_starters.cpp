@@ -360,6 +360,27 @@ private slots:
         QCOMPARE(app->home(), MyApp::Home::Index);
     }
 
+    // Every starter tile shows its title and its repeat text whole while the tile has room
+    // for both, from the planner's narrowest window up.
+    void page8TilesShowWholeTexts_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {400, 600, 900, 1200, 1440})
+            QTest::addRow("%d", w) << w;
+    }
+    void page8TilesShowWholeTexts()
+    {
+        QFETCH(int, width);
+        SpUtil::saveData(SpKeys::welcomePage74, true);
+        start(width);
+        QVERIFY(page8());
+        settle();
+        for (TodoExampleWidget *tile : page8()->tiles()) {
+            const QStringList whole{tile->option().companion.title.value_or(QString()), tile->option().repeatText};
+            QCOMPARE(tile->shownTexts(), whole);
+        }
+    }
+
     // The tiles paint in the chosen theme: secondary while chosen, card colour otherwise.
     void tilesPaintTheirChoice()
     {

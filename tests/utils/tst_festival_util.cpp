@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <ctime>
+#include <limits>
 
 using Rule = FestivalUtil::RepeatRule;
 using MaybeDate = std::optional<QDate>;
@@ -182,6 +183,10 @@ private slots:
         QTest::newRow("last rest day") << QDate(2022, 10, 7) << 1;
         QTest::newRow("last make-up day") << QDate(2022, 10, 9) << 2;
         QTest::newRow("invalid") << QDate() << 0;
+        // Far years: their yyyymmdd does not fit an int (2021 + 2^28 would wrap onto 2021-10-01).
+        QTest::newRow("year 2021 + 2^28") << QDate(2021 + (1 << 28), 10, 1) << 0;
+        QTest::newRow("first day there is") << QDate(std::numeric_limits<int>::min(), 1, 1) << 0;
+        QTest::newRow("last day there is") << QDate(std::numeric_limits<int>::max(), 12, 31) << 0;
     }
     void restState()
     {

@@ -1,11 +1,13 @@
 #include "config/my_config.h"
 #include "generated/l10n.h"
 #include "responsive.h"
+#include "shown_checks.h"
 #include "test_env.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
 #include "utils/convert_util.h"
 #include "utils/generate_util.h"
+#include "utils/shown_text.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
@@ -30,6 +32,8 @@ private slots:
     void breakpoints();
     void containerFollowsOfferedWidth();
     void configFileOverridesDefaults();
+    void shownTextKeepsUserText_data();
+    void shownTextKeepsUserText();
 };
 
 // A check that fails early leaves no phone pose or fixed clock to the tests after it.
@@ -248,6 +252,28 @@ void TestFoundationUtils::configFileOverridesDefaults()
     qunsetenv("KESTU_CONFIG");
     MyConfig::reload();
     QCOMPARE(MyConfig::instance().serverBaseUrl, TestEnv::loopbackBase()); // the private kestu.conf again
+}
+
+
+// User text on a tooltip or a button shows as typed: no markup read, no mnemonic taken.
+void TestFoundationUtils::shownTextKeepsUserText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup") << QStringLiteral("<b>工作</b>");
+    QTest::newRow("ampersand") << QStringLiteral("R&D");
+    QTest::newRow("double ampersand") << QStringLiteral("a&&b");
+    QTest::newRow("entity") << QStringLiteral("<i>x</i> &amp; y");
+    QTest::newRow("spaces and lines") << QStringLiteral("<u>a</u>  b\nc");
+    QTest::newRow("plain") << QStringLiteral("买菜");
+}
+
+void TestFoundationUtils::shownTextKeepsUserText()
+{
+    QFETCH(QString, text);
+    QCOMPARE(shown::toolTip(ShownText::toolTip(text)), text);
+    const QString button = ShownText::buttonText(text);
+    QCOMPARE(shown::buttonText(button), text);
+    QVERIFY(!shown::hasMnemonic(button));
 }
 
 QTEST_MAIN(TestFoundationUtils)

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -83,6 +84,9 @@ private slots:
                                                         {3599, "59m"},   {3600, "1h0m"}, {3661, "1h1m"}, {5400, "1h30m"}};
         for (const auto &[secs, text] : s2)
             QCOMPARE(MyTimeUtil::seconds2Str(secs), QString::fromLatin1(text));
+        // Beyond 32 bits (a focus length summed over years, a server's figure).
+        QCOMPARE(MyTimeUtil::seconds2Str(qint64(1) << 40), QStringLiteral("305419896h36m"));
+        QCOMPARE(MyTimeUtil::seconds2Str(std::numeric_limits<qint64>::max()), QStringLiteral("2562047788015215h30m"));
         QCOMPARE(MyTimeUtil::timeMMSSEs(59), QStringLiteral("00:59"));
         QCOMPARE(MyTimeUtil::timeMMSSEs(600), QStringLiteral("10:00"));
         QCOMPARE(MyTimeUtil::timeMMSSEs(6000), QStringLiteral("100:00"));
@@ -91,6 +95,49 @@ private slots:
         QCOMPARE(MyTimeUtil::timeHHMM(9, 5), QStringLiteral("09:05"));
         QCOMPARE(MyTimeUtil::getTimeStr(2021, 3, 5), QStringLiteral("2021-03-05"));
         QCOMPARE(MyTimeUtil::getTimeStr(2021, 3, 0), QString());
+    }
+
+    // Impossible days roll over; sums past the ends of int or of the calendar stay exact
+    // or stop at the calendar's first or last day.
+    void toDate_data()
+    {
+        constexpr int kMax = std::numeric_limits<int>::max();
+        constexpr int kMin = std::numeric_limits<int>::min();
+        const QDate last(kMax, 12, 31);
+        const QDate first(kMin, 1, 1);
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("plain") << 2021 << 3 << 10 << QDate(2021, 3, 10);
+        QTest::newRow("Feb 30") << 2021 << 2 << 30 << QDate(2021, 3, 2);
+        QTest::newRow("month 13") << 2021 << 13 << 1 << QDate(2022, 1, 1);
+        QTest::newRow("month 0") << 2021 << 0 << 1 << QDate(2020, 12, 1);
+        QTest::newRow("day 0") << 2021 << 3 << 0 << QDate(2021, 2, 28);
+        QTest::newRow("last day there is") << kMax << 12 << 31 << last;
+        QTest::newRow("year 2^31-1, month 13") << kMax << 13 << 1 << last;
+        QTest::newRow("year 2^31-1, day 32 of December") << kMax << 12 << 32 << last;
+        QTest::newRow("first day there is") << kMin << 1 << 1 << first;
+        QTest::newRow("year -2^31, month 0") << kMin << 0 << 1 << first;
+        QTest::newRow("month -2^31") << 2021 << kMin << 1 << QDate(-178954950, 4, 1);
+        QTest::newRow("month 2^31-1") << 2021 << kMax << 1 << QDate(178958991, 7, 1);
+        QTest::newRow("day -2^31") << 2021 << 1 << kMin << QDate(2021, 1, 1).addDays(qint64(kMin) - 1);
+        QTest::newRow("day 2^31-1") << 2021 << 1 << kMax << QDate(2021, 1, 1).addDays(qint64(kMax) - 1);
+    }
+    void toDate()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(QDate, date);
+        QCOMPARE(MyTimeUtil::toDate(year, month, day), date);
+    }
+    // A date past the calendar's end is far in the future, not in the past.
+    void dayWordsOfTheFarFuture()
+    {
+        constexpr int kMax = std::numeric_limits<int>::max();
+        const QString word = MyTimeUtil::getTodoDateStr2(kMax, 13, 1, false);
+        QVERIFY2(word.endsWith(QStringLiteral("天后")), qPrintable(word));
     }
 
     void dayWords_data()

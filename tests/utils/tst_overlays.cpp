@@ -23,11 +23,13 @@
 #include "utils/url_util.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <memory>
 
@@ -73,6 +75,38 @@ private:
     {
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p);
         QCoreApplication::processEvents();
+    }
+    void resizeWindow(const QSize &size)
+    {
+        window->resize(size);
+        app->resize(size);
+        QCoreApplication::processEvents();
+    }
+    // Nothing of `w` is hidden by the panel, the list's scrolling or the window's edge.
+    static bool wholeInView(QWidget *w) { return w->visibleRegion() == QRegion(w->rect()); }
+    static void wheel(QWidget *target, int angle)
+    {
+        const QPointF pos(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &e);
+    }
+    // Turns the wheel over the list (down: a negative angle) until `row` is whole in view.
+    static bool scrollIntoView(QWidget *row)
+    {
+        QWidget *viewport = row->parentWidget()->parentWidget();
+        for (int i = 0; i < 400 && !wholeInView(row); ++i) {
+            wheel(viewport, -120);
+            QCoreApplication::processEvents();
+        }
+        return wholeInView(row);
+    }
+    QList<QAbstractButton *> selectionRows()
+    {
+        QList<QAbstractButton *> out;
+        while (auto *row = inTop<QAbstractButton>(QStringLiteral("SelectionRow%1").arg(out.size())))
+            out << row;
+        return out;
     }
 
 private slots:
@@ -308,6 +342,113 @@ private slots:
         }
     }
 
+    // Return and keypad Enter press the focused button, which runs its own callback.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("取消, Return") << QStringLiteral("CancelButton") << int(Qt::Key_Return) << QStringLiteral("cancel");
+        QTest::newRow("取消, keypad Enter") << QStringLiteral("CancelButton") << int(Qt::Key_Enter)
+                                          << QStringLiteral("cancel");
+        QTest::newRow("确定, Return") << QStringLiteral("ConfirmButton") << int(Qt::Key_Return) << QStringLiteral("ok");
+        QTest::newRow("确定, keypad Enter") << QStringLiteral("ConfirmButton") << int(Qt::Key_Enter)
+                                          << QStringLiteral("ok");
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        QStringList called;
+        SimpleDialogOptions o;
+        o.onOKCallback = [&] { called << QStringLiteral("ok"); };
+        o.onCancelCallback = [&] { called << QStringLiteral("cancel"); };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        // Tab reaches the button.
+        auto *target = inTop<QPushButton>(button);
+        QVERIFY(target);
+        for (int i = 0; i < 5 && window->focusWidget() != target; ++i)
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(window->focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(called, QStringList{expected});
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    // A dialog is modal for the keys too: Tab and Shift+Tab go round its own buttons only.
+    void tabStaysInsideTheDialog()
+    {
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), SimpleDialogOptions{});
+        QStringList reached;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(window->focusWidget(), i < 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+            QWidget *f = window->focusWidget();
+            QVERIFY2(f && top()->isAncestorOf(f), f ? qPrintable(f->objectName()) : "none");
+            reached << f->objectName();
+        }
+        QCOMPARE(reached, (QStringList{"CancelButton", "ConfirmButton", "CancelButton", "ConfirmButton",
+                                       "CancelButton", "ConfirmButton"}));
+    }
+
+    // With no button focused, Return presses the confirming button; a destructive one never.
+    void enterWithoutAFocusedButton_data()
+    {
+        QTest::addColumn<QString>("textCancel");
+        QTest::addColumn<QString>("textOK");
+        QTest::addColumn<QString>("expected"); // empty: nothing runs, the dialog stays
+        QTest::newRow("确定") << QStringLiteral("取消") << QStringLiteral("确定") << QStringLiteral("ok");
+        QTest::newRow("修改 beside 删除") << QStringLiteral("删除") << QStringLiteral("修改") << QStringLiteral("ok");
+        QTest::newRow("确认注销") << QStringLiteral("取消") << QStringLiteral("确认注销") << QString();
+        QTest::newRow("删除") << QStringLiteral("取消") << QStringLiteral("删除") << QString();
+    }
+    void enterWithoutAFocusedButton()
+    {
+        QFETCH(QString, textCancel);
+        QFETCH(QString, textOK);
+        QFETCH(QString, expected);
+        QStringList called;
+        SimpleDialogOptions o;
+        o.textCancel = textCancel;
+        o.textOK = textOK;
+        o.onOKCallback = [&] { called << QStringLiteral("ok"); };
+        o.onCancelCallback = [&] { called << QStringLiteral("cancel"); };
+        DialogUtil::showSimpleDialog(app, QStringLiteral("m"), QStringLiteral("t"), o);
+        QCOMPARE(window->focusWidget(), top());
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+        QCOMPARE(called, expected.isEmpty() ? QStringList() : QStringList{expected});
+        QCOMPARE(DialogRoute::openRoutes().isEmpty(), !expected.isEmpty());
+    }
+
+    // Return in the text field presses "确定" once: an empty field is refused once, a text is
+    // handed over once.
+    void enterInTheTextFieldConfirmsOnce()
+    {
+        QStringList confirmed;
+        int toasts = 0;
+        DialogUtil::showTextFieldDialog(app, nullptr, [&](const QString &t) { confirmed << t; }, QStringLiteral("t"));
+        auto *field = inTop<QLineEdit>(QStringLiteral("DialogTextField"));
+        QVERIFY(field);
+        QCOMPARE(window->focusWidget(), field);
+        struct Counter : QObject {
+            int *n;
+            explicit Counter(int *c) : n(c) { qApp->installEventFilter(this); }
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show && o->objectName() == QLatin1String("Toast"))
+                    ++*n;
+                return false;
+            }
+        } counter(&toasts);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(toasts, 1);
+        QCOMPARE(toastText(), QStringLiteral("输入不能为空"));
+        QTest::keyClicks(field, QStringLiteral("name & more"));
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(confirmed, QStringList{QStringLiteral("name & more")});
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
     void textDialogRefusesEmptyInputAndHonoursItsLimit()
     {
         QStringList confirmed;
@@ -421,6 +562,72 @@ private slots:
                                                          {QStringLiteral("雨"), QStringLiteral("海")}, cb);
         clickAt(QPoint(5, 5));
         QCOMPARE(chosen, -1); // dismissed: nothing called
+    }
+
+    // A list taller than its panel scrolls: every row keeps its 60, the wheel brings a row far
+    // down into view, and a real click on its middle chooses that row; the arrow keys move
+    // the focus from row to row, keep the focused row in view, and Enter chooses it.
+    void longSelectionListScrolls_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("smallest window") << QSize(400, 470);
+        QTest::newRow("1000 x 800") << QSize(1000, 800);
+    }
+    void longSelectionListScrolls()
+    {
+        QFETCH(QSize, window);
+        resizeWindow(window);
+        QStringList texts;
+        for (int n = 2; n <= 99; ++n)
+            texts << QStringLiteral("重复%1次").arg(n);
+        int chosen = -1;
+        DialogUtil::showBottomSingleSelectDialog(app, texts, [&](int i) { chosen = i; });
+        QCoreApplication::processEvents();
+        QVERIFY(app->rect().contains(top()->panel()->geometry()));
+        const QList<QAbstractButton *> rows = selectionRows();
+        QCOMPARE(rows.size(), 98);
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i]->height(), 60);
+            if (i > 0)
+                QVERIFY(rows[i]->y() > rows[i - 1]->geometry().bottom());
+        }
+        QAbstractButton *target = rows.at(58); // 重复60次
+        QVERIFY(!wholeInView(target));
+        QVERIFY(scrollIntoView(target));
+        clickAt(target->mapTo(this->window.get(), target->rect().center()));
+        QCOMPARE(chosen, 58);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        chosen = -1;
+        DialogUtil::showBottomSingleSelectDialog(app, texts, [&](int i) { chosen = i; });
+        const QList<QAbstractButton *> again = selectionRows();
+        again.first()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), again.at(30));
+        QVERIFY(wholeInView(again.at(30)));
+        QTest::keyClick(again.at(30), Qt::Key_Return);
+        QCOMPARE(chosen, 30);
+    }
+
+    // In the smallest window the theme chooser's rows scroll under its switch row; the dark
+    // theme, last but one, is reached and chosen.
+    void themeChooserScrollsInASmallWindow()
+    {
+        resizeWindow(QSize(400, 470));
+        int chosen = -1;
+        DialogUtil::showThemeSelectDialog(app, false, [&](int i) { chosen = i; });
+        QCoreApplication::processEvents();
+        QVERIFY(app->rect().contains(top()->panel()->geometry()));
+        QVERIFY(wholeInView(inTop<QAbstractButton>(QStringLiteral("FollowDarkSwitch"))));
+        const QList<QAbstractButton *> rows = selectionRows();
+        QCOMPARE(rows.size(), 9);
+        for (QAbstractButton *row : rows)
+            QCOMPARE(row->height(), 60);
+        QVERIFY(scrollIntoView(rows.at(7)));
+        clickAt(rows.at(7)->mapTo(window.get(), rows.at(7)->rect().center()));
+        QCOMPARE(chosen, 7);
     }
 
     void responsiveDialogCompletesWithItsValue()

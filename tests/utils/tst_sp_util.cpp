@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
+#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -66,6 +68,8 @@ private slots:
     void tokenFromAnOlderFileMovesToTheSecretStore();
     void concurrentFirstCallsShareOneStore();
     void fileSecretStoreIsPrivate();
+    void linkedPrivateFilesAreNotFollowed_data();
+    void linkedPrivateFilesAreNotFollowed();
 };
 
 void TestSpUtil::typedValuesSurviveARestart()
@@ -245,6 +249,63 @@ void TestSpUtil::fileSecretStoreIsPrivate()
              QFile::Permissions());
     QVERIFY(store.write(QStringLiteral("token"), QString()).result());
     QCOMPARE(store.read(QStringLiteral("token")).result(), QString());
+}
+
+// The settings or the secrets file is a symbolic link to a file elsewhere: the planner
+// neither reads nor writes through it, and the file elsewhere keeps its bytes and its mode,
+// also while a token is saved.
+void TestSpUtil::linkedPrivateFilesAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("settings") << "shared_preferences.json";
+    QTest::newRow("secrets") << "secrets.json";
+}
+
+void TestSpUtil::linkedPrivateFilesAreNotFollowed()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.path() + QStringLiteral("/kept.json");
+    const QByteArray bytes = R"({"token": "planted", "userId": 7})";
+    {
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const auto mode0644 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(outside, mode0644));
+    const QString link = env.configDir() + QLatin1Char('/') + name;
+    QVERIFY(QFile::link(outside, link));
+
+    env.registerBasicPlugins();
+    env.loadSettings();
+    QCOMPARE(SpUtil::loadWarning().isEmpty(), name != QLatin1String("shared_preferences.json"));
+    // Nothing is taken from the file elsewhere.
+    QCOMPARE(SpUtil::getData<int>(SpKeys::userId, -1), -1);
+    QCOMPARE(SpUtil::getData(SpKeys::token, ""), QString());
+
+    SpUtil::saveData(SpKeys::userId, 5);
+    SpUtil::saveData(SpKeys::token, QStringLiteral("tok-signed-in"));
+    QCoreApplication::processEvents();
+    // The running planner still has both; only the files are left alone.
+    QCOMPARE(SpUtil::getData<int>(SpKeys::userId, -1), 5);
+    QCOMPARE(SpUtil::getData(SpKeys::token, ""), QStringLiteral("tok-signed-in"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), outside);
+    QFile f(outside);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+    const auto modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(outside) & modeBits, mode0644);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.json"});
+    // The other file is the planner's own and written as usual.
+    if (name == QLatin1String("secrets.json"))
+        QCOMPARE(readJson(env.prefsPath()).value(QStringLiteral("userId")).toInt(), 5);
+    else
+        QCOMPARE(FileSecretStore(env.configDir() + QStringLiteral("/secrets.json")).read(SpKeys::token).result(),
+                 QStringLiteral("tok-signed-in"));
 }
 
 QTEST_MAIN(TestSpUtil)

@@ -62,6 +62,7 @@ DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QSt
     buttons->addStretch(1);
     auto *quit = new QPushButton(QStringLiteral("Quit"), root);
     quit->setObjectName(QStringLiteral("ConfirmButton"));
+    DialogRoute::setDefaultButton(quit);
     quit->setFlat(true);
     quit->setCursor(Qt::PointingHandCursor);
     quit->setFont(AppStyle::font(14, true));

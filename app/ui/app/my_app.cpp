@@ -160,6 +160,8 @@ void MyApp::rebuild()
     }
     m_home = buildHome(kind);
     m_layout->addWidget(m_home);
+    // Below the overlays: a dialog opened as the home screen changes stays on top.
+    m_home->lower();
     m_home->show();
 }
 

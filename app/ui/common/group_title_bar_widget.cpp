@@ -12,21 +12,26 @@
 
 namespace {
 
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
 QLabel *whiteBold(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(AppStyle::font(12, true));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
+    setTextColor(label, Qt::white);
     return label;
 }
 
-// The label's box: filled, with corners rounded by 4.
+// The label's box: filled with the theme's primary colour (read when it paints, so that it
+// follows a theme switch), with corners rounded by 4.
 class RoundedBox : public QWidget {
 public:
-    RoundedBox(QWidget *piece, const QColor &color, const QMargins &padding) : m_color(color)
+    RoundedBox(QWidget *piece, const QMargins &padding)
     {
         setObjectName(QStringLiteral("Container"));
         auto *box = new QHBoxLayout(this);
@@ -40,12 +45,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
+        p.setBrush(AppStyle::theme().primary);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
-
-private:
-    QColor m_color;
 };
 
 } // namespace
@@ -54,6 +56,9 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("GroupTitleBarWidget"));
+    // The bar paints its own fill; its labels draw with WindowText wherever the bar stands
+    // (a list view's viewport would otherwise hand them its Text colour).
+    setBackgroundRole(QPalette::Window);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 4, 2);
     row->setSpacing(0);
@@ -62,15 +67,12 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     m_title->setObjectName(QStringLiteral("GroupTitle"));
     row->addWidget(m_title, 0, Qt::AlignVCenter);
 
+    QLabel *labelText = nullptr;
     if (m_options.labelAction) {
-        const QColor primary = AppStyle::theme().primary;
-        auto *text = new QLabel(m_options.labelText);
-        text->setTextFormat(Qt::PlainText);
-        text->setFont(AppStyle::font(12, true));
-        QPalette pal = text->palette();
-        pal.setColor(QPalette::WindowText, ColorUtil::getFgColor(primary));
-        text->setPalette(pal);
-        QWidget *boxed = new RoundedBox(text, primary, QMargins(8, 4, 8, 4));
+        labelText = new QLabel(m_options.labelText);
+        labelText->setObjectName(QStringLiteral("GroupLabelText"));
+        labelText->setTextFormat(Qt::PlainText);
+        QWidget *boxed = new RoundedBox(labelText, QMargins(8, 4, 8, 4));
         m_label = ExtensionWidget::onTap(boxed, m_options.labelAction);
         m_label->setParent(this);
         m_label->setObjectName(QStringLiteral("GroupLabel"));
@@ -89,6 +91,19 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     m_arrow->setPixmap(SvgIcon::material(m_arrowName, Qt::white, 24, devicePixelRatioF()));
     row->addWidget(m_arrow, 0, Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
+
+    // The bar stays on screen across a theme switch or a new text size.
+    AppStyle::follow(this, [this, labelText] {
+        for (QLabel *l : {m_title, m_count})
+            l->setFont(AppStyle::font(12, true));
+        if (labelText) {
+            labelText->setFont(AppStyle::font(12, true));
+            setTextColor(labelText, ColorUtil::getFgColor(AppStyle::theme().primary));
+        }
+        update();
+        if (m_label)
+            m_label->update();
+    });
 }
 
 void GroupTitleBarWidget::paintEvent(QPaintEvent *)

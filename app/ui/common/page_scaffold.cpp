@@ -5,7 +5,6 @@
 #include "utils/dialog_util/dialog_route.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,7 +15,6 @@ PageScaffold::PageScaffold(const QString &title, QWidget *parent) : QWidget(pare
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    const ThemeData &t = AppStyle::theme();
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("PageTitleBar"));
     m_bar->setFixedHeight(56);
@@ -28,20 +26,27 @@ PageScaffold::PageScaffold(const QString &title, QWidget *parent) : QWidget(pare
     m_back->setObjectName(QStringLiteral("BackButton"));
     m_back->setAutoRaise(true);
     m_back->setToolTip(QStringLiteral("返回"));
-    m_back->setIcon(SvgIcon::materialIcon(QStringLiteral("arrow_back"), t.textColor, 24));
     m_back->setIconSize(QSize(24, 24));
     m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setAccessibleName(QStringLiteral("返回"));
     m_back->hide();
+    // Esc presses the arrow while it shows (DialogRoute).
+    DialogRoute::setBackButton(m_back);
     connect(m_back, &QToolButton::clicked, this, &PageScaffold::closePage);
     m_barLayout->addWidget(m_back);
 
     m_title = new QLabel(title, m_bar);
     m_title->setObjectName(QStringLiteral("PageTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(AppStyle::font(18, true));
     m_barLayout->addWidget(m_title);
     m_barLayout->addStretch(1);
     m_layout->addWidget(m_bar);
+
+    // A page stays open while the theme, the font or the text size changes.
+    AppStyle::follow(this, [this] {
+        m_back->setIcon(SvgIcon::materialIcon(QStringLiteral("arrow_back"), AppStyle::theme().textColor, 24));
+        m_title->setFont(AppStyle::font(18, true));
+    });
 }
 
 void PageScaffold::setBody(QWidget *body)
@@ -84,26 +89,4 @@ void PageScaffold::showEvent(QShowEvent *event)
     const bool back = showsBack();
     m_back->setVisible(back);
     m_barLayout->setContentsMargins(back ? 4 : 16, 0, 8, 0);
-    // The dialog keeps the focus and eats Esc where a click outside does nothing;
-    // a page with a back arrow answers Esc like the arrow.
-    DialogRoute *route = back ? DialogRoute::of(this) : nullptr;
-    if (route != m_watched) {
-        if (m_watched)
-            m_watched->removeEventFilter(this);
-        m_watched = route;
-        if (route)
-            route->installEventFilter(this);
-    }
-}
-
-bool PageScaffold::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watched && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_back->isVisible()) {
-            closePage();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

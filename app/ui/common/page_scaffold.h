@@ -1,8 +1,6 @@
 #pragma once
-#include <QPointer>
 #include <QWidget>
 
-class DialogRoute;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -34,7 +32,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QVBoxLayout *m_layout = nullptr;
@@ -43,5 +40,4 @@ private:
     QLabel *m_title = nullptr;
     QToolButton *m_back = nullptr;
     QWidget *m_body = nullptr;
-    QPointer<DialogRoute> m_watched;
 };

@@ -191,6 +191,11 @@ void PullToRefresh::keyPressEvent(QKeyEvent *event)
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only wheel turns and keys of live areas matter. A watched area also sends events while
+    // it is destroyed, when it is no QAbstractScrollArea any more: its pointer is not even
+    // converted then.
+    if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
     for (const auto &area : std::as_const(m_areas)) {
         if (!area)
             continue;

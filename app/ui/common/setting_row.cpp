@@ -25,28 +25,27 @@ QColor withAlpha(QColor c, double alpha)
 SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(parent), m_options(std::move(options))
 {
     setText(m_options.text);
+    // The labels inside draw with WindowText, as outside a button (a button's background
+    // role would hand them ButtonText and drop the colours they are given).
+    setBackgroundRole(QPalette::Window);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(m_options.height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    const ThemeData &t = AppStyle::theme();
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(16, 0, 16, 0);
     h->setSpacing(8);
     if (!m_options.iconName.isEmpty()) {
-        auto *icon = new QLabel(this);
-        icon->setObjectName(QStringLiteral("SettingRowIcon"));
-        icon->setPixmap(SvgIcon::material(m_options.iconName, t.iconColor.isValid() ? t.iconColor : t.textColor, 20,
-                                          devicePixelRatioF()));
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(icon);
+        m_icon = new QLabel(this);
+        m_icon->setObjectName(QStringLiteral("SettingRowIcon"));
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(m_icon);
         h->addSpacing(4);
     }
     m_text = new QLabel(m_options.text, this);
     m_text->setObjectName(QStringLiteral("SettingRowText"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(AppStyle::font(m_options.textSize, m_options.boldText));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(m_text);
     if (m_options.afterText) {
@@ -61,13 +60,6 @@ SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(paren
         m_value = new QLabel(this);
         m_value->setObjectName(QStringLiteral("SettingRowValue"));
         m_value->setTextFormat(Qt::PlainText);
-        m_value->setFont(AppStyle::font(14));
-        QPalette p = m_value->palette();
-        p.setColor(QPalette::WindowText,
-                   m_options.valueColor.isValid()
-                       ? m_options.valueColor
-                       : withAlpha(t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor, m_options.valueOpacity));
-        m_value->setPalette(p);
         m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(m_value);
     }
@@ -86,9 +78,6 @@ SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(paren
     case Trailing::Chevron: {
         auto *chevron = new QLabel(this);
         chevron->setObjectName(QStringLiteral("SettingRowChevron"));
-        chevron->setPixmap(SvgIcon::material(QStringLiteral("chevron_right"),
-                                             withAlpha(t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor, 0.3),
-                                             20, devicePixelRatioF()));
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(chevron);
         m_chevron = chevron;
@@ -98,7 +87,29 @@ SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(paren
         break;
     }
     connect(this, &QAbstractButton::clicked, this, &SettingRow::activate);
+    AppStyle::follow(this, [this] { restyle(); });
     refresh();
+}
+
+void SettingRow::restyle()
+{
+    const ThemeData &t = AppStyle::theme();
+    const QColor body = t.bodyTextColor.isValid() ? t.bodyTextColor : t.textColor;
+    if (m_icon)
+        m_icon->setPixmap(SvgIcon::material(m_options.iconName, t.iconColor.isValid() ? t.iconColor : t.textColor, 20,
+                                            devicePixelRatioF()));
+    m_text->setFont(AppStyle::font(m_options.textSize, m_options.boldText));
+    if (m_value) {
+        m_value->setFont(AppStyle::font(14));
+        QPalette p = m_value->palette();
+        p.setColor(QPalette::WindowText,
+                   m_options.valueColor.isValid() ? m_options.valueColor : withAlpha(body, m_options.valueOpacity));
+        m_value->setPalette(p);
+    }
+    if (auto *chevron = qobject_cast<QLabel *>(m_chevron))
+        chevron->setPixmap(SvgIcon::material(QStringLiteral("chevron_right"), withAlpha(body, 0.3), 20,
+                                             devicePixelRatioF()));
+    update();
 }
 
 SettingRow *SettingRow::switchRow(const QString &text, std::function<bool()> value, std::function<void(bool)> onToggle,
@@ -201,11 +212,13 @@ SettingList::SettingList(QWidget *parent, int endGap) : QWidget(parent), m_endGa
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("SettingColumn"));
     m_column->setAutoFillBackground(true);
-    QPalette p = m_column->palette();
-    const ThemeData &t = AppStyle::theme();
-    if (t.scaffoldBackground.isValid())
-        p.setColor(QPalette::Window, t.scaffoldBackground);
-    m_column->setPalette(p);
+    AppStyle::follow(m_column, [column = m_column] {
+        QPalette p = column->palette();
+        const ThemeData &t = AppStyle::theme();
+        if (t.scaffoldBackground.isValid())
+            p.setColor(QPalette::Window, t.scaffoldBackground);
+        column->setPalette(p);
+    });
     m_layout = new QVBoxLayout(m_column);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -237,7 +250,7 @@ QLabel *SettingList::addSection(const QString &title)
     auto *label = new QLabel(title, m_column);
     label->setObjectName(QStringLiteral("SettingSectionTitle"));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(AppStyle::font(14, true));
+    AppStyle::follow(label, [label] { label->setFont(AppStyle::font(14, true)); });
     label->setContentsMargins(16, 8, 16, 8);
     addWidget(label);
     return label;

@@ -69,8 +69,10 @@ protected:
 
 private:
     void activate();
+    void restyle(); // fonts, colours and icons of the current style
 
     Options m_options;
+    QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
     QLabel *m_value = nullptr;
     SwitchButton *m_switch = nullptr;

@@ -1,6 +1,8 @@
 #include "svg_icon.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -61,7 +63,33 @@ QIcon SvgIcon::materialIcon(const QString &name, const QColor &color, int size)
     return icon;
 }
 
+bool SvgIcon::isSvg(const QString &assetPath)
+{
+    const QString suffix = QFileInfo(assetPath).suffix().toLower();
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+}
+
 QPixmap SvgIcon::asset(const QString &assetPath, const QSize &size, qreal dpr)
 {
-    return render(read(QStringLiteral(":/") + assetPath), size, dpr);
+    const QString resource = assetPath.startsWith(u':') ? assetPath : QStringLiteral(":/") + assetPath;
+    if (isSvg(assetPath))
+        return render(read(resource), size, dpr);
+    // Pictures (PNG, JPEG, WebP, ...) through the image reader of their format, decoded at
+    // the size they are shown.
+    QImageReader reader(resource);
+    reader.setAutoTransform(true);
+    const QSize target = size * dpr;
+    QSize shown = reader.size();
+    if (shown.isValid() && !target.isEmpty()) {
+        shown.scale(target, Qt::KeepAspectRatio);
+        reader.setScaledSize(shown);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return QPixmap();
+    if (!target.isEmpty() && (image.width() > target.width() || image.height() > target.height()))
+        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
 }

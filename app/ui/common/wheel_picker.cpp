@@ -196,6 +196,27 @@ void WheelPicker::paintEvent(QPaintEvent *)
         p.setPen(m_textColor);
         p.drawText(r, Qt::AlignCenter, label(i));
     }
+    if (hasFocus()) {
+        // The key focus: a frame around the middle row, in the text's colour.
+        p.setOpacity(0.6);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_textColor, 1.5));
+        p.setBrush(Qt::NoBrush);
+        const double before = (m_height - m_rowHeight) / 2.0;
+        p.drawRoundedRect(QRectF(2, before + 1, width() - 4, m_rowHeight - 2), 4, 4);
+    }
+}
+
+void WheelPicker::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WheelPicker::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WheelPicker::mousePressEvent(QMouseEvent *event)

@@ -11,7 +11,8 @@ class QVariantAnimation;
 // empty space before the first row and after the last. Scrolling stops hard at both ends.
 // Drag, fling, mouse wheel (one notch, one row), keys (Up/Down, PageUp/PageDown, Home/End)
 // and a click on a row (which centres it) turn it; every scroll ends on a whole row,
-// round(offset / rowHeight), and then `settled` is emitted once.
+// round(offset / rowHeight), and then `settled` is emitted once. While it has the key focus
+// a thin frame marks its middle row.
 class WheelPicker : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     double maxOffset() const;

@@ -1,12 +1,14 @@
 #include "add_curriculum_page.h"
 
 #include "curriculum_bar.h"
+#include "curriculum_tap.h"
 #include "picker_util.h"
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
 #include "utils/clock.h"
 #include "utils/curriculum_util.h"
+#include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
@@ -15,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -33,11 +34,13 @@ QList<int> allWeeks()
     return out;
 }
 
-// One row of the form: white, 60 high, the title, then a field or a value.
-class FormItem : public QWidget {
+// One row of the form: white, 60 high, the title, then a field or a value. A row with a
+// value acts on a click (and takes the focus); in a row with a field the field has it.
+class FormItem : public CurriculumTap {
 public:
-    FormItem(const QString &title, QWidget *parent) : QWidget(parent)
+    FormItem(const QString &title, QWidget *parent) : CurriculumTap(parent)
     {
+        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(60);
         setAutoFillBackground(true);
         QPalette pal = palette();
@@ -67,32 +70,14 @@ public:
         l->setFont(AppStyle::font(16));
         row->addWidget(l, 1);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         return l;
     }
     QHBoxLayout *row = nullptr;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onTap();
-    }
 };
 
 // A tappable line: the heading of a further block, and "添加其他时段".
-class TapLine : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onTap();
-    }
-};
+using TapLine = CurriculumTap;
 
 QString weeksText(const AddCurriculumnFormData &d)
 {
@@ -105,7 +90,7 @@ QString sectionsText(const AddCurriculumnFormData &d)
     out += QLatin1Char(' ');
     if (d.sections)
         out += CurriculumUtil::getRangeLabel(int(d.sections->size()), QStringLiteral("节"),
-                                             [&](int i) { return d.sections->at(i) + 1; });
+                                             [&](int i) { return qint64(d.sections->at(i)) + 1; });
     return out;
 }
 
@@ -140,11 +125,15 @@ AddCurriculumPage::AddCurriculumPage(const std::optional<TSubject> &course, cons
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto *bar = new CurriculumBar(QStringLiteral("添加课程"), true, this);
-    connect(bar->addTextAction(QStringLiteral("保存"), QStringLiteral("SaveButton")), &QPushButton::clicked, this,
-            &AddCurriculumPage::submit);
+    auto *save = bar->addTextAction(QStringLiteral("保存"), QStringLiteral("SaveButton"));
+    connect(save, &QPushButton::clicked, this, &AddCurriculumPage::submit);
+    // Return in a field saves, as "保存" does.
+    DialogRoute::setDefaultButton(save);
     v->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);
+
+    scroll->setFocusPolicy(Qt::NoFocus); // its rows and cells take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *content = new QWidget(scroll);
@@ -154,6 +143,8 @@ AddCurriculumPage::AddCurriculumPage(const std::optional<TSubject> &course, cons
     auto *nameRow = new FormItem(QStringLiteral("课名"), content);
     m_nameField = nameRow->addField(m_name);
     m_nameField->setObjectName(QStringLiteral("NameField"));
+    // The page opens with the cursor in the name.
+    setFocusProxy(m_nameField);
     connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString &t) { m_name = t; });
     cv->addWidget(nameRow);
     cv->addSpacing(24);
@@ -164,6 +155,7 @@ AddCurriculumPage::AddCurriculumPage(const std::optional<TSubject> &course, cons
     cv->addWidget(m_blocksHost);
 
     auto *add = new TapLine(content);
+    m_addRow = add;
     add->setObjectName(QStringLiteral("AddBlockRow"));
     add->setAutoFillBackground(true);
     QPalette pal = add->palette();
@@ -188,6 +180,19 @@ AddCurriculumPage::AddCurriculumPage(const std::optional<TSubject> &course, cons
 
 void AddCurriculumPage::rebuild()
 {
+    // The keyboard focus stays on the same row of the same block (a removed block's heading
+    // hands it to the heading that takes its place, or to "添加其他时段").
+    QString focusBlock, focusName;
+    QWidget *focused = window()->focusWidget();
+    for (QWidget *w = focused; w && w != m_blocksHost; w = w->parentWidget())
+        if (w->parentWidget() == m_blocksHost) {
+            focusBlock = w->objectName();
+            for (QWidget *f = focused; f && f != w; f = f->parentWidget())
+                if (f->objectName().startsWith(QLatin1String("Row_")) ||
+                    f->objectName().startsWith(QLatin1String("Field_")) ||
+                    f->objectName() == QLatin1String("BlockHeading"))
+                    focusName = f->objectName();
+        }
     while (QLayoutItem *item = m_blocksLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->setProperty("gone", true);
@@ -198,6 +203,26 @@ void AddCurriculumPage::rebuild()
     }
     for (int i = 0; i < m_blocks.size(); ++i)
         m_blocksLayout->addWidget(buildBlock(i));
+    // Tab in reading order: the name, each block's rows, then "添加其他时段".
+    QWidget *previous = m_nameField;
+    for (int i = 0; i < m_blocksLayout->count(); ++i)
+        if (QWidget *box = m_blocksLayout->itemAt(i)->widget())
+            for (QWidget *w : box->findChildren<QWidget *>())
+                if (w->focusPolicy() & Qt::TabFocus) {
+                    setTabOrder(previous, w);
+                    previous = w;
+                }
+    setTabOrder(previous, m_addRow);
+    if (focusName.isEmpty())
+        return;
+    QWidget *again = nullptr;
+    for (QWidget *box : m_blocksHost->findChildren<QWidget *>(focusBlock, Qt::FindDirectChildrenOnly))
+        if (!box->property("gone").toBool())
+            again = box->findChild<QWidget *>(focusName);
+    if (!again)
+        again = m_addRow;
+    if (again)
+        again->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *AddCurriculumPage::buildBlock(int index)
@@ -212,6 +237,9 @@ QWidget *AddCurriculumPage::buildBlock(int index)
         auto *heading = new TapLine(box);
         heading->setObjectName(QStringLiteral("BlockHeading"));
         heading->setCursor(Qt::PointingHandCursor);
+        // The red icon says "remove"; the name says so too.
+        heading->setToolTip(QStringLiteral("删除时段") + QString::number(index + 1));
+        heading->setAccessibleName(heading->toolTip());
         auto *h = new QHBoxLayout(heading);
         h->setContentsMargins(20, 12, 20, 8);
         h->setSpacing(8);

@@ -70,4 +70,5 @@ private:
     QLineEdit *m_nameField = nullptr;
     QVBoxLayout *m_blocksLayout = nullptr;
     QWidget *m_blocksHost = nullptr;
+    QWidget *m_addRow = nullptr;
 };

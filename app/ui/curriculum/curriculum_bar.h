@@ -12,14 +12,14 @@ class CurriculumBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 56;
-    // `back` shows the back arrow, which closes the page's route with no result.
+    // `back` shows the back arrow, which closes the page's route with no result (Esc too).
     CurriculumBar(const QString &title, bool back, QWidget *parent);
 
     QLabel *titleLabel() const { return m_title; }
     // A text action in white ("保存", "删除", "编辑").
     QPushButton *addTextAction(const QString &text, const QString &objectName);
-    // An icon action ("menu", "close").
-    QToolButton *addIconAction(const QString &icon, const QString &objectName);
+    // An icon action ("menu", "close"), named `name` (its tooltip and accessible name).
+    QToolButton *addIconAction(const QString &icon, const QString &objectName, const QString &name);
     // Puts a widget in the title's place.
     void setTitleWidget(QWidget *widget);
 

@@ -2,6 +2,7 @@
 
 #include "add_curriculum_page.h"
 #include "curriculum_bar.h"
+#include "curriculum_tap.h"
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
 #include "utils/curriculum_util.h"
@@ -13,17 +14,18 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-// A dense row: the title at the start, the value at the end.
-class InfoRow : public QWidget {
+// A dense row: the title at the start, the value at the end. Only the name row acts (and
+// takes the focus).
+class InfoRow : public CurriculumTap {
 public:
-    InfoRow(const QString &title, QWidget *parent) : QWidget(parent)
+    InfoRow(const QString &title, QWidget *parent) : CurriculumTap(parent)
     {
+        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(48);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(0, 0, 0, 0);
@@ -39,14 +41,6 @@ public:
     }
     QLabel *value = nullptr;
     QHBoxLayout *row() const { return static_cast<QHBoxLayout *>(layout()); }
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onTap();
-    }
 };
 } // namespace
 
@@ -77,6 +71,7 @@ CurriculumInfoPage::CurriculumInfoPage(const TSubject &subject, QWidget *parent)
     edit->setPalette(pal);
     nameRow->row()->addWidget(edit);
     nameRow->onTap = [this] { openEditor(); };
+    nameRow->setFocusPolicy(Qt::StrongFocus);
     v->addWidget(nameRow);
     for (const QString &title :
          {QStringLiteral("教室"), QStringLiteral("周数"), QStringLiteral("节数"), QStringLiteral("老师")}) {
@@ -102,9 +97,7 @@ void CurriculumInfoPage::getActiveSemester()
 void CurriculumInfoPage::refresh()
 {
     const QList<int> weeks = CurriculumUtil::intListOrEmpty(m_subject.weeks);
-    QList<int> sections = CurriculumUtil::intListOrEmpty(m_subject.serialNo);
-    for (int &s : sections)
-        s += 1;
+    const QList<int> sections = CurriculumUtil::intListOrEmpty(m_subject.serialNo);
     m_name->setText(m_subject.name.value_or(QString()));
     for (const auto &[title, label] : m_values) {
         if (title == QStringLiteral("教室"))
@@ -113,7 +106,8 @@ void CurriculumInfoPage::refresh()
             label->setText(CurriculumUtil::getRangeLabel(weeks, QStringLiteral("周 ")));
         else if (title == QStringLiteral("节数"))
             label->setText(CurriculumUtil::weekdayName(int(m_subject.weekDate.value_or(0))) + QLatin1Char(' ') +
-                           CurriculumUtil::getRangeLabel(sections, QStringLiteral("节")));
+                           CurriculumUtil::getRangeLabel(int(sections.size()), QStringLiteral("节"),
+                                                         [&](int i) { return qint64(sections.at(i)) + 1; }));
         else
             label->setText(m_subject.teacher.value_or(QString()));
     }

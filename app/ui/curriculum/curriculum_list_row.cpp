@@ -5,9 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 
-CurriculumListRow::CurriculumListRow(const QString &title, bool chevron, QWidget *parent) : QWidget(parent)
+CurriculumListRow::CurriculumListRow(const QString &title, bool chevron, QWidget *parent) : CurriculumTap(parent)
 {
     setObjectName(QStringLiteral("Row_") + title);
     setFixedHeight(48);
@@ -29,6 +28,8 @@ CurriculumListRow::CurriculumListRow(const QString &title, bool chevron, QWidget
         c->setPixmap(SvgIcon::material(QStringLiteral("chevron_right"), AppStyle::theme().iconColor, 20));
         h->addWidget(c);
         setCursor(Qt::PointingHandCursor);
+    } else {
+        setFocusPolicy(Qt::NoFocus);
     }
 }
 
@@ -47,10 +48,4 @@ void CurriculumListRow::setValueColor(const QColor &color)
     QPalette p = m_value->palette();
     p.setColor(QPalette::WindowText, color.isValid() ? color : AppStyle::theme().textColor);
     m_value->setPalette(p);
-}
-
-void CurriculumListRow::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tap();
 }

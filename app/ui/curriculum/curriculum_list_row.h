@@ -1,12 +1,11 @@
 #pragma once
-#include <QWidget>
-#include <functional>
+#include "curriculum_tap.h"
 
 class QLabel;
 
 // A dense row of the timetable's pages: the title at the start, then a value and, for rows
-// that open something, a chevron at the end.
-class CurriculumListRow : public QWidget {
+// that open something, a chevron at the end. Only a row with a chevron takes the focus.
+class CurriculumListRow : public CurriculumTap {
     Q_OBJECT
 public:
     CurriculumListRow(const QString &title, bool chevron, QWidget *parent = nullptr);
@@ -16,16 +15,6 @@ public:
     void setValue(const QString &text);
     void setValueColor(const QColor &color);
     QString value() const;
-
-    std::function<void()> onTap;
-    void tap()
-    {
-        if (onTap)
-            onTap();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     QLabel *m_title = nullptr;

@@ -2,6 +2,7 @@
 
 #include "curriculum_bar.h"
 #include "curriculum_setting_page.h"
+#include "curriculum_tap.h"
 #include "curriculum_week.h"
 #include "picker_util.h"
 #include "provider/database_provider.h"
@@ -16,6 +17,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,7 +30,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-// The 25 weeks of the strip, 80 wide each, painted in one widget.
+// The 25 weeks of the strip, 80 wide each, painted in one widget. From the keyboard, Left
+// and Right (Home, End) move a ring over the weeks and Space or Enter chooses the week in it.
 class CurriculumWeekStrip : public QWidget {
 public:
     explicit CurriculumWeekStrip(CurriculumPage *page) : QWidget(), m_page(page)
@@ -36,6 +39,17 @@ public:
         setObjectName(QStringLiteral("CurriculumWeekStrip"));
         setFixedSize(CurriculumPage::kWeekCount * 80, CurriculumPage::kStripHeight);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("选择周"));
+    }
+    // The week under the keyboard's ring (1 to 25).
+    int focusWeek() const { return m_focusWeek; }
+    void setFocusWeek(int week, bool reveal = true)
+    {
+        m_focusWeek = std::clamp(week, 1, CurriculumPage::kWeekCount);
+        if (auto *scroll = m_page->strip(); scroll && reveal)
+            scroll->ensureVisible((m_focusWeek - 1) * 80 + 40, height() / 2, 60, 0);
+        update();
     }
 
 protected:
@@ -71,31 +85,72 @@ protected:
                 p.drawText(QRectF(cell.left(), base + 4, cell.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
                            QStringLiteral("(本周)"));
             }
+            if (hasFocus() && w == m_focusWeek)
+                CurriculumTap::paintFocusRing(p, cell.adjusted(2, 4, -2, -4), CurriculumTap::ringColor(), 8);
         }
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
             return;
-        m_page->chooseWeek(int(e->position().x()) / 80 + 1);
+        const int week = int(e->position().x()) / 80 + 1;
+        m_focusWeek = std::clamp(week, 1, CurriculumPage::kWeekCount);
+        m_page->chooseWeek(week);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        switch (e->key()) {
+        case Qt::Key_Left: setFocusWeek(m_focusWeek - 1); break;
+        case Qt::Key_Right: setFocusWeek(m_focusWeek + 1); break;
+        case Qt::Key_Home: setFocusWeek(1); break;
+        case Qt::Key_End: setFocusWeek(CurriculumPage::kWeekCount); break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!e->isAutoRepeat())
+                m_page->chooseWeek(m_focusWeek);
+            break;
+        default: QWidget::keyPressEvent(e); return;
+        }
+        e->accept();
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QWidget::focusInEvent(e);
+        // The ring starts on the week shown; a click does not scroll the strip under it.
+        if (m_page->shownWeek() >= 1 && m_page->shownWeek() <= CurriculumPage::kWeekCount)
+            m_focusWeek = m_page->shownWeek();
+        setFocusWeek(m_focusWeek, e->reason() != Qt::MouseFocusReason);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QWidget::focusOutEvent(e);
+        update();
     }
 
 private:
     CurriculumPage *m_page;
+    int m_focusWeek = 1;
 };
 
 namespace {
-// The tappable title: the week line with its arrow over the semester's label.
-class TitleBox : public QWidget {
+// The tappable title: the week line with its arrow over the semester's label. Its focus
+// ring is white, on the title bar's colour.
+class TitleBox : public CurriculumTap {
 public:
-    using QWidget::QWidget;
-    std::function<void()> onTap;
+    using CurriculumTap::CurriculumTap;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
+    void paintEvent(QPaintEvent *) override
     {
-        if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onTap();
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        CurriculumTap::paintFocusRing(p, rect(), QColor(255, 255, 255, 230), 4);
     }
 };
 
@@ -176,7 +231,7 @@ CurriculumPage::CurriculumPage(QWidget *parent) : QWidget(parent)
     tv->addWidget(m_subtitle);
     titleBox->onTap = [this] { toggleStrip(); };
     bar->setTitleWidget(titleBox);
-    auto *menu = bar->addIconAction(QStringLiteral("menu"), QStringLiteral("SettingsButton"));
+    auto *menu = bar->addIconAction(QStringLiteral("menu"), QStringLiteral("SettingsButton"), QStringLiteral("课表设置"));
     connect(menu, &QToolButton::clicked, this, &CurriculumPage::openSettings);
     v->addWidget(bar);
 
@@ -187,14 +242,20 @@ CurriculumPage::CurriculumPage(QWidget *parent) : QWidget(parent)
     gp.setColor(QPalette::Window, QColor::fromRgb(0xFFE0E0E0));
     m_stripBox->setPalette(gp);
     m_stripBox->setFixedHeight(0);
+    // A closed strip is out of the Tab order too.
+    m_stripBox->hide();
     auto *sh = new QHBoxLayout(m_stripBox);
     sh->setContentsMargins(0, 0, 0, 0);
     sh->setSpacing(0);
     auto *edit = new QPushButton(m_stripBox);
     edit->setObjectName(QStringLiteral("ChangeWeekButton"));
     edit->setFixedWidth(60);
+    // As high as the strip: the icon and both lines show (a button is one line high).
+    edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     edit->setFlat(true);
     edit->setCursor(Qt::PointingHandCursor);
+    edit->setToolTip(QStringLiteral("修改当前周"));
+    edit->setAccessibleName(edit->toolTip());
     auto *ev = new QVBoxLayout(edit);
     ev->setContentsMargins(0, 8, 0, 8);
     ev->setSpacing(2);
@@ -210,7 +271,8 @@ CurriculumPage::CurriculumPage(QWidget *parent) : QWidget(parent)
     ev->addWidget(editText);
     connect(edit, &QPushButton::clicked, this, &CurriculumPage::changeCurrentWeek);
     sh->addWidget(edit);
-    m_stripScroll = new QScrollArea(m_stripBox);
+    m_stripScroll = new CurriculumScrollArea(m_stripBox);
+    m_stripScroll->setFocusPolicy(Qt::NoFocus); // its rows and cells take the focus
     m_stripScroll->setFrameShape(QFrame::NoFrame);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -231,6 +293,10 @@ CurriculumPage::CurriculumPage(QWidget *parent) : QWidget(parent)
     m_stripAnimation->setDuration(200);
     connect(m_stripAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &h) { m_stripBox->setFixedHeight(h.toInt()); });
+    connect(m_stripAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_stripOpen)
+            m_stripBox->hide();
+    });
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(200);
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -324,6 +390,8 @@ void CurriculumPage::toggleStrip()
 {
     m_stripOpen = !m_stripOpen;
     m_stripAnimation->stop();
+    if (m_stripOpen)
+        m_stripBox->show();
     m_stripAnimation->setStartValue(m_stripBox->height());
     m_stripAnimation->setEndValue(m_stripOpen ? kStripHeight : 0);
     m_stripAnimation->start();

@@ -3,6 +3,7 @@
 #include "curriculum_bar.h"
 #include "curriculum_list_row.h"
 #include "curriculum_page.h"
+#include "curriculum_tap.h"
 #include "picker_util.h"
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
@@ -84,8 +85,10 @@ CurriculumSettingPage::CurriculumSettingPage(QWidget *parent) : QWidget(parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     m_bar = new CurriculumBar(QString(), false, this);
-    connect(m_bar->addIconAction(QStringLiteral("close"), QStringLiteral("CloseButton")), &QToolButton::clicked, this,
-            [this] { CurriculumBar::closePage(this); });
+    auto *close = m_bar->addIconAction(QStringLiteral("close"), QStringLiteral("CloseButton"), QStringLiteral("关闭"));
+    connect(close, &QToolButton::clicked, this, [this] { CurriculumBar::closePage(this); });
+    // Esc closes the page as the close button does.
+    DialogRoute::setBackButton(close);
     v->addWidget(m_bar);
     auto *panel = whitePanel(this);
     auto *pv = new QVBoxLayout(panel);
@@ -245,6 +248,7 @@ CurriculumTimePage::CurriculumTimePage(QWidget *parent) : QWidget(parent)
             &CurriculumTimePage::askClear);
     v->addWidget(bar);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // its rows and cells take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_list = whitePanel(scroll);
@@ -278,6 +282,11 @@ void CurriculumTimePage::getSerialList()
 void CurriculumTimePage::rebuildRows()
 {
     auto *lv = static_cast<QVBoxLayout *>(m_list->layout());
+    // The key focus stays on the section's row.
+    int focused = -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i)->hasFocus())
+            focused = i;
     for (auto *r : std::as_const(m_rows)) {
         lv->removeWidget(r);
         r->hide();
@@ -300,6 +309,8 @@ void CurriculumTimePage::rebuildRows()
         lv->insertWidget(lv->count() - 1, row);
         m_rows.append(row);
     }
+    if (focused >= 0 && !m_rows.isEmpty())
+        m_rows.at(std::min(focused, int(m_rows.size()) - 1))->setFocus(Qt::OtherFocusReason);
 }
 
 QPair<int, int> CurriculumTimePage::pickerStart(int section) const
@@ -353,18 +364,23 @@ void CurriculumTimePage::askClear()
 // ---- semesters ----
 
 namespace {
-class SemesterCard : public QWidget {
+class SemesterCard : public CurriculumTap {
 public:
     SemesterCard(const TSemester &s, bool highlighted, QWidget *parent)
-        : QWidget(parent), m_term(s.semester.value_or(0)), m_active(s.active.value_or(0) == 1),
+        : CurriculumTap(parent), m_term(s.semester.value_or(0)), m_active(s.active.value_or(0) == 1),
           m_highlighted(highlighted)
     {
         setObjectName(QStringLiteral("SemesterCard"));
         setProperty("semesterId", s.id);
         setFixedHeight(100);
         setCursor(Qt::PointingHandCursor);
+        QString name = QString::number(s.year.value_or(0)) + QLatin1Char('-') +
+                       QString::number(s.year.value_or(0) + 1) + QStringLiteral("学年 第") +
+                       QString::number(m_term) + QStringLiteral("学期");
+        if (m_active)
+            name += QStringLiteral(" 当前学期");
+        setAccessibleName(name);
     }
-    std::function<void()> onTap;
     bool highlighted() const { return m_highlighted; }
 
 protected:
@@ -396,11 +412,9 @@ protected:
             p.setPen(Qt::white);
             p.drawText(placed, Qt::AlignCenter, badge);
         }
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onTap();
+        // The key focus: a ring outside the frame, in a colour of its own.
+        if (hasFocus())
+            CurriculumTap::paintFocusRing(p, rect(), CurriculumTap::ringColor(), 6);
     }
 
 private:
@@ -421,6 +435,7 @@ CurriculumYearPage::CurriculumYearPage(QWidget *parent) : QWidget(parent)
     connect(m_action, &QPushButton::clicked, this, &CurriculumYearPage::toggleEdit);
     v->addWidget(bar);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // its rows and cells take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_column = new QWidget(scroll);
@@ -429,6 +444,8 @@ CurriculumYearPage::CurriculumYearPage(QWidget *parent) : QWidget(parent)
     cv->setSpacing(0);
     scroll->setWidget(m_column);
     v->addWidget(scroll, 1);
+    m_viewport = scroll->viewport();
+    m_viewport->installEventFilter(this);
     m_bottom = new QPushButton(this);
     m_bottom->setObjectName(QStringLiteral("BottomBar"));
     m_bottom->setFixedHeight(50);
@@ -475,6 +492,10 @@ QString CurriculumYearPage::actionText() const
 void CurriculumYearPage::rebuild()
 {
     auto *cv = static_cast<QVBoxLayout *>(m_column->layout());
+    // The key focus stays on the semester's card.
+    QVariant focusedId;
+    if (QWidget *f = window()->focusWidget(); f && m_column->isAncestorOf(f))
+        focusedId = f->property("semesterId");
     while (QLayoutItem *item = cv->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -488,7 +509,7 @@ void CurriculumYearPage::rebuild()
         if (!years.contains(s.year.value_or(0)))
             years << s.year.value_or(0);
     std::sort(years.begin(), years.end());
-    const int cardW = std::max(60, (width() - 64) / 2);
+    const int cardW = cardWidth();
     for (int i = 0; i < years.size(); ++i) {
         auto *head = new QLabel(heads.at(i), m_column);
         head->setObjectName(QStringLiteral("YearHeading"));
@@ -515,10 +536,38 @@ void CurriculumYearPage::rebuild()
         cv->addWidget(block);
     }
     cv->addStretch(1);
+    // Tab in reading order: the title's action, the cards, then the bottom bar.
+    QWidget *previous = m_action;
+    for (QWidget *card : m_column->findChildren<QWidget *>(QStringLiteral("SemesterCard")))
+        if (card->isVisibleTo(m_column)) {
+            setTabOrder(previous, card);
+            previous = card;
+        }
+    setTabOrder(previous, m_bottom);
+    if (focusedId.isValid())
+        for (QWidget *card : m_column->findChildren<QWidget *>(QStringLiteral("SemesterCard")))
+            if (card->isVisibleTo(m_column) && card->property("semesterId") == focusedId)
+                card->setFocus(Qt::OtherFocusReason);
     m_action->setText(actionText());
     m_bottom->setText(bottomText());
     const QColor bg = isEditing() ? QColor(Qt::red) : AppStyle::theme().primary;
     m_bottom->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;background:%1;}").arg(bg.name()));
+}
+
+int CurriculumYearPage::cardWidth() const
+{
+    // Two cards a line: 12 at each side and 40 between them fill the width the list has.
+    return std::max(60, (m_viewport->width() - 64) / 2);
+}
+
+bool CurriculumYearPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
+        const int w = cardWidth();
+        for (QWidget *card : m_column->findChildren<QWidget *>(QStringLiteral("SemesterCard")))
+            card->setFixedWidth(w);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CurriculumYearPage::toggleEdit()

@@ -90,9 +90,15 @@ public:
     void tapBottom();
     QString bottomText() const;
     QString actionText() const;
+    // The width of a semester card: (W - 64) / 2 for the list's width W.
+    int cardWidth() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    QWidget *m_viewport = nullptr;
     QList<TSemester> m_semesters;
     std::optional<QList<qint64>> m_selection;
     QWidget *m_column = nullptr;

@@ -2,6 +2,7 @@
 
 #include "add_curriculum_page.h"
 #include "curriculum_info_page.h"
+#include "curriculum_tap.h"
 #include "provider/database_provider.h"
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
@@ -11,6 +12,7 @@
 #include "utils/page_util.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -74,6 +76,8 @@ public:
     explicit CurriculumWeekBody(CurriculumWeek *week) : QWidget(), m_week(week)
     {
         setObjectName(QStringLiteral("CurriculumWeekBody"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("课表"));
     }
 
 protected:
@@ -126,6 +130,29 @@ protected:
             }
         }
         (void)dayW;
+        if (hasFocus())
+            if (const auto run = m_week->cursorRun())
+                CurriculumTap::paintFocusRing(p, m_week->runRect(m_week->cursor().first, *run),
+                                              CurriculumTap::ringColor());
+    }
+
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_week->keyPress(e))
+            QWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QWidget::focusInEvent(e);
+        // From the keyboard the ring comes into view; a click puts it where it lands.
+        if (e->reason() != Qt::MouseFocusReason)
+            m_week->setCursor(m_week->cursor().first, m_week->cursor().second);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QWidget::focusOutEvent(e);
+        update();
     }
 
     void mousePressEvent(QMouseEvent *e) override
@@ -135,6 +162,8 @@ protected:
         m_pressed = true;
         m_dragging = false;
         m_pressPos = e->position().toPoint();
+        if (const auto cell = m_week->tapGrid(m_pressPos))
+            m_week->setCursor(cell->first, cell->second, false);
         QPointer<QWidget> guard(this);
         const int before = int(DialogRoute::openRoutes().size());
         m_week->tapDown(m_pressPos);
@@ -179,7 +208,8 @@ CurriculumWeek::CurriculumWeek(QWidget *parent) : QWidget(parent)
     v->setSpacing(0);
     m_header = new CurriculumWeekHeader(this);
     v->addWidget(m_header);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new CurriculumScrollArea(this);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its rows and cells take the focus
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
@@ -188,7 +218,7 @@ CurriculumWeek::CurriculumWeek(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     v->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_selWeekday)
+        if (m_selWeekday && !m_keyScroll)
             clearSelection();
     });
     m_runs.resize(7);
@@ -340,13 +370,16 @@ void CurriculumWeek::clearSelection()
 
 void CurriculumWeek::tapDown(const QPoint &p)
 {
-    const auto cell = tapGrid(p);
-    if (!cell)
-        return;
+    if (const auto cell = tapGrid(p))
+        openCourseAt(cell->first, cell->second);
+}
+
+bool CurriculumWeek::openCourseAt(int weekday, int section)
+{
     for (const TSubject &c : m_courses) {
-        if (c.weekDate.value_or(0) != cell->first)
+        if (c.weekDate.value_or(0) != weekday)
             continue;
-        if (!CurriculumUtil::intListOrEmpty(c.serialNo).contains(cell->second))
+        if (!CurriculumUtil::intListOrEmpty(c.serialNo).contains(section))
             continue;
         auto *page = new CurriculumInfoPage(c);
         PageUtil::pushPage(this, page);
@@ -355,26 +388,34 @@ void CurriculumWeek::tapDown(const QPoint &p)
             clearSelection();
             emit coursesChanged();
         });
-        return;
+        return true;
     }
+    return false;
 }
 
 void CurriculumWeek::tapUp(const QPoint &p)
 {
-    const auto cell = tapGrid(p);
-    if (!cell)
-        return;
-    m_selWeekday = cell->first;
-    m_selSections = {cell->second};
+    if (const auto cell = tapGrid(p))
+        markCell(cell->first, cell->second);
+}
+
+void CurriculumWeek::markCell(int weekday, int section)
+{
+    m_selWeekday = weekday;
+    m_selSections = {section};
     m_body->update();
 }
 
 void CurriculumWeek::dragUpdate(const QPoint &p)
 {
-    const auto cell = tapGrid(p);
-    if (!cell || !m_selWeekday || *m_selWeekday != cell->first)
+    if (const auto cell = tapGrid(p))
+        extendMark(cell->first, cell->second);
+}
+
+void CurriculumWeek::extendMark(int weekday, int row)
+{
+    if (!m_selWeekday || *m_selWeekday != weekday)
         return;
-    const int row = cell->second;
     if (!m_selSections.contains(row)) {
         m_selSections.append(row);
         m_body->update();
@@ -397,4 +438,98 @@ void CurriculumWeek::pushToAdd()
             emit coursesChanged();
         }
     });
+}
+
+// ---- keyboard ----
+
+void CurriculumWeek::setCursor(int weekday, int section, bool reveal)
+{
+    m_cursorDay = std::clamp(weekday, 1, 7);
+    m_cursorSection = std::clamp(section, 0, std::max(0, maxSerial() - 1));
+    // Keep the ring in view; a scroll made for it keeps the marks.
+    if (const auto run = cursorRun(); run && reveal) {
+        const QRect r = runRect(m_cursorDay, *run);
+        m_keyScroll = true;
+        m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2, std::min(r.height() / 2, 200));
+        m_keyScroll = false;
+    }
+    m_body->update();
+}
+
+std::optional<CurriculumRowInfo> CurriculumWeek::cursorRun() const
+{
+    if (maxSerial() <= 0)
+        return std::nullopt;
+    const auto runs = runsOf(m_cursorDay);
+    for (const auto &run : runs)
+        if (run.isCourse() && m_cursorSection >= run.first && m_cursorSection <= run.last)
+            return run;
+    for (const auto &run : runs)
+        if (m_cursorSection >= run.first && m_cursorSection <= run.last)
+            return run;
+    return CurriculumRowInfo{m_cursorSection, m_cursorSection, QString(), QString(), false};
+}
+
+void CurriculumWeek::moveCursor(int days, int sections)
+{
+    int section = m_cursorSection;
+    if (sections != 0) {
+        // A course is one cell: the ring steps over its whole block.
+        const auto run = cursorRun();
+        section = sections > 0 ? (run ? run->last : section) + 1 : (run ? run->first : section) - 1;
+        if (section < 0 || section >= maxSerial())
+            return;
+    }
+    setCursor(m_cursorDay + days, section);
+}
+
+bool CurriculumWeek::keyPress(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (maxSerial() <= 0)
+        return false;
+    if (mods == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        // The drag of the keyboard: starts at the ring's cell, marks on in its day.
+        if (!m_selWeekday || *m_selWeekday != m_cursorDay || !m_selSections.contains(m_cursorSection))
+            markCell(m_cursorDay, m_cursorSection);
+        const int before = m_cursorSection;
+        setCursor(m_cursorDay, m_cursorSection + (key == Qt::Key_Down ? 1 : -1));
+        if (m_cursorSection != before)
+            extendMark(m_cursorDay, m_cursorSection);
+        event->accept();
+        return true;
+    }
+    if (mods != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Left: moveCursor(-1, 0); break;
+    case Qt::Key_Right: moveCursor(1, 0); break;
+    case Qt::Key_Up: moveCursor(0, -1); break;
+    case Qt::Key_Down: moveCursor(0, 1); break;
+    case Qt::Key_Home: setCursor(m_cursorDay, 0); break;
+    case Qt::Key_End: setCursor(m_cursorDay, maxSerial() - 1); break;
+    case Qt::Key_Space:
+        // A tap: a course opens, an empty cell is marked.
+        if (!event->isAutoRepeat() && !openCourseAt(m_cursorDay, m_cursorSection))
+            markCell(m_cursorDay, m_cursorSection);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->isAutoRepeat() || openCourseAt(m_cursorDay, m_cursorSection))
+            break;
+        // As the end of the drag: the marks, or this cell.
+        if (!m_selWeekday || *m_selWeekday != m_cursorDay || !m_selSections.contains(m_cursorSection))
+            markCell(m_cursorDay, m_cursorSection);
+        pushToAdd();
+        break;
+    case Qt::Key_Escape:
+        if (!m_selWeekday)
+            return false; // the page's Esc
+        clearSelection();
+        break;
+    default: return false;
+    }
+    event->accept();
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+class QKeyEvent;
 class QScrollArea;
 class CurriculumWeekBody;
 class CurriculumWeekHeader;
@@ -28,6 +29,13 @@ struct CurriculumRowInfo {
 // coloured blocks. A tap on an empty cell marks it; a vertical drag in the same day
 // marks more (and unmarks on the way back); releasing the drag opens the course editor.
 // A press on a course opens its details.
+//
+// From the keyboard (the scrolling area takes the focus): the arrow keys move a ring over
+// the cells (a course is one cell); Space acts as a tap there (a course opens, an empty
+// cell is marked); Shift with Up or Down marks on in the same day as the drag does (and
+// unmarks on the way back); Return or Enter opens a course, or on an empty cell opens the
+// course editor with the marked cells, or with this cell when it is not marked; Esc drops
+// the marks.
 class CurriculumWeek : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +72,14 @@ public:
     // column, outside the seven columns and below the last section.
     std::optional<QPair<int, int>> tapGrid(const QPoint &p) const;
 
+    // ---- keyboard ----
+    // The cell under the ring: weekday 1..7 and section from 0.
+    QPair<int, int> cursor() const { return {m_cursorDay, m_cursorSection}; }
+    // `reveal` scrolls the grid to the ring.
+    void setCursor(int weekday, int section, bool reveal = true);
+    // The run drawn at the ring (a course's whole block, or one empty cell).
+    std::optional<CurriculumRowInfo> cursorRun() const;
+
     QScrollArea *scrollArea() const { return m_scroll; }
     QWidget *body() const;
 
@@ -83,6 +99,12 @@ private:
     void tapUp(const QPoint &p);
     void dragUpdate(const QPoint &p);
     void pushToAdd();
+    // A course of the week at a cell opens its details; false when none lies there.
+    bool openCourseAt(int weekday, int section);
+    void markCell(int weekday, int section);
+    void extendMark(int weekday, int section);
+    bool keyPress(QKeyEvent *event);
+    void moveCursor(int days, int sections);
 
     QList<TSerial> m_periods;
     QString m_firstWeek;
@@ -95,6 +117,9 @@ private:
     QList<QList<CurriculumRowInfo>> m_runs; // index weekday - 1
     std::optional<int> m_selWeekday;
     QList<int> m_selSections;
+    int m_cursorDay = 1;
+    int m_cursorSection = 0;
+    bool m_keyScroll = false; // the grid scrolls to the ring: the marks stay
 
     CurriculumWeekHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;

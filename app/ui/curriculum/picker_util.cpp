@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -190,6 +191,7 @@ QWidget *PickerUtil::pickerModal(const QWidget *context, QWidget *content, std::
     line->setContentsMargins(0, 0, 0, 0);
     auto *cancel = sheetButton(QStringLiteral("取消"), QStringLiteral("PickerCancel"), card);
     auto *ok = sheetButton(QStringLiteral("确定"), QStringLiteral("PickerConfirm"), card);
+    DialogRoute::setDefaultButton(ok);
     auto *titleLabel = new QLabel(title, card);
     titleLabel->setObjectName(QStringLiteral("PickerTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
@@ -202,6 +204,13 @@ QWidget *PickerUtil::pickerModal(const QWidget *context, QWidget *content, std::
     v->addWidget(select ? new BandHost(content, card) : content);
 
     auto *strip = new SheetStrip(card);
+    // The keys go to the first list (or the week grid) at once; Return presses "确定".
+    QWidget *first = content->focusPolicy() & Qt::TabFocus ? content : nullptr;
+    for (QWidget *w : content->findChildren<QWidget *>())
+        if (!first && (w->focusPolicy() & Qt::TabFocus))
+            first = w;
+    if (first)
+        strip->setFocusProxy(first);
     DialogRoute::Options o;
     o.bottomSheet = true;
     o.maxWidth = kSheetWidth;
@@ -260,9 +269,12 @@ void PickerUtil::pickSerials(const QWidget *context, int last, std::optional<int
     auto from = std::make_shared<PickerController>();
     auto to = std::make_shared<PickerController>();
     const int m = std::max(1, maxSerial);
+    // Stored sections may lie anywhere; the wheels start within their rows.
+    const int firstRow = first ? std::clamp(*first, 0, m - 1) + 1 : 1;
+    const int lastRow = std::clamp(last, 0, m - 1) + 1;
     auto *days = new PickerWidget(weekday, day.get(), 7, [](int i) { return CurriculumUtil::weekdayName(i + 1); });
-    auto *froms = new PickerWidget(first ? *first + 1 : 1, from.get(), m, [](int i) { return number(i + 1); });
-    auto *tos = new PickerWidget(last + 1, to.get(), m, [](int i) { return QStringLiteral("到") + number(i + 1); });
+    auto *froms = new PickerWidget(firstRow, from.get(), m, [](int i) { return number(i + 1); });
+    auto *tos = new PickerWidget(lastRow, to.get(), m, [](int i) { return QStringLiteral("到") + number(i + 1); });
     // A settled pair always has first ≤ last.
     std::weak_ptr<PickerController> weakFrom = from, weakTo = to;
     from->onChanged = [weakTo](int p) {

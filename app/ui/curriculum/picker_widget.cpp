@@ -1,9 +1,11 @@
 #include "picker_widget.h"
 
+#include "curriculum_tap.h"
 #include "ui/app/app_style.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -39,6 +41,8 @@ WidgetPickerWeek::WidgetPickerWeek(const QList<int> &weeks, std::function<void(c
     : QWidget(parent), m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("WidgetPickerWeek"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("选择上课周数"));
     for (int w : weeks)
         if (!m_selection.contains(w))
             m_selection.append(w);
@@ -171,7 +175,51 @@ void WidgetPickerWeek::paintEvent(QPaintEvent *)
         p.drawRoundedRect(r, 4, 4);
         p.setPen(on ? QColor(Qt::white) : theme.textColor);
         p.drawText(r, Qt::AlignCenter, QString::number(w));
+        if (hasFocus() && w == m_focusWeek)
+            CurriculumTap::paintFocusRing(p, r.adjusted(-3, -3, 3, 3), CurriculumTap::ringColor(), 6);
     }
+}
+
+void WidgetPickerWeek::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    int to = m_focusWeek;
+    switch (e->key()) {
+    case Qt::Key_Left: to -= 1; break;
+    case Qt::Key_Right: to += 1; break;
+    case Qt::Key_Up: to -= 5; break;
+    case Qt::Key_Down: to += 5; break;
+    case Qt::Key_Space:
+        // A tap on the week in the ring (Return is the sheet's "确定").
+        e->accept();
+        if (!e->isAutoRepeat()) {
+            m_lastToggled = 0;
+            toggle(m_focusWeek);
+            report();
+        }
+        return;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    e->accept();
+    if (to >= 1 && to <= 25) {
+        m_focusWeek = to;
+        update();
+    }
+}
+
+void WidgetPickerWeek::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void WidgetPickerWeek::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void WidgetPickerWeek::mousePressEvent(QMouseEvent *e)

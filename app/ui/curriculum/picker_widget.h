@@ -41,6 +41,7 @@ private:
 // The teaching weeks 1 to 25 as a five-by-five grid of cells, with "单周", "双周" and
 // "全部" below. A tap flips one week; a stroke flips each cell it crosses once (and again
 // when it comes back). Reports the selection after each tap, stroke and radio choice.
+// From the keyboard the arrows move a ring over the weeks and Space flips the week in it.
 class WidgetPickerWeek : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +66,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void toggle(int week);
@@ -74,6 +78,7 @@ private:
 
     QList<int> m_selection;
     int m_lastToggled = 0;
+    int m_focusWeek = 1; // the week under the keyboard's ring
     std::function<void(const QList<int> &)> m_onChanged;
     bool m_pressed = false;
     bool m_dragging = false;

@@ -111,7 +111,7 @@ AboutPage::AboutPage(QWidget *parent) : PageScaffold(QStringLiteral("关于"), p
     auto *badgeBox = new QWidget;
     auto *bh = new QHBoxLayout(badgeBox);
     bh->setContentsMargins(0, 0, 8, 0); // with the row's own 16: 24 after the badge
-    bh->addWidget(badge);
+    bh->addWidget(badge, 0, Qt::AlignVCenter); // as high as its text and padding, not the row
     version.valueWidget = badgeBox;
     version.onTap = [self] {
         if (self)

@@ -38,8 +38,14 @@ public:
     explicit FeedbackBox(QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("FeedbackBox"));
+        setBackgroundRole(QPalette::Window); // the labels inside keep their WindowText colours
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        // As wide as the page gives (a button would insist on its unwrapped text's width);
+        // the note wraps and the box takes the height that needs.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         auto *v = new QVBoxLayout(this);
         v->setContentsMargins(12, 12, 12, 12);
         v->setSpacing(8);

@@ -79,6 +79,7 @@ protected:
 MeHeader::MeHeader(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("MeHeader"));
+    setBackgroundRole(QPalette::Window); // the labels inside keep their WindowText colours
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

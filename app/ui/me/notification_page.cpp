@@ -53,6 +53,7 @@ class TapArea : public QAbstractButton {
 public:
     explicit TapArea(QWidget *parent) : QAbstractButton(parent)
     {
+        setBackgroundRole(QPalette::Window); // the labels inside keep their WindowText colours
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }

@@ -149,7 +149,7 @@ void UserInfoPage::rebuild()
         list->addRow(new SettingRow(std::move(o)));
     }
     add(QStringLiteral("用户名"), m_entity.username, false, &UserInfoPage::changeName);
-    add(QStringLiteral("性别"), genderText(m_entity.gender), genderText(m_entity.gender) == QLatin1String("未知"),
+    add(QStringLiteral("性别"), genderText(m_entity.gender), m_entity.gender != 1 && m_entity.gender != 2,
         &UserInfoPage::changeGender);
     list->addGap(16);
     add(QStringLiteral("手机号"), m_entity.mobile ? m_entity.mobileNumber : kUnset, !m_entity.mobile,
@@ -344,9 +344,21 @@ void UserInfoPage::deleteAccount(int step)
             self->deleteAccount(step + 1);
             return;
         }
+        // The answer belongs to the account, not to this page: the page may be closed while
+        // it is under way, and the account it deleted must still be signed out. It is
+        // dropped when that account is no longer the one signed in.
+        auto &user = ThemeWrapper::of<UserInfoProvider>();
         send<Dynamic>(
-            self, ApiMethod::POST, QStringLiteral("/account/deleteAllAccount/v1"), {},
-            [self](const Dynamic &) { self->closeAndSignOut(); }, showError);
+            &user, ApiMethod::POST, QStringLiteral("/account/deleteAllAccount/v1"), {},
+            [self, deleted = user.userId](const Dynamic &) {
+                auto &current = ThemeWrapper::of<UserInfoProvider>();
+                if (current.userId != deleted)
+                    return;
+                current.logout();
+                if (self)
+                    self->closePage();
+            },
+            showError);
     };
     DialogUtil::showSimpleDialog(this, steps[step].second, steps[step].first, options);
 }

@@ -6,6 +6,7 @@
 #include "statistics_data.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -42,8 +43,15 @@ struct BarChartSetup {
     double reservedBottom = 28;
     int bottomEvery = 1;       // a bottom label on every n-th group, from the first
     bool bottomTurned = false; // bottom labels turned by 270 degrees
+    double labelHeight = 14;   // the height of a label's line
+    double bottomLabelWidth = 0; // the widest bottom label (0: not measured)
+    double textHeight = 0;       // the labels' font height (0: not measured)
 };
 BarChartSetup barSetup(BarKind kind, qint64 top);
+// Makes room for every axis label in the labels' font: the reserved strips and the label
+// line grow where a label is wider or taller than the figures above allow, so that no
+// label is cut.
+void fitLabels(BarChartSetup &setup, const QFontMetricsF &labelFont);
 
 QString leftLabel(BarKind kind, double value);
 QString bottomLabel(BarKind kind, int x);
@@ -56,6 +64,8 @@ struct AxisLabel {
     QRectF rect; // where the text is centred (left labels: right-aligned)
 };
 
+// A chart too narrow for its bars at their width thins them, keeping 2 between them; where labels would run into each other only every second (third, ...) one
+// is drawn, starting with the first (grid lines stay).
 struct BarChartLayout {
     QRectF plot;                 // the area between the axes
     QList<QRectF> columns;       // per group: the strip that hovering or clicking picks
@@ -75,7 +85,8 @@ QRectF tooltipRect(const QSizeF &textSize, const QRectF &bar, const QSizeF &size
 // ---- the distribution ----
 // Largest first; entries with equal seconds keep the answer's order.
 QList<StatisticsDistributionEntry> sortedDistribution(const QList<StatisticsDistributionEntry> &entries);
-qint64 distributionTotal(const QList<StatisticsDistributionEntry> &entries);
+// The seconds of all entries (negatives count as 0).
+double distributionTotal(const QList<StatisticsDistributionEntry> &entries);
 
 inline constexpr double kRingWidth = 40;
 inline constexpr QSizeF kBadgeSize{80, 20};
@@ -99,6 +110,14 @@ QList<PieSection> pieSections(const QList<StatisticsDistributionEntry> &sorted, 
 void placeOnRing(PieSection &section, const QPointF &centre, double holeRadius);
 // The centre hole of a window this wide (large layout).
 double holeRadius(double windowWidth);
+// The same, held small enough that the ring and the badges left and right of it fit a
+// chart `chartWidth` wide.
+double fittedHoleRadius(double windowWidth, double chartWidth);
+// The height a chart `chartWidth` wide needs: 1 : 1.6 of the width, or more where the ring
+// with the badges above and below it would not fit.
+double pieHeight(double windowWidth, double chartWidth);
+// `badge` moved the least distance that brings it whole inside `area`.
+QRectF keptInside(const QRectF &badge, const QRectF &area);
 
 struct RankRow {
     int position = 0;

@@ -79,7 +79,9 @@ BarChartWidget::BarChartWidget(BarKind kind, QWidget *parent) : QWidget(parent),
 
 BarChartSetup BarChartWidget::setup() const
 {
-    return barSetup(m_kind, m_kind == BarKind::Hour ? kHourTop : m_top);
+    BarChartSetup s = barSetup(m_kind, m_kind == BarKind::Hour ? kHourTop : m_top);
+    fitLabels(s, QFontMetricsF(AppStyle::font(10)));
+    return s;
 }
 
 void BarChartWidget::setData(const QList<qint64> &values, qint64 top, int year, int month)
@@ -259,7 +261,12 @@ PieChartWidget::PieChartWidget(QWidget *parent) : QWidget(parent)
 
 double PieChartWidget::holeRadius() const
 {
-    return StatisticsCharts::holeRadius(Responsive::screenWidth(this));
+    return StatisticsCharts::fittedHoleRadius(Responsive::screenWidth(this), width());
+}
+
+int PieChartWidget::heightForWidth(int width) const
+{
+    return int(std::ceil(pieHeight(Responsive::screenWidth(this), width)));
 }
 
 void PieChartWidget::setData(const QList<StatisticsDistributionEntry> &sorted, int colorStart)
@@ -283,8 +290,14 @@ QList<PieSection> PieChartWidget::sections() const
     const QPointF centre = QRectF(rect()).center();
     const double hole = holeRadius();
     QList<PieSection> to = pieSections(m_sorted, m_colorStart, centre, hole);
+    // Every badge whole inside the chart.
+    const auto keepBadges = [this](QList<PieSection> &list) {
+        for (PieSection &s : list)
+            s.badge = keptInside(s.badge, QRectF(rect()));
+        return list;
+    };
     if (m_progress >= 1)
-        return to;
+        return keepBadges(to);
     // Between two sets of the same sections the angles move; otherwise the new ones grow.
     const bool matching = m_from.size() == to.size();
     for (int i = 0; i < to.size(); ++i) {
@@ -295,7 +308,7 @@ QList<PieSection> PieChartWidget::sections() const
         s.sweepDegrees = fromSweep + (s.sweepDegrees - fromSweep) * m_progress;
         placeOnRing(s, centre, hole);
     }
-    return to;
+    return keepBadges(to);
 }
 
 void PieChartWidget::resizeEvent(QResizeEvent *event)

@@ -67,9 +67,10 @@ public:
     double holeRadius() const;
     bool isAnimating() const;
 
+    // 1 : 1.6 of the width, or as high as the ring and its badges need.
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(width / 1.6); }
-    QSize sizeHint() const override { return {320, 200}; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

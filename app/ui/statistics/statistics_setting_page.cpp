@@ -25,7 +25,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <climits>
 #include <utility>
 
 namespace {
@@ -53,7 +52,7 @@ QString colorName(const QColor &c)
 
 QString duration(qint64 seconds)
 {
-    return MyTimeUtil::seconds2Str(int(std::min<qint64>(seconds, INT_MAX)));
+    return MyTimeUtil::seconds2Str(seconds);
 }
 
 // One card: a rounded rectangle with a 1-wide border in the secondary colour, filled with
@@ -96,7 +95,9 @@ StatisticsSettingPage::StatisticsSettingPage(QWidget *parent) : PageScaffold(QSt
     m_scroll->setObjectName(QStringLiteral("StatisticsScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The three columns of cards need more than a narrow window's width: they scroll sideways
+    // rather than being cut off.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *area = new QWidget;
     auto *areaColumn = new QVBoxLayout(area);
     areaColumn->setContentsMargins(0, 0, 0, 0);

@@ -84,14 +84,17 @@ void drawTitleAndContent(QPainter *painter, const QRect &column, const QStringLi
     drawLines(painter, contentLines, contentFont, c, column, contentTop);
 }
 
+QString chipText(const QString &title, const QRect &rect, double textSize)
+{
+    return QFontMetrics(AppStyle::font(textSize)).elidedText(title, Qt::ElideRight, rect.width() - 12);
+}
+
 void drawChips(QPainter *painter, const QStringList &titles, const QList<QRect> &rects, const QList<QColor> &colors,
                double textSize)
 {
     if (titles.isEmpty())
         return;
-    const QFont f = AppStyle::font(textSize);
-    painter->setFont(f);
-    const QFontMetrics fm(f);
+    painter->setFont(AppStyle::font(textSize));
     for (int i = 0; i < titles.size() && i < rects.size() && i < colors.size(); ++i) {
         const QRect cr = rects.at(i);
         painter->setPen(Qt::NoPen);
@@ -99,7 +102,7 @@ void drawChips(QPainter *painter, const QStringList &titles, const QList<QRect> 
         painter->drawRoundedRect(cr, 2, 2);
         painter->setPen(ColorUtil::getFgColor(colors.at(i)));
         painter->drawText(cr.adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                          fm.elidedText(titles.at(i), Qt::ElideRight, cr.width() - 12));
+                          chipText(titles.at(i), cr, textSize));
     }
 }
 

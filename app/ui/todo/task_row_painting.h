@@ -37,6 +37,8 @@ void drawTitleAndContent(QPainter *painter, const QRect &column, const QStringLi
                          bool strike);
 
 // Tag chips: a rounded box in the tag's colour holding its title, elided, in the contrast colour.
+// chipText is the title as a chip box of `rect` shows it (6 of padding at each side).
+QString chipText(const QString &title, const QRect &rect, double textSize);
 void drawChips(QPainter *painter, const QStringList &titles, const QList<QRect> &rects, const QList<QColor> &colors,
                double textSize);
 

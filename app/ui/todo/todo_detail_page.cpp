@@ -25,6 +25,7 @@
 #include "utils/media_util.h"
 #include "utils/my_time_util.h"
 #include "utils/page_util.h"
+#include "utils/shown_text.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 #include "utils/text_limit.h"
@@ -39,11 +40,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -186,7 +189,60 @@ DetailTextEdit::DetailTextEdit(int minHeight, QWidget *parent) : QPlainTextEdit(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &DetailTextEdit::fit);
-    connect(this, &QPlainTextEdit::textChanged, this, &DetailTextEdit::fit);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        // What is typed or pasted may make a long run, or end one.
+        if (document()->characterCount() > kLongestRun)
+            chooseWrap(toPlainText());
+        else if (wordWrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere)
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        fit();
+    });
+}
+
+bool DetailTextEdit::hasLongRun(const QString &text)
+{
+    if (text.size() <= kLongestRun)
+        return false;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        if (at - last > kLongestRun)
+            return true;
+        last = at;
+    }
+    return text.size() - last > kLongestRun;
+}
+
+QTextOption::WrapMode DetailTextEdit::wrapFor(const QString &text)
+{
+    return hasLongRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+void DetailTextEdit::chooseWrap(const QString &text)
+{
+    const QTextOption::WrapMode mode = wrapFor(text);
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
+}
+
+void DetailTextEdit::setShownText(const QString &text)
+{
+    const QTextOption::WrapMode mode = wrapFor(text);
+    if (wordWrapMode() != mode) {
+        // The old text goes before the mode changes: laid out again in the new mode, a long
+        // run of it would cost what the mode is there to save.
+        clear();
+        setWordWrapMode(mode);
+    }
+    setPlainText(text);
+}
+
+void DetailTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    // A pasted long run is laid out breaking anywhere from the start.
+    if (source && source->hasText() && hasLongRun(source->text()))
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 QSize DetailTextEdit::sizeHint() const
@@ -646,9 +702,20 @@ void TodoDetailPage::setFieldText(DetailTextEdit *edit, const QString &text)
     if (edit->toPlainText() == text)
         return;
     m_programmatic = true;
-    edit->setPlainText(text);
+    edit->setShownText(text);
     edit->moveCursor(QTextCursor::End);
     m_programmatic = false;
+}
+
+bool TodoDetailPage::hiddenAway() const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
 }
 
 void TodoDetailPage::showItem(const TodoWithCategory &item)
@@ -656,6 +723,17 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     if (item.todo.todoIndexId != m_key)
         return;
     m_item = item;
+    // A page in a hidden tab keeps the task and lays it out when it is shown: a long title
+    // or notes would otherwise be laid out once for every such page.
+    m_showPending = hiddenAway();
+    if (m_showPending)
+        return;
+    // The task's face first, laid out at its size: the text fields then take their text at
+    // the width they show it in, instead of being laid out at another one first.
+    if (m_face != Face::Task) {
+        setFace(Face::Task);
+        m_faces->activate();
+    }
     const Todo &t = item.todo;
     const ThemeData &theme = AppStyle::theme();
 
@@ -668,7 +746,7 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
             m_parentTitle = parent->todo.title;
     }
     m_title->setCursor(sub ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    m_title->setToolTip(barTitle());
+    m_title->setToolTip(ShownText::toolTip(barTitle()));
     m_title->update();
 
     // First row.
@@ -715,8 +793,6 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     m_createTime->setText(stampText(t.generateTime));
     m_completeRow->setVisible(t.complete && t.completeTime > 0);
     m_completeTime->setText(stampText(t.completeTime));
-
-    setFace(Face::Task);
 }
 
 void TodoDetailPage::showTags(const QList<Tag> &tags)
@@ -745,7 +821,7 @@ QString TodoDetailPage::focusChipText() const
     const qint64 seconds = m_item ? m_item->todo.focusLength : 0;
     if (seconds == 0)
         return QStringLiteral("开始专注");
-    return QStringLiteral("已专注：") + MyTimeUtil::seconds2Str(int(std::clamp<qint64>(seconds, 0, INT_MAX)));
+    return QStringLiteral("已专注：") + MyTimeUtil::seconds2Str(std::max<qint64>(seconds, 0));
 }
 
 // ---- lines ----
@@ -1036,6 +1112,8 @@ void TodoDetailPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchRoute();
+    if (m_showPending && m_item)
+        showItem(*m_item);
 }
 
 void TodoDetailPage::watchRoute()

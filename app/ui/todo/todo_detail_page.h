@@ -24,12 +24,24 @@ class SubTodoListView;
 class TodoImageSection;
 
 // A text field that grows with its text instead of scrolling; the page scrolls.
+//
+// Lines break between words. A run without any place to break that is longer than a line
+// could ever be (a pasted link, a pulled title of one word) is broken anywhere instead:
+// breaking it between words would try every position of the run for every line it fills,
+// which takes seconds for a run of 100,000 characters. The text itself stays whole.
 class DetailTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Runs longer than this (UTF-16 units) make the field break lines anywhere.
+    static constexpr int kLongestRun = 1000;
+
     explicit DetailTextEdit(int minHeight, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Sets the text, choosing how lines break before it is laid out.
+    void setShownText(const QString &text);
+    // Whether `text` holds a run without a place to break longer than kLongestRun.
+    static bool hasLongRun(const QString &text);
 
 signals:
     void focusLost();
@@ -37,9 +49,12 @@ signals:
 protected:
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void fit();
+    static QTextOption::WrapMode wrapFor(const QString &text);
+    void chooseWrap(const QString &text);
     int m_minHeight;
     int m_lastHeight = -1;
 };
@@ -142,6 +157,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Whether the page stands in a part of the window that was hidden (a tab that is not
+    // the current one): it then follows the task without laying it out until shown.
+    bool hiddenAway() const;
     QWidget *buildBar();
     QWidget *buildBody();
     QWidget *buildEmpty();
@@ -202,5 +220,7 @@ private:
     bool m_programmatic = false;
     bool m_followed = false;
     bool m_typedSinceUpload = false;
+    // A delivery arrived while hidden away: shown at the next show.
+    bool m_showPending = false;
     QPointer<DialogRoute> m_route;
 };

@@ -8,6 +8,7 @@
 #include "provider/todo_setting_provider.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/expanded_control_button.h"
 #include "ui/common/pop_menu_widget.h"
 #include "ui/common/svg_icon.h"
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSet>
 #include <QTextLayout>
 
 namespace {
@@ -325,11 +327,17 @@ TodoRowPaint TodoItemDelegate::describe(const QStyleOptionViewItem &option, cons
     }
     if (parts.chips) {
         y += 2;
-        const QFontMetrics fm(AppStyle::font(ChipSize));
+        const QFont chipFont = AppStyle::font(ChipSize);
         int x = textLeft;
         int rowTop = y + 2;
+        // The board's read repeats a task's tags once per entry the task has there: each
+        // tag is shown once.
+        QSet<QString> shown;
         for (const Tag &tag : e.item->tagList()) {
-            const int w = std::min(textWidth, fm.horizontalAdvance(tag.title) + 12);
+            if (shown.contains(tag.tagIndexId))
+                continue;
+            shown.insert(tag.tagIndexId);
+            const int w = std::min(textWidth, ElidedLabel::neededWidth(chipFont, tag.title) + 12);
             if (x > textLeft && x + w > textLeft + textWidth) {
                 x = textLeft;
                 rowTop += ChipPitch;

@@ -20,6 +20,7 @@
 #include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
+#include "utils/shown_text.h"
 #include "utils/toast_util.h"
 #include "utils/text_limit.h"
 
@@ -51,10 +52,11 @@ public:
         m_icon = icon;
         m_iconColor = iconColor;
         m_maxTextWidth = std::max(0, maxTextWidth);
-        setText(text);
+        setText(ShownText::buttonText(text)); // the painted text is m_text; this one names the button
         updateGeometry();
         update();
     }
+    QString title() const { return m_text; }
     QString shownText() const
     {
         return QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, m_maxTextWidth);
@@ -351,7 +353,7 @@ QAbstractButton *TodoPage::titleButton() const
 
 QString TodoPage::titleText() const
 {
-    return m_title->text();
+    return m_title->title();
 }
 
 bool TodoPage::showsEmpty() const

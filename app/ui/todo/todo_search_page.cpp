@@ -9,12 +9,16 @@
 #include "utils/color_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
+#include "utils/string_util.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
@@ -47,6 +51,91 @@ QColor dimText()
 } // namespace
 
 // ---- history ----
+
+namespace {
+constexpr int kEntryPadLeft = 8;
+constexpr int kEntryIcon = 20;
+constexpr int kEntryGap = 8;
+constexpr int kEntryPadRight = 8;
+} // namespace
+
+SearchRecordEntry::SearchRecordEntry(const QString &text, const QIcon &icon, QWidget *parent)
+    : QAbstractButton(parent), m_text(text)
+{
+    setObjectName(QStringLiteral("SearchRecordEntry"));
+    setText(StringUtil::buttonText(text));
+    setAccessibleName(text);
+    setIcon(icon);
+    setIconSize(QSize(kEntryIcon, kEntryIcon));
+    setFont(AppStyle::font(14));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SearchRecordEntry::sizeHint() const
+{
+    // A short preferred width: the row takes what its column gives, whatever the text.
+    return {kEntryPadLeft + kEntryIcon + kEntryGap + 120 + kEntryPadRight, std::max(40, fontMetrics().height() + 12)};
+}
+
+QSize SearchRecordEntry::minimumSizeHint() const
+{
+    return {kEntryPadLeft + kEntryIcon + kEntryGap + fontMetrics().horizontalAdvance(QStringLiteral("…")) + kEntryPadRight,
+            sizeHint().height()};
+}
+
+QRect SearchRecordEntry::textRect() const
+{
+    const int left = kEntryPadLeft + kEntryIcon + kEntryGap;
+    return QRect(left, 0, std::max(0, width() - left - kEntryPadRight), height());
+}
+
+QString SearchRecordEntry::shownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, textRect().width());
+}
+
+void SearchRecordEntry::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (underMouse() || isDown() || hasFocus()) {
+        QColor hover = AppStyle::theme().textColor;
+        hover.setAlphaF(hasFocus() ? 0.08f : 0.04f);
+        p.fillRect(rect(), hover);
+    }
+    const QRect iconRect(kEntryPadLeft, (height() - kEntryIcon) / 2, kEntryIcon, kEntryIcon);
+    icon().paint(&p, iconRect);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+bool SearchRecordEntry::event(QEvent *event)
+{
+    // A cut entry shows itself whole on hover.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (shownText() != m_text)
+            QToolTip::showText(help->globalPos(), StringUtil::plainToolTip(m_text), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void SearchRecordEntry::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void SearchRecordEntry::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
 
 SearchRecord::SearchRecord(std::function<void(const QString &)> onTap, QWidget *parent)
     : QWidget(parent), m_onTap(std::move(onTap))
@@ -95,19 +184,8 @@ void SearchRecord::rebuild()
     }
     const QIcon clock = SvgIcon::materialIcon(QStringLiteral("access_time"), dimText(), 20);
     for (const QString &text : std::as_const(m_oldSearchTexts)) {
-        auto *row = new QToolButton(this);
-        row->setObjectName(QStringLiteral("SearchRecordEntry"));
-        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        row->setAutoRaise(true);
-        row->setIcon(clock);
-        row->setIconSize(QSize(20, 20));
-        row->setText(text); // a tool button's text is plain
-        row->setFont(AppStyle::font(14));
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->setMinimumHeight(40);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QToolButton{text-align:left;border:none;padding-left:8px;}"));
-        connect(row, &QToolButton::clicked, this, [this, text] {
+        auto *row = new SearchRecordEntry(text, clock, this);
+        connect(row, &QAbstractButton::clicked, this, [this, text] {
             if (m_onTap)
                 m_onTap(text);
         });
@@ -409,6 +487,14 @@ TodoSearchPage::TodoSearchPage(bool autofocus, QWidget *parent) : QWidget(parent
     m_historyHolder = new QWidget(m_faces);
     auto *holderColumn = new QVBoxLayout(m_historyHolder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
+    // A long history scrolls; long entries are cut: neither grows the window.
+    m_historyScroll = new QScrollArea(m_historyHolder);
+    m_historyScroll->setObjectName(QStringLiteral("SearchRecordScroll"));
+    m_historyScroll->setWidgetResizable(true);
+    m_historyScroll->setFrameShape(QFrame::NoFrame);
+    m_historyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_historyScroll->viewport()->setAutoFillBackground(false);
+    holderColumn->addWidget(m_historyScroll);
     m_faces->addWidget(m_historyHolder);
     m_suggestions = new SearchSuggestionsWidget([this](const QString &t) { search(t); }, m_faces);
     m_faces->addWidget(m_suggestions);
@@ -463,8 +549,9 @@ void TodoSearchPage::rebuild()
         if (face() != Face::History || !m_record) {
             // Read afresh each time the history shows again.
             delete m_record;
-            m_record = new SearchRecord([this](const QString &t) { search(t); }, m_historyHolder);
-            m_historyHolder->layout()->addWidget(m_record);
+            m_record = new SearchRecord([this](const QString &t) { search(t); });
+            m_historyScroll->setWidget(m_record);
+            m_record->setAutoFillBackground(false); // setWidget turned it on
         }
         m_faces->setCurrentWidget(m_historyHolder);
     } else if (text == m_searchText) {

@@ -6,7 +6,9 @@
 #include "db/rows.h"
 #include "db/todo_with_category.h"
 
+#include <QAbstractButton>
 #include <QHash>
+#include <QIcon>
 #include <QListWidget>
 #include <QWidget>
 #include <functional>
@@ -16,10 +18,36 @@ class EmptyWidget;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class TodoListView;
+
+// One past search: a clock icon and the text as typed, cut with an ellipsis where the row
+// is narrower than the text. Its width never depends on the text's length.
+class SearchRecordEntry : public QAbstractButton {
+    Q_OBJECT
+public:
+    SearchRecordEntry(const QString &text, const QIcon &icon, QWidget *parent = nullptr);
+    QString fullText() const { return m_text; }
+    // The text drawn now: the whole text, or its beginning and "…".
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QRect textRect() const;
+
+    QString m_text;
+};
 
 // The history: the past searches, newest first; a tap searches one again.
 class SearchRecord : public QWidget {
@@ -143,6 +171,7 @@ private:
     QToolButton *m_close = nullptr;
     QStackedWidget *m_faces = nullptr;
     QWidget *m_historyHolder = nullptr;
+    QScrollArea *m_historyScroll = nullptr;
     SearchRecord *m_record = nullptr;
     SearchSuggestionsWidget *m_suggestions = nullptr;
     SearchResult *m_results = nullptr;

@@ -1,6 +1,8 @@
 #include "todo_tag_widget.h"
 
 #include "ui/app/app_style.h"
+#include "ui/common/elided_label.h"
+#include "ui/todo/task_row_painting.h"
 #include "utils/color_util.h"
 
 #include <QPainter>
@@ -31,12 +33,17 @@ QColor TodoTagWidget::foreground() const
 
 QSize TodoTagWidget::sizeHint() const
 {
-    return QSize(fontMetrics().horizontalAdvance(m_tag.title) + 2 * ChipPad, ChipHeight);
+    return QSize(ElidedLabel::neededWidth(AppStyle::font(ChipFont), m_tag.title) + 2 * ChipPad, ChipHeight);
+}
+
+QString TodoTagWidget::shownText() const
+{
+    return TaskRowPainting::chipText(m_tag.title, rect(), ChipFont);
 }
 
 QSize TodoTagWidget::minimumSizeHint() const
 {
-    return QSize(2 * ChipPad + fontMetrics().horizontalAdvance(QChar(0x2026)), ChipHeight);
+    return QSize(2 * ChipPad + ElidedLabel::neededWidth(AppStyle::font(ChipFont), QString(QChar(0x2026))), ChipHeight);
 }
 
 void TodoTagWidget::paintEvent(QPaintEvent *)
@@ -47,7 +54,6 @@ void TodoTagWidget::paintEvent(QPaintEvent *)
     p.setBrush(background());
     p.drawRoundedRect(QRectF(rect()), 2, 2);
     p.setPen(foreground());
-    const QRect text = rect().adjusted(ChipPad, 0, -ChipPad, 0);
-    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(m_tag.title, Qt::ElideRight, text.width()));
+    p.setFont(AppStyle::font(ChipFont));
+    p.drawText(rect().adjusted(ChipPad, 0, -ChipPad, 0), Qt::AlignCenter | Qt::TextSingleLine, shownText());
 }

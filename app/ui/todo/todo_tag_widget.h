@@ -15,6 +15,7 @@ public:
     QColor foreground() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QString shownText() const; // the title as drawn at the current width
 
 protected:
     void paintEvent(QPaintEvent *) override;

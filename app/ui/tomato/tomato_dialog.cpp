@@ -2,6 +2,7 @@
 
 #include "ui/app/app_style.h"
 #include "ui/common/svg_icon.h"
+#include "utils/dialog_util/dialog_route.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +72,7 @@ TomatoDialog::TomatoDialog(const Content &content, QWidget *parent) : QWidget(pa
         actions->addWidget(first);
     }
     auto *second = actionButton(this, content.secondText, accent);
+    DialogRoute::setDefaultButton(second); // the confirming one: Return and Enter press it
     connect(second, &QPushButton::clicked, this, [this, choose] { choose(m_content.secondEffect); });
     actions->addWidget(second);
     column->addLayout(actions);

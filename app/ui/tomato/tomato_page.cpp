@@ -14,6 +14,7 @@
 #include "ui/common/svg_icon.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/page_util.h"
+#include "utils/string_util.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -373,6 +374,7 @@ void TomatoPage::placeBody()
     m_ringArea->setFixedSize(side, side);
     m_ring->move(0, 0);
 
+    placeTodoChip();
     // Over the ring's centre, a column of height r spaced evenly: chip, time, immersive chip.
     const QList<QWidget *> column{m_todoChip, m_time, m_immersiveChip};
     int total = 0;
@@ -401,9 +403,11 @@ void TomatoPage::placeBody()
     const int w = m_body->width(), h = m_body->height();
     if (m_tall) {
         const double free = std::max(0, h - side - 24);
-        const int top = int(free * 8 / 18);
+        // The space above the ring and the buttons' area share what is left 8 : 10, but the
+        // buttons' area is never less than the buttons, so that they do not cover the ring.
+        const int buttonsArea = std::min(int(free), std::max(int(free * 10 / 18), buttonsHeight));
+        const int top = int(free) - buttonsArea;
         m_ringArea->move((w - side) / 2, top);
-        const int buttonsArea = int(free * 10 / 18);
         m_buttons->move((w - buttonsWidth) / 2, top + side + (buttonsArea - buttonsHeight) / 2);
     } else {
         const int share = std::max(0, (w - side) / 2);
@@ -412,6 +416,23 @@ void TomatoPage::placeBody()
     }
     m_noise->move(24, h - 24 - m_noise->height());
     m_noise->raise();
+}
+
+// The chip is at most 1.4 r wide; a longer title is cut with an ellipsis and shown whole
+// on hover. The text is the title as typed ("&" doubled, so that it shows as "&").
+void TomatoPage::placeTodoChip()
+{
+    const int maxWidth = std::max(0, int(m_radius * 1.4));
+    m_todoChip->setMaximumWidth(maxWidth);
+    const QFontMetrics fm(m_todoChip->font());
+    m_todoChip->setText(StringUtil::buttonText(m_todoChipTitle));
+    // What the chip adds around its text: border and padding.
+    const int chrome = m_todoChip->sizeHint().width() - fm.size(Qt::TextShowMnemonic, m_todoChip->text()).width();
+    const QString shown = fm.elidedText(m_todoChipTitle, Qt::ElideRight, std::max(0, maxWidth - chrome));
+    if (shown != m_todoChipTitle)
+        m_todoChip->setText(StringUtil::buttonText(shown));
+    m_todoChip->setToolTip(shown != m_todoChipTitle ? StringUtil::plainToolTip(m_todoChipTitle) : QString());
+    m_todoChip->setAccessibleName(m_todoChipTitle);
 }
 
 void TomatoPage::refresh()
@@ -455,7 +476,7 @@ void TomatoPage::refresh()
     // The task chip: the task credited, or "专注"; "休息" in a rest phase.
     if (s.isFocus) {
         const auto &selected = DatabaseProvider::current().selectedTodo;
-        m_todoChip->setText(selected ? selected->title : QStringLiteral("专注"));
+        m_todoChipTitle = selected ? selected->title : QStringLiteral("专注");
         m_todoChip->setEnabled(true);
         m_todoChip->setCursor(Qt::PointingHandCursor);
         m_todoChip->setFont(AppStyle::font(13));
@@ -464,14 +485,13 @@ void TomatoPage::refresh()
                                       .arg(rgba(withAlpha(accent, 0.6)), rgba(withAlpha(accent, 0.08)),
                                            rgba(accent)));
     } else {
-        m_todoChip->setText(QStringLiteral("休息"));
+        m_todoChipTitle = QStringLiteral("休息");
         m_todoChip->setEnabled(false);
         m_todoChip->setFont(AppStyle::font(13));
         m_todoChip->setStyleSheet(QStringLiteral("QToolButton{border:1px solid rgba(128,128,128,120);"
                                                  "border-radius:4px;background:rgba(128,128,128,30);"
                                                  "color:rgba(128,128,128,255);padding:2px 8px;}"));
     }
-    m_todoChip->setMaximumWidth(int(m_radius * 1.4));
 
     m_immersiveChip->setVisible(s.isRunning);
     m_immersiveChip->setFont(AppStyle::font(12));

@@ -32,6 +32,8 @@ public:
     GradientCircularProgressIndicator *ring() const { return m_ring; }
     QLabel *timeLabel() const { return m_time; }
     QAbstractButton *todoChip() const { return m_todoChip; }
+    // What the chip says in full: the selected task's title, "专注" or "休息".
+    QString todoChipTitle() const { return m_todoChipTitle; }
     QAbstractButton *immersiveChip() const { return m_immersiveChip; }
     QPushButton *mainButton() const { return m_mainButton; }
     QPushButton *endButton() const { return m_endButton; }
@@ -50,6 +52,7 @@ private:
     QWidget *buildButtons();
     QWidget *buildWhiteNoiseWidget();
     void placeBody();
+    void placeTodoChip();
     void refresh();
     void openTodoSelect();
     void openImmersive();
@@ -68,6 +71,7 @@ private:
     GradientCircularProgressIndicator *m_ring = nullptr;
     QLabel *m_time = nullptr;
     QAbstractButton *m_todoChip = nullptr;
+    QString m_todoChipTitle;
     QAbstractButton *m_immersiveChip = nullptr;
     QWidget *m_buttons = nullptr;
     QPushButton *m_mainButton = nullptr;

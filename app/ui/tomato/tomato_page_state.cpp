@@ -130,8 +130,13 @@ TomatoPageState::~TomatoPageState()
     cancelTimer();
     // The keep-awake switch goes with the timer.
     wakeLockEnd();
-    if (m_route)
-        m_route->close();
+    if (DialogRoute *route = dialogRoute())
+        route->close();
+}
+
+DialogRoute *TomatoPageState::dialogRoute() const
+{
+    return qobject_cast<DialogRoute *>(m_route.data());
 }
 
 TomatoSettingProvider &TomatoPageState::settings() const
@@ -446,7 +451,7 @@ void TomatoPageState::showDialog(Dialog dialog)
     QPointer<DialogRoute> guard(route);
     content->onAction = [self, guard](const TomatoDialog::Effect &effect) {
         // The dialog closes after its action's effect.
-        if (self && self->m_route == guard) {
+        if (self && self->m_route.data() == guard.data()) {
             self->m_dialog = Dialog::None;
             self->m_route = nullptr;
         }
@@ -455,8 +460,8 @@ void TomatoPageState::showDialog(Dialog dialog)
         if (guard)
             guard->close();
     };
-    connect(route, &QObject::destroyed, this, [this, route] {
-        if (m_route == route || !m_route) {
+    connect(route, &QObject::destroyed, this, [this](QObject *gone) {
+        if (m_route.data() == gone || m_route.isNull()) {
             m_route = nullptr;
             if (m_dialog != Dialog::None && DialogRoute::openRoutes().isEmpty())
                 m_dialog = Dialog::None;

@@ -104,7 +104,7 @@ public:
 
     // The dialog open now, if any.
     Dialog openDialog() const { return m_dialog; }
-    DialogRoute *dialogRoute() const { return m_route; }
+    DialogRoute *dialogRoute() const;
     AudioPlayer *noisePlayer() const { return m_player.get(); }
 
     // The ticker's step (public for the page's own tests of the screen).
@@ -140,6 +140,8 @@ private:
     std::unique_ptr<AudioPlayer> m_player;
     qint64 m_startElapsed = 0; // forward-only clock at the segment's start
     Dialog m_dialog = Dialog::None;
-    QPointer<DialogRoute> m_route;
+    // Held as a QObject: the route's destroyed() arrives after its own destructor has run,
+    // when it is no DialogRoute any more and must not be converted to one.
+    QPointer<QObject> m_route;
     EventBus::Subscription m_immersiveSub;
 };

@@ -203,7 +203,7 @@ void VelkBlockWidget::showHeader()
     o.onTap = m_options.onHeaderTap;
     auto *header = new GroupTitleBarWidget(o, this);
     if (m_header) {
-        m_layout->replaceWidget(m_header, header);
+        delete m_layout->replaceWidget(m_header, header); // the old header's layout item
         m_header->deleteLater();
         m_header->hide();
     } else {

@@ -11,6 +11,7 @@
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/calendar_picker.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/segmented_toggle.h"
 #include "ui/common/svg_icon.h"
 #include "ui/common/switch_button.h"
@@ -53,6 +54,15 @@ void setColor(QLabel *l, const QColor &c)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, c);
     l->setPalette(p);
+}
+
+// A summary at the right of its row: cut with an ellipsis when the row is too narrow.
+QLabel *elidedLabel(double size, QWidget *parent)
+{
+    auto *l = new ElidedLabel(parent);
+    l->setFont(AppStyle::font(size));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
 }
 
 QLabel *icon(const QString &name, QWidget *parent)
@@ -106,6 +116,7 @@ QPushButton *flatButton(const QString &text, const QColor &color, const QString 
 
 SubDecoration::SubDecoration(QWidget *parent) : QAbstractButton(parent)
 {
+    setBackgroundRole(QPalette::Window); // the labels inside keep their WindowText colours
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -258,7 +269,7 @@ DateTimeRepeatModeSelectWidget::DateTimeRepeatModeSelectWidget(
         h->addWidget(icon(QStringLiteral("alarm"), r));
         h->addWidget(label(QStringLiteral("提醒"), 14, r));
         h->addSpacing(16);
-        m_noticeValue = label(QString(), 14, r);
+        m_noticeValue = elidedLabel(14, r);
         m_noticeValue->setObjectName(QStringLiteral("NoticeValue"));
         m_noticeValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_noticeValue->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -272,7 +283,7 @@ DateTimeRepeatModeSelectWidget::DateTimeRepeatModeSelectWidget(
         h->addWidget(icon(QStringLiteral("repeat"), r));
         h->addWidget(label(QStringLiteral("重复"), 14, r));
         h->addSpacing(16);
-        m_repeatValue = label(QString(), 14, r);
+        m_repeatValue = elidedLabel(14, r);
         m_repeatValue->setObjectName(QStringLiteral("RepeatValue"));
         m_repeatValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_repeatValue->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -286,6 +297,7 @@ DateTimeRepeatModeSelectWidget::DateTimeRepeatModeSelectWidget(
     auto *clear = flatButton(QStringLiteral("清除"), AppStyle::theme().primary, QStringLiteral("ClearButton"), this);
     auto *cancel = flatButton(QStringLiteral("取消"), QColor(Qt::gray), QStringLiteral("CancelButton"), this);
     auto *ok = flatButton(QStringLiteral("确定"), AppStyle::theme().primary, QStringLiteral("ConfirmButton"), this);
+    DialogRoute::setDefaultButton(ok);
     buttons->addWidget(clear);
     buttons->addStretch(1);
     buttons->addWidget(cancel);

@@ -3,6 +3,7 @@
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -13,6 +14,11 @@
 #include <QPointer>
 #include <QPromise>
 #include <QVBoxLayout>
+
+namespace {
+const char *const kDefaultMark = "dialogDefaultButton";
+const char *const kBackMark = "dialogBackButton";
+} // namespace
 
 struct DialogRoute::State {
     QPromise<QVariant> promise;
@@ -81,8 +87,12 @@ DialogRoute::DialogRoute(QWidget *host, QWidget *content, const Options &options
     routes().append(this);
     // Keys go to the dialog: Esc reaches keyPressEvent from any child that leaves it alone.
     setFocusPolicy(Qt::StrongFocus);
-    m_focusBefore = QApplication::focusWidget();
-    setFocus(Qt::OtherFocusReason);
+    m_focusBefore = host->window()->focusWidget();
+    // The content's focus proxy (its first field, its wheel) takes the focus where it has one.
+    if (content->focusProxy())
+        content->setFocus(Qt::OtherFocusReason);
+    if (!isAncestorOf(window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 DialogRoute::~DialogRoute()
@@ -176,16 +186,98 @@ void DialogRoute::mousePressEvent(QMouseEvent *event)
         close();
 }
 
+void DialogRoute::setDefaultButton(QAbstractButton *button, bool isDefault)
+{
+    if (button)
+        button->setProperty(kDefaultMark, isDefault);
+}
+
+void DialogRoute::setBackButton(QAbstractButton *button)
+{
+    if (button)
+        button->setProperty(kBackMark, true);
+}
+
+bool DialogRoute::isDestructiveText(const QString &text)
+{
+    return text.contains(QStringLiteral("删除")) || text.contains(QStringLiteral("注销"));
+}
+
+QAbstractButton *DialogRoute::markedButton(const char *mark) const
+{
+    QAbstractButton *found = nullptr;
+    if (!m_content)
+        return nullptr;
+    for (QAbstractButton *b : m_content->findChildren<QAbstractButton *>())
+        if (b->property(mark).toBool() && b->isEnabled() && b->isVisibleTo(const_cast<DialogRoute *>(this)))
+            found = b;
+    return found;
+}
+
+QAbstractButton *DialogRoute::defaultButton() const
+{
+    QAbstractButton *b = markedButton(kDefaultMark);
+    return b && !isDestructiveText(b->text()) ? b : nullptr;
+}
+
+QAbstractButton *DialogRoute::backButton() const
+{
+    return markedButton(kBackMark);
+}
+
 void DialogRoute::keyPressEvent(QKeyEvent *event)
 {
-    // Esc closes wherever a click outside would; either way the key stops here.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const int key = event->key();
+    // Esc closes wherever a click outside would; elsewhere it is the back arrow's. Either
+    // way the key stops here.
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        if (m_closed || event->isAutoRepeat())
+            return;
         if (m_options.barrierDismissible)
             close();
+        else if (QAbstractButton *back = backButton())
+            back->click();
+        return;
+    }
+    // Return and Enter reach the dialog when the focused widget left them alone: a button
+    // (a plain button does nothing with them), a text field, a wheel, or the dialog itself.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        // Held down, the key must not go on to press what the dialog leaves behind.
+        if (m_closed || event->isAutoRepeat())
+            return;
+        auto *focused = qobject_cast<QAbstractButton *>(window()->focusWidget());
+        if (focused && isAncestorOf(focused) && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
+        if (QAbstractButton *b = defaultButton())
+            b->click();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool DialogRoute::focusNextPrevChild(bool next)
+{
+    QWidget *current = window()->focusWidget();
+    if (!current || (current != this && !isAncestorOf(current)))
+        current = this;
+    QWidget *w = current;
+    // The window's focus chain, kept to this dialog's controls, round and round.
+    for (;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == current)
+            break;
+        if (w != this && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // nothing else to reach: the focus stays
 }
 
 bool DialogRoute::eventFilter(QObject *watched, QEvent *event)

@@ -6,10 +6,17 @@
 #include <QWidget>
 #include <memory>
 
+class QAbstractButton;
 class QPromiseBase;
 
 // One open dialog: a barrier over the whole window that catches the click outside, and
 // a panel with the content. It is a child of the overlay host, not a window of its own.
+//
+// Keys: Return and keypad Enter press the dialog's focused button; with no button focused
+// they press its default button (the confirming one), unless the focused widget takes the
+// key itself. Esc closes wherever a click outside would; elsewhere it presses the back
+// button (the back arrow of a page that fills the window). Tab and Shift+Tab go round the
+// dialog's own controls only: what lies under it is out of reach while it is open.
 class DialogRoute : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +52,18 @@ public:
     // Completes with the result when the dialog is gone (an invalid QVariant when dismissed).
     QFuture<QVariant> result() const;
 
+    // Marks the button that Return and Enter press while no button of its dialog has the
+    // focus: the confirming one ("确定", "保存"). A button whose text destroys ("删除",
+    // "注销") is never pressed that way, marked or not.
+    static void setDefaultButton(QAbstractButton *button, bool isDefault = true);
+    // Marks the button that Esc presses where a click outside does not close: the back
+    // arrow (or the close button) of a page.
+    static void setBackButton(QAbstractButton *button);
+    static bool isDestructiveText(const QString &text);
+    // The marked buttons of this dialog that are shown and enabled (the last one wins).
+    QAbstractButton *defaultButton() const;
+    QAbstractButton *backButton() const;
+
     QWidget *panel() const { return m_panel; }
     QWidget *content() const { return m_content; }
     const Options &options() const { return m_options; }
@@ -56,11 +75,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     DialogRoute(QWidget *host, QWidget *content, const Options &options);
     void place();
+    QAbstractButton *markedButton(const char *mark) const;
 
     struct State;
     Options m_options;

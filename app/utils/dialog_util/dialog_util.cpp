@@ -8,7 +8,9 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "utils/text_limit.h"
 #include "utils/network_image_loader.h"
+#include "ui/common/fitting_scroll_area.h"
 #include "ui/common/line_height_label.h"
 #include "ui/common/switch_button.h"
 #include "provider/database_provider.h"
@@ -19,6 +21,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -67,6 +70,8 @@ QPushButton *confirmButton(const QString &text, QWidget *parent)
 {
     auto *b = textButton(text, AppStyle::theme().secondary, parent);
     b->setObjectName(QStringLiteral("ConfirmButton"));
+    // Return and Enter press it while no other button has the focus.
+    DialogRoute::setDefaultButton(b);
     return b;
 }
 
@@ -189,13 +194,15 @@ private:
     QVariantAnimation *m_spin;
 };
 
-// A row of a selection list: the whole row is the button.
+// A row of a selection list: the whole row is the button. It takes the focus (Tab, the
+// arrow keys) and acts on Space and Enter as on a click.
 class RowButton : public QAbstractButton {
 public:
     RowButton(QWidget *content, int height, QWidget *parent) : QAbstractButton(parent)
     {
         setFixedHeight(height);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(12, 0, 12, 0);
         l->addStretch(1);
@@ -208,10 +215,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (underMouse()) {
+        if (underMouse() || hasFocus()) {
             QPainter p(this);
-            p.fillRect(rect(), withAlpha(AppStyle::theme().textColor, 0.04));
+            p.fillRect(rect(), withAlpha(AppStyle::theme().textColor, hasFocus() ? 0.08 : 0.04));
         }
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -229,7 +246,7 @@ QFrame *divider(QWidget *parent)
 }
 
 // A column of rows; tapping row i closes the dialog, then calls back with i.
-QWidget *selectionList(const QList<QWidget *> &rows, int rowHeight, bool dividers, DialogUtil::IndexCallback callback)
+QWidget *selectionRows(const QList<QWidget *> &rows, int rowHeight, bool dividers, DialogUtil::IndexCallback callback)
 {
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("SelectionList"));
@@ -245,6 +262,17 @@ QWidget *selectionList(const QList<QWidget *> &rows, int rowHeight, bool divider
         v->addWidget(row);
     }
     return list;
+}
+
+// The rows in a scroll area: as tall as the rows while the panel has room, scrolling
+// (wheel, keys, the focused row kept in view) when it has not; every row keeps its height.
+QWidget *selectionList(const QList<QWidget *> &rows, int rowHeight, bool dividers, DialogUtil::IndexCallback callback)
+{
+    auto *scroll = new FittingScrollArea;
+    scroll->setObjectName(QStringLiteral("SelectionScroll"));
+    scroll->setPreferredWidth(300);
+    scroll->setContent(selectionRows(rows, rowHeight, dividers, std::move(callback)));
+    return scroll;
 }
 
 QLabel *rowText(const QString &text, double size = 14, bool bold = false, double letterSpacing = 0)
@@ -401,8 +429,18 @@ void DialogUtil::showTextFieldDialog(const QWidget *context, Callback onCancel,
                              .arg(rgba(t.secondary)));
     a.body->addWidget(field);
     if (options.limit > 0) {
-        // The limit cuts the text; the counter shows how much is used.
+        // The limit cuts the text; the counter shows how much is used. The field counts
+        // UTF-16 units and may keep the first half of a character that does not fit: a
+        // character goes whole or not at all.
         field->setMaxLength(options.limit);
+        QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &s) {
+            const QString whole = TextLimit::withoutHalves(s);
+            if (whole.size() == s.size())
+                return;
+            const int cursor = field->cursorPosition();
+            field->setText(whole);
+            field->setCursorPosition(std::min<int>(cursor, int(whole.size())));
+        });
         auto *counter = plainLabel(QStringLiteral("0/%1").arg(options.limit), a.root);
         counter->setObjectName(QStringLiteral("DialogCounter"));
         counter->setFont(AppStyle::font(12));
@@ -429,7 +467,7 @@ void DialogUtil::showTextFieldDialog(const QWidget *context, Callback onCancel,
         if (onConfirm)
             onConfirm(text);
     });
-    QObject::connect(field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+    // Return in the field reaches the dialog, which presses "确定".
     DialogRoute::Options o;
     o.barrierDismissible = options.cancelable;
     DialogRoute::open(context, a.root, o);
@@ -537,7 +575,7 @@ void DialogUtil::showListDialog(const QWidget *context, const QStringList &texts
     QList<QWidget *> rows;
     for (const QString &text : texts)
         rows.append(rowText(text, 14, true, 2));
-    QWidget *list = selectionList(rows, 50, false, std::move(callback));
+    QWidget *list = selectionRows(rows, 50, false, std::move(callback));
     list->setObjectName(QStringLiteral("ListDialogList"));
     const int width = Responsive::isPC() ? 315 : int(Responsive::screenWidth(context) * 0.75);
     list->setFixedSize(width, 50 * int(texts.size()));
@@ -555,9 +593,10 @@ void DialogUtil::showThemeSelectDialog(const QWidget *context, bool forWidget, I
     auto &themes = ThemeWrapper::of<ThemeStateProvider>();
     auto &widgetSettings = ThemeWrapper::of<SimpleWidgetSettingProvider>();
 
+    // The themes' rows times 60 plus the switch row's 46 high while the window has room;
+    // below that the rows scroll under the switch row.
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("ThemeSelectList"));
-    sheet->setFixedHeight(int(themes.themeList.size()) * 60 + 46);
     sheet->setMinimumWidth(300);
     auto *v = new QVBoxLayout(sheet);
     v->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "ui/todo/selected_category_tag_widget.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
+#include "utils/shown_text.h"
 #include "utils/text_limit.h"
 #include "utils/toast_util.h"
 
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -59,6 +61,48 @@ protected:
 
 private:
     QColor m_color;
+};
+
+// The name field's limit applies to what the user adds. Typed or pasted text is taken as
+// far as it fits whole in kNameLimit UTF-16 units; a full field takes nothing more. The
+// starting text is shown whole even when it is longer (a tag made from a #hashtag, a name
+// from another device) and comes back unchanged unless edited: while it is over the
+// limit, deleting is allowed and anything that adds text is refused until it fits.
+class NameLimitValidator : public QValidator {
+public:
+    NameLimitValidator(int limit, QObject *parent) : QValidator(parent), m_limit(limit) {}
+
+    // The field's text as it stands now (kept in step with every change of the field).
+    void setCurrent(const QString &text) { m_current = text; }
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (input.size() <= m_limit)
+            return Acceptable;
+        // What the edit removed from the current text and what it put in its place.
+        const QString &before = m_current;
+        const qsizetype shorter = std::min(before.size(), input.size());
+        qsizetype head = 0;
+        while (head < shorter && before.at(head) == input.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && before.at(before.size() - 1 - tail) == input.at(input.size() - 1 - tail))
+            ++tail;
+        const QString inserted = input.mid(head, input.size() - head - tail);
+        if (inserted.isEmpty())
+            return Acceptable; // only deleted: an over-long starting text may shrink
+        const qsizetype kept = head + tail; // what stays of the current text
+        const QString fits = TextLimit::cut(inserted, int(std::max<qsizetype>(0, m_limit - kept)));
+        if (fits.isEmpty())
+            return Invalid;
+        input = input.left(head) + fits + input.right(tail);
+        pos = int(head + fits.size());
+        return Acceptable;
+    }
+
+private:
+    int m_limit;
+    QString m_current;
 };
 
 // The content of the list and tag editors. `withParent` adds the parent chip.
@@ -108,7 +152,7 @@ public:
             });
         });
 
-        // The name: one line, at most ten characters, counted.
+        // The name: one line, at most ten characters typed, counted.
         m_field = new QLineEdit(frame);
         m_field->setObjectName(QStringLiteral("EditNameField"));
         m_field->setPlaceholderText(hint);
@@ -120,7 +164,11 @@ public:
         hintColor.setAlphaF(0.6f);
         fp.setColor(QPalette::PlaceholderText, hintColor);
         m_field->setPalette(fp);
-        m_field->setText(TextLimit::cut(o.initText, kNameLimit));
+        m_field->setText(o.initText);
+        auto *limit = new NameLimitValidator(kNameLimit, m_field);
+        limit->setCurrent(m_field->text());
+        QObject::connect(m_field, &QLineEdit::textChanged, limit, &NameLimitValidator::setCurrent);
+        m_field->setValidator(limit);
         body->addWidget(m_field);
         auto *counter = new QLabel(frame);
         counter->setObjectName(QStringLiteral("EditNameCounter"));
@@ -129,16 +177,7 @@ public:
         body->addWidget(counter);
         auto count = [counter](const QString &s) { counter->setText(QStringLiteral("%1/%2").arg(s.size()).arg(kNameLimit)); };
         count(m_field->text());
-        QObject::connect(m_field, &QLineEdit::textChanged, counter, [this, count](const QString &s) {
-            // Further characters are not taken (a pasted text keeps its first ten units).
-            if (s.size() > kNameLimit) {
-                const int cursor = std::min(m_field->cursorPosition(), kNameLimit);
-                m_field->setText(TextLimit::cut(s, kNameLimit));
-                m_field->setCursorPosition(std::min(cursor, int(m_field->text().size())));
-                return;
-            }
-            count(s);
-        });
+        QObject::connect(m_field, &QLineEdit::textChanged, counter, count);
 
         if (withParent) {
             body->addSpacing(8);
@@ -178,13 +217,13 @@ public:
             if (onConfirm)
                 onConfirm(name, parent, color);
         });
-        QObject::connect(m_field, &QLineEdit::returnPressed, ok, &QPushButton::click);
+        // Return in the field reaches the dialog, which presses "确定".
     }
 
     QLineEdit *field() const { return m_field; }
 
 private:
-    void showParent() { m_chip->setText(m_parent ? m_parent->title : QStringLiteral("无")); }
+    void showParent() { m_chip->setText(m_parent ? ShownText::buttonText(m_parent->title) : QStringLiteral("无")); }
 
     void chooseParent()
     {
@@ -251,6 +290,7 @@ void DialogUtil::showCategorySelectDialog(const QWidget *context, const std::opt
     // "取消": the secondary colour, bold, 14.
     auto *cancel = dialog_parts::confirmButton(QStringLiteral("取消"), root);
     cancel->setObjectName(QStringLiteral("CancelButton"));
+    DialogRoute::setDefaultButton(cancel, false); // the look of a confirming button, not its part
     buttons->addWidget(cancel);
     dialog_parts::closeThen(cancel, {});
     DialogRoute::Options o;

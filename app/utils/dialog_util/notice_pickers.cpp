@@ -123,6 +123,7 @@ QWidget *NoticePickerBase::buildStatusAndButtons()
     cancel->setObjectName(QStringLiteral("CancelButton"));
     auto *ok = new QPushButton(QStringLiteral("确定"), box);
     ok->setObjectName(QStringLiteral("ConfirmButton"));
+    DialogRoute::setDefaultButton(ok);
     for (QPushButton *b : {cancel, ok}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
@@ -282,7 +283,7 @@ void NoticeDatePicker::rebuildCountWheel()
     m_count = std::min(m_count, int(labels.size()) - 1);
     auto *w = wheel(labels, m_count, this, QStringLiteral("CountWheel"));
     if (m_countWheel) {
-        m_wheelRow->replaceWidget(m_countWheel, w);
+        delete m_wheelRow->replaceWidget(m_countWheel, w); // the old wheel's layout item
         m_wheelRow->setStretchFactor(w, 8);
         m_countWheel->deleteLater();
         m_countWheel->hide();

@@ -5,6 +5,8 @@
 #include "dialog_util.h"
 #include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
+#include "ui/common/fitting_scroll_area.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/segmented_toggle.h"
 #include "utils/clock.h"
 #include "utils/festival_util.h"
@@ -12,7 +14,6 @@
 #include "utils/toast_util.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,10 +46,11 @@ QLabel *title(const QString &s, QWidget *parent)
     return l;
 }
 
-QLabel *hint(const QString &s, QWidget *parent)
+QLabel *hint(const QString &s, QWidget *parent, bool wrap = true)
 {
     auto *l = text(s, 12, parent);
     l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(wrap);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, faded(AppStyle::theme().bodyTextColor, 0.5));
     l->setPalette(p);
@@ -173,20 +174,24 @@ QString RadioChild::title() const
 
 // ---- the circles
 
+namespace {
+constexpr int kSmallestCircle = 16;
+}
+
 NumberCircles::NumberCircles(const QString &start, const QList<QPair<int, QString>> &circles, int perRow,
                              int diameter, QWidget *parent)
-    : QWidget(parent), m_working(FestivalUtil::parseIntList(start))
+    : QWidget(parent), m_working(FestivalUtil::parseIntList(start)), m_perRow(std::max(1, perRow)),
+      m_diameter(std::max(kSmallestCircle, diameter))
 {
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     for (int i = 0; i < circles.size(); ++i) {
         const int number = circles[i].first;
-        auto *c = new Circle(circles[i].second, diameter, this);
+        auto *c = new Circle(circles[i].second, m_diameter, this);
         c->setObjectName(QStringLiteral("Circle%1").arg(number));
         c->setProperty("number", number);
         c->setChecked(m_working.contains(number));
-        grid->addWidget(c, i / perRow, i % perRow);
         m_circles << c;
         connect(c, &QAbstractButton::clicked, this, [this, c, number] {
             const bool had = m_working.contains(number);
@@ -210,6 +215,43 @@ QAbstractButton *NumberCircles::circle(int number) const
 }
 
 void NumberCircles::tapped(int, bool) {}
+
+int NumberCircles::rows() const
+{
+    return (int(m_circles.size()) + m_perRow - 1) / m_perRow;
+}
+
+int NumberCircles::diameterFor(int width) const
+{
+    return std::clamp(width / m_perRow - 8, kSmallestCircle, m_diameter);
+}
+
+QSize NumberCircles::sizeHint() const
+{
+    return {m_perRow * (m_diameter + 8), rows() * (m_diameter + 8)};
+}
+
+QSize NumberCircles::minimumSizeHint() const
+{
+    return {m_perRow * (kSmallestCircle + 8), rows() * (kSmallestCircle + 8)};
+}
+
+int NumberCircles::heightForWidth(int width) const
+{
+    return rows() * (diameterFor(width) + 8);
+}
+
+void NumberCircles::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Rows centred in the width; the circles as large as the width lets them be.
+    const int cell = diameterFor(width()) + 8;
+    const int left = std::max(0, (width() - m_perRow * cell) / 2);
+    for (int i = 0; i < m_circles.size(); ++i) {
+        m_circles[i]->setFixedSize(cell, cell);
+        m_circles[i]->move(left + (i % m_perRow) * cell, (i / m_perRow) * cell);
+    }
+}
 
 namespace {
 
@@ -319,22 +361,18 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
     setObjectName(QStringLiteral("RepeatSettingSheet"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet grows with what the chosen kind shows (up to the window) and scrolls beyond.
+    auto *scroll = new FittingScrollArea(this);
+    scroll->setObjectName(QStringLiteral("RepeatSheetScroll"));
     outer->addWidget(scroll);
     auto *body = new QWidget;
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false); // setWidget turned it on
-    scroll->viewport()->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(12, 16, 12, 16);
     v->setSpacing(10);
     RepeatSetting &s = *m_setting;
 
     v->addWidget(title(QStringLiteral("重复"), body));
-    auto *modes = new QGridLayout;
+    auto *modes = new FlowLayout(nullptr, 12, 6);
     const QStringList modeTitles = {QStringLiteral("不重复"), QStringLiteral("每天"), QStringLiteral("每周"),
                                     QStringLiteral("每月"),   QStringLiteral("每年"), QStringLiteral("艾宾浩斯记忆曲线")};
     for (int i = 0; i < modeTitles.size(); ++i) {
@@ -343,7 +381,7 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
             m_setting->repeatMode = value;
             rebuild();
         });
-        modes->addWidget(r, i / 3, i % 3);
+        modes->addWidget(r);
         m_modes << r;
     }
     v->addLayout(modes);
@@ -372,7 +410,7 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
     m_ebbinghaus = hint(QStringLiteral("由德国心理学家艾宾浩斯发现的，\n根据人类遗忘规律制定出的最佳复习时间间隔。"), body);
     m_ebbinghaus->setObjectName(QStringLiteral("EbbinghausHint"));
     for (QWidget *pane : {m_daily, m_weekly, m_monthly, static_cast<QWidget *>(m_yearly), m_ebbinghaus})
-        v->addWidget(pane, 0, pane == m_daily || pane == m_ebbinghaus ? Qt::Alignment() : Qt::AlignHCenter);
+        v->addWidget(pane, 0, pane == m_yearly ? Qt::AlignHCenter : Qt::Alignment());
 
     // Everything that only a repeating rule shows.
     m_rest = new QWidget(body);
@@ -381,7 +419,7 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
     rv->setContentsMargins(0, 0, 0, 0);
     rv->setSpacing(10);
     rv->addWidget(title(QStringLiteral("持续时间"), m_rest));
-    auto *endRow = new QHBoxLayout;
+    auto *endRow = new FlowLayout(nullptr, 12, 6);
     m_endToggle = new SegmentedToggle({QStringLiteral("永久"), QStringLiteral("次数"), QStringLiteral("日期")}, m_rest);
     m_endToggle->setObjectName(QStringLiteral("EndModeToggle"));
     connect(m_endToggle, &SegmentedToggle::chosen, this, [this](int i) {
@@ -415,7 +453,6 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
     endRow->addWidget(m_endForever);
     endRow->addWidget(m_endCount);
     endRow->addWidget(m_endDate);
-    endRow->addStretch(1);
     rv->addLayout(endRow);
 
     m_weekendTitle = title(QStringLiteral("双休日"), m_rest);
@@ -434,7 +471,7 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
     auto radios = [&](const QString &heading, const QString &name, QList<RadioChildFestivalMode *> &out,
                       int RepeatSetting::*field) {
         rv->addWidget(title(heading, m_rest));
-        auto *h = new QHBoxLayout;
+        auto *h = new FlowLayout(nullptr, 8, 6);
         for (int i = 0; i < choices.size(); ++i) {
             auto *r = new RadioChildFestivalMode(i, s.*field, choices[i], m_rest);
             r->setObjectName(name);
@@ -445,7 +482,6 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
             h->addWidget(r);
             out << r;
         }
-        h->addStretch(1);
         rv->addLayout(h);
     };
     radios(QStringLiteral("法定节假日"), QStringLiteral("FestivalMode"), m_festival, &RepeatSetting::festivalMode);
@@ -457,23 +493,33 @@ RepeatSettingSheet::RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, i
         auto *pv = new QVBoxLayout(m_period);
         pv->setContentsMargins(0, 0, 0, 0);
         pv->addWidget(title(QStringLiteral("重复周期"), m_period));
-        auto *h = new QHBoxLayout;
-        h->addWidget(text(QStringLiteral("每"), 13, m_period));
-        m_periodChip = chip(m_period, QStringLiteral("PeriodChip"));
-        h->addWidget(m_periodChip);
-        m_periodUnit = text(QString(), 13, m_period);
+        auto *h = new FlowLayout(nullptr, 8, 6);
+        // "每", the chip and the unit stay together; the example moves below when it must.
+        auto *every = new QWidget(m_period);
+        auto *eh = new QHBoxLayout(every);
+        eh->setContentsMargins(0, 0, 0, 0);
+        eh->addWidget(text(QStringLiteral("每"), 13, every));
+        m_periodChip = chip(every, QStringLiteral("PeriodChip"));
+        eh->addWidget(m_periodChip);
+        m_periodUnit = text(QString(), 13, every);
         m_periodUnit->setObjectName(QStringLiteral("PeriodUnit"));
-        h->addWidget(m_periodUnit);
-        auto *example = hint(QStringLiteral("如：每3天、每2周、每月。"), m_period);
+        eh->addWidget(m_periodUnit);
+        h->addWidget(every);
+        auto *example = hint(QStringLiteral("如：每3天、每2周、每月。"), m_period, false);
         h->addWidget(example);
-        h->addStretch(1);
         pv->addLayout(h);
     }
     connect(m_periodChip, &QPushButton::clicked, this, [this] { choosePeriod(); });
     rv->addWidget(m_period);
     v->addWidget(m_rest);
     v->addStretch(1);
+    scroll->setContent(body);
     rebuild();
+}
+
+QSize RepeatSettingSheet::sizeHint() const
+{
+    return {kPreferredWidth, heightForWidth(kPreferredWidth)};
 }
 
 QString RepeatSettingSheet::unitOf(int repeatMode)

@@ -53,12 +53,21 @@ public:
 };
 
 // Numbered circles that toggle numbers of a JSON list: the list keeps the order in which
-// they were chosen. The starting text is read once, when it is built.
+// they were chosen. The starting text is read once, when it is built. The circles stand
+// `perRow` to a row, each `diameter` across with 4 around it, and shrink when the width
+// given is less than that, so that a row always fits.
 class NumberCircles : public QWidget {
     Q_OBJECT
 public:
     QList<int> working() const { return m_working; }
     QAbstractButton *circle(int number) const;
+    // The diameter the circles have at `width`.
+    int diameterFor(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     void changed(const QString &json);
@@ -67,10 +76,15 @@ protected:
     NumberCircles(const QString &start, const QList<QPair<int, QString>> &circles, int perRow, int diameter,
                   QWidget *parent);
     virtual void tapped(int number, bool nowSelected);
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int rows() const;
+
     QList<int> m_working;
     QList<QAbstractButton *> m_circles;
+    int m_perRow;
+    int m_diameter;
 };
 
 // Sunday .. Saturday ("日" .. "六"), standing for 7, 1 .. 6.
@@ -119,6 +133,11 @@ public:
     RepeatSettingSheet(std::shared_ptr<RepeatSetting> setting, int circleDiameter, QWidget *parent = nullptr);
     RepeatSetting &setting() const { return *m_setting; }
     void rebuild();
+
+    // As wide as the frame allows (420) from the start, so that no kind needs more room
+    // than the sheet opened with; the rows wrap where the window is narrower.
+    static constexpr int kPreferredWidth = 420;
+    QSize sizeHint() const override;
 
     static QString unitOf(int repeatMode); // 天, 周, 月, 年; "" otherwise
 

@@ -5,8 +5,12 @@
 #include "ui/schedule/calendar/calendar_view.h"
 #include "utils/clock.h"
 
+#include "shown_text.h"
+
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <ctime>
 
 Q_DECLARE_METATYPE(CalendarViewKind)
@@ -585,6 +589,39 @@ private slots:
         QCOMPARE(resizes.first().at(1).toDateTime(), start);
         QCOMPARE(resizes.first().at(2).toDateTime(), end);
         QCOMPARE(resizes.first().at(3).value<CalendarHitArea>(), area);
+    }
+
+    // An appointment box too narrow for its title (a half hour in a timeline) names it on
+    // hover, exactly as typed; empty space shows no tooltip.
+    void appointmentNamesItselfOnHover_data()
+    {
+        QTest::addColumn<CalendarViewKind>("kind");
+        QTest::newRow("timeline day") << CalendarViewKind::TimelineDay;
+        QTest::newRow("timeline week") << CalendarViewKind::TimelineWeek;
+        QTest::newRow("timeline month") << CalendarViewKind::TimelineMonth;
+        QTest::newRow("week") << CalendarViewKind::Week;
+    }
+    void appointmentNamesItselfOnHover()
+    {
+        QFETCH(CalendarViewKind, kind);
+        const QString title = QStringLiteral("<b>R&D</b> 周会 & 评审");
+        Item item{at(2024, 5, 15, 9), at(2024, 5, 15, 9, 30)};
+        item.subject = title;
+        makeView(kind, QDate(2024, 5, 15), {item});
+        const QRectF r = view->appointmentRect(0, QDate(2024, 5, 15));
+        QVERIFY(!r.isEmpty());
+        QWidget *surface = view->surface();
+        const auto hover = [surface](const QPoint &p) {
+            QHelpEvent help(QEvent::ToolTip, p, surface->mapToGlobal(p));
+            QCoreApplication::sendEvent(surface, &help);
+            return QToolTip::isVisible() ? shown_text::inToolTip(QToolTip::text()) : QString();
+        };
+        QCOMPARE(hover(surface->mapFrom(view.get(), r.center().toPoint())), title);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint empty = surface->mapFrom(view.get(), QPoint(int(r.center().x()), int(r.bottom()) + 40));
+        QCOMPARE(view->hitTest(surface->mapTo(view.get(), empty)).appointment, -1);
+        QCOMPARE(hover(empty), QString());
     }
 
     // On whole days an edge moves the last day the appointment covers, so a timed end at

@@ -4,14 +4,32 @@
 #include "calendar_layout.h"
 #include "calendar_view.h"
 
+#include "utils/string_util.h"
+
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 CalendarSurface::CalendarSurface(CalendarBody *body, QWidget *parent) : QWidget(parent), m_body(body)
 {
     setMouseTracking(true);
+}
+
+bool CalendarSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString title = m_body->toolTipAt(help->pos());
+        if (title.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), StringUtil::plainToolTip(title), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CalendarSurface::paintEvent(QPaintEvent *event)
@@ -146,6 +164,15 @@ QRectF CalendarBody::appointmentRect(int index, const QDate &day) const
 CalendarHit CalendarBody::dropAt(const QPointF &pointer, const QPointF &) const
 {
     return areaAt(pointer);
+}
+
+QString CalendarBody::toolTipAt(const QPointF &p) const
+{
+    if (m_gesture == Gesture::Dragging || m_gesture == Gesture::Resizing)
+        return {};
+    const int at = placedAt(p);
+    const CalendarAppointment *a = at >= 0 ? index().appointment(m_placed[at].index) : nullptr;
+    return a ? a->subject : QString();
 }
 
 int CalendarBody::placedAt(const QPointF &p) const

@@ -30,6 +30,7 @@ public:
     explicit CalendarSurface(CalendarBody *body, QWidget *parent);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -58,6 +59,9 @@ public:
     // A point in surface coordinates.
     CalendarHit hitAt(const QPointF &p) const;
     QRectF appointmentRect(int index, const QDate &day) const;
+    // The title of the appointment drawn at `p` (surface coordinates), shown on hover: a
+    // box too narrow for its title still names it. Empty where there is none.
+    QString toolTipAt(const QPointF &p) const;
 
 protected:
     friend class CalendarSurface;

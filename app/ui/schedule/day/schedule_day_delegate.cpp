@@ -6,6 +6,7 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/expanded_control_button.h"
 #include "ui/common/pop_menu_widget.h"
 #include "ui/common/svg_icon.h"
@@ -167,11 +168,11 @@ ScheduleRowPaint ScheduleDayDelegate::describe(const QStyleOptionViewItem &optio
     const QList<Tag> tags = e->item->tagList();
     if (!tags.isEmpty()) {
         y += 4;
-        const QFontMetrics fm(AppStyle::font(ChipSize));
+        const QFont chipFont = AppStyle::font(ChipSize);
         int x = textLeft;
         int rowTop = y;
         for (const Tag &tag : tags) {
-            const int w = std::min(textWidth, fm.horizontalAdvance(tag.title) + 12);
+            const int w = std::min(textWidth, ElidedLabel::neededWidth(chipFont, tag.title) + 12);
             if (x > textLeft && x + w > textLeft + textWidth) {
                 x = textLeft;
                 rowTop += ChipHeight + 4;
