@@ -432,6 +432,24 @@ private slots:
         QCOMPARE(stored(keys.at(2)).title, QStringLiteral("三"));
     }
 
+    // The group bars inside the list draw their title white and their chip's text in its
+    // colour, not in the list's text colour.
+    void groupBarTextsKeepTheirColours()
+    {
+        add(QStringLiteral("过期"), QDate(2024, 2, 20));
+        TodoPage *page = openPage();
+        settle(12);
+        auto *bar = page->listView()->findChild<GroupTitleBarWidget *>();
+        QVERIFY(bar);
+        QStringList wrong;
+        for (QLabel *l : shown::labelsNotInTheirColour(page))
+            wrong << l->text();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+        const QColor background = shown::backgroundOf(bar->titleLabel());
+        const QColor ink = shown::inkOf(bar->titleLabel());
+        QVERIFY2(shown::drawnIn(ink, Qt::white, background), qPrintable(ink.name()));
+    }
+
     void moveOverdueToToday()
     {
         const QString a = add(QStringLiteral("过期"), QDate(2024, 2, 20));

@@ -58,6 +58,9 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("GroupTitleBarWidget"));
+    // The bar paints its own fill; its labels draw with WindowText wherever the bar stands
+    // (a list view's viewport would otherwise hand them its Text colour).
+    setBackgroundRole(QPalette::Window);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 4, 2);
     row->setSpacing(0);

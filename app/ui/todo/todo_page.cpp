@@ -25,6 +25,7 @@
 #include "utils/toast_util.h"
 #include "utils/text_limit.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
@@ -450,9 +451,11 @@ void TodoPage::watch()
     else
         m_todoStream = database.watchTodosByDateMode(s.spSettingTodoOrderType, s.spSettingTodoImportantTop,
                                                      s.spSettingTodoShowComplete ? -1 : 0);
-    m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
+    // The sub-lists first: their answer comes before the tasks', so a long task list is laid
+    // out once, not again for the sub-lists.
     m_subListStream = database.categoriesDao().watchAllCategories(list);
     m_subListStream->listen(this, [this](const QList<Category> &lists) { setSubLists(lists); });
+    m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
     rebuildRows();
 }
 
@@ -465,8 +468,19 @@ void TodoPage::setItems(const QList<TodoWithCategory> &items)
 
 void TodoPage::setSubLists(const QList<Category> &lists)
 {
+    const bool shownBefore = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                         [](const TodoWithCategoryWithType &r) { return r.type == -3; });
     m_subLists = lists;
-    rebuildRows();
+    // The rows change only where sub-lists are (or were) shown.
+    if (shownBefore || (showsSubLists() && !m_subLists.isEmpty()))
+        rebuildRows();
+}
+
+bool TodoPage::showsSubLists() const
+{
+    const auto &database = DatabaseProvider::current();
+    return m_dateMode < 0 && database.selectedCategory && !database.selectedTag
+        && ThemeWrapper::of<TodoSettingProvider>().spSettingShowSubCategory;
 }
 
 void TodoPage::ensureView()
@@ -500,8 +514,6 @@ void TodoPage::ensureView()
 
 void TodoPage::rebuildRows()
 {
-    auto &database = DatabaseProvider::current();
-    const auto &s = ThemeWrapper::of<TodoSettingProvider>();
     const QDate today = Clock::today();
     m_groupedOn = today;
     m_groups = groupTodos(m_items, m_dateMode, today);
@@ -513,7 +525,7 @@ void TodoPage::rebuildRows()
         count += m_groups[code].size();
     QList<TodoWithCategoryWithType> rows;
     rows.reserve(count);
-    if (m_dateMode < 0 && database.selectedCategory && !database.selectedTag && s.spSettingShowSubCategory) {
+    if (showsSubLists()) {
         for (const Category &c : std::as_const(m_subLists))
             rows.append({-3, std::nullopt, c});
         if (!m_subLists.isEmpty())

@@ -78,6 +78,8 @@ protected:
 private:
     void watch();
     void setSubLists(const QList<Category> &lists);
+    // Whether the rows begin with the selected list's sub-lists.
+    bool showsSubLists() const;
     void rebuildRows();
     void placeRowWidgets(const QString &focusedKey);
     void ensureView();
