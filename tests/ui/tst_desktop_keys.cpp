@@ -1,10 +1,12 @@
 // What a desktop user expects of the built screens: tooltips on every icon button, the
-// keyboard on onboarding and the sign-in page, and the default picture in the rail for a
-// user without a picture of their own.
+// keyboard on onboarding and the sign-in page, the default picture in the rail for a user
+// without a picture of their own, and a walk through the root page's tabs and what they
+// open that finds every control a mouse alone could work or that has no name.
 #include "test_env.h"
 
 #include "../utils/fake_overlay_timer.h"
 #include "config/my_config.h"
+#include "provider/database_provider.h"
 #include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
@@ -16,9 +18,14 @@
 #include "ui/index/index_page.h"
 #include "ui/login/login_page.h"
 #include "ui/login/qr_login_card.h"
+#include "ui/schedule/calendar/calendar_view.h"
+#include "ui/todo/todo_image_section.h"
 #include "ui/welcome/theme_example_widget.h"
 #include "ui/welcome/welcome_page4.h"
+#include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
+#include "utils/network_image_loader.h"
+#include "utils/page_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 #include "utils/toast_util.h"
@@ -30,6 +37,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 
@@ -59,6 +67,97 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QWidget *target = QApplication::focusWidget();
     QVERIFY2(target, "nothing has the keyboard focus");
     QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+// Lets live reads, pictures and layouts deliver.
+void settleScreens()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+// Whether a widget acts on a click: a button, a widget that shows the pointing hand over
+// itself (the planner's mark of something to click), or one of the painted controls that
+// take clicks without either (the focus charts, the calendar).
+bool actsOnClick(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractButton *>(w))
+        return true;
+    if (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor)
+        return true;
+    static const QStringList painted{QStringLiteral("BarChartWidget"), QStringLiteral("CalendarSurface")};
+    return painted.contains(QString::fromLatin1(w->metaObject()->className())) || painted.contains(w->objectName());
+}
+
+// The text a control shows: a button's own, or that of the labels it holds.
+QString shownText(const QWidget *w)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty())
+        return button->text();
+    QStringList texts;
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+// Every shown control under `root` that acts on a click: it takes the focus from the
+// keyboard and shows a text or has a tooltip or a name (what a painted control draws); one
+// that shows only an icon has a tooltip and an accessible name.
+void checkControls(QWidget *root, const QString &where, QStringList &found)
+{
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : std::as_const(all)) {
+        if (!w->isVisible() || !w->isEnabled() || w->testAttribute(Qt::WA_TransparentForMouseEvents)
+            || !actsOnClick(w))
+            continue;
+        const QString what = QStringLiteral("%1: %2 \"%3\"")
+                                 .arg(where, QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            found << what + QStringLiteral(" takes no focus");
+        if (!shownText(w).isEmpty())
+            continue;
+        if (qobject_cast<QAbstractButton *>(w)) {
+            if (w->toolTip().isEmpty() || w->accessibleName().isEmpty())
+                found << what + QStringLiteral(" shows only an icon and lacks a tooltip or an accessible name");
+        } else if (w->toolTip().isEmpty() && w->accessibleName().isEmpty()) {
+            found << what + QStringLiteral(" has no tooltip and no name");
+        }
+    }
+}
+
+// The shown widget called `name` (any, when empty) in `scope` whose text or accessible
+// name is `text` (any, when empty).
+QWidget *findShown(QWidget *scope, const QString &name, const QString &text = QString())
+{
+    if (!scope)
+        return nullptr;
+    for (QWidget *w : scope->findChildren<QWidget *>(name)) {
+        if (!w->isVisible())
+            continue;
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!text.isEmpty() && w->accessibleName() != text && (!button || button->text() != text))
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+// Clicks the widget that findShown finds; false when there is none.
+bool tapShown(QWidget *scope, const QString &name, const QString &text = QString())
+{
+    QWidget *w = findShown(scope, name, text);
+    if (!w)
+        return false;
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->click();
+    else
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settleScreens();
+    return true;
 }
 
 } // namespace
@@ -378,6 +477,187 @@ private slots:
         picture->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Return);
         QCOMPARE(indexPage()->currentTab(), 4);
+    }
+
+    // ---- every control of the tabs and of what they open
+
+    void everyControlIsReachableAndNamed()
+    {
+        // The stand-in answers the focus statistics, whose cards show only with an answer.
+        StandinServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QTemporaryDir runDir;
+        const QString configPath = runDir.filePath(QStringLiteral("standin.conf"));
+        QVERIFY(server.writeConfig(configPath));
+        qputenv("KESTU_CONFIG", configPath.toLocal8Bit());
+        MyConfig::reload();
+        finishWelcome(true);
+        SpUtil::saveData(SpKeys::userId, server.seedUser(QStringLiteral("tok-walk"), QStringLiteral("13900000002")));
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-walk"));
+        // Pictures answer at once, from here.
+        NetworkImageLoader::setHookForTesting([](const QUrl &, QObject *owner, NetworkImageLoader::Done done) {
+            QImage image(40, 40, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QTimer::singleShot(0, owner, [done, image] { done(image); });
+        });
+        openApp();
+        IndexPage *page = indexPage();
+        QVERIFY(page);
+
+        // A list with a sub-list, folded groups' actions (overdue, completed), a task of today
+        // on the calendar, a tag, and the selected task with two pictures and no tags.
+        auto &database = DatabaseProvider::current();
+        database.insertCategory(QStringLiteral("工作"), QString(), QStringLiteral("work"));
+        database.insertCategory(QStringLiteral("会议"), QString(), QStringLiteral("meet"), QStringLiteral("work"));
+        database.insertTag(QStringLiteral("家"), QString());
+        const QDate today = Clock::today();
+        auto add = [&database](const QString &title, const QDate &date, int hour = -1) {
+            TodosCompanion c;
+            c.title = title;
+            c.content = QString();
+            c.parentIndexId = QString();
+            c.categoryIndexId = QStringLiteral("work");
+            c.generateTime = Clock::currentMSecsSinceEpoch();
+            if (date.isValid()) {
+                c.dateYear = date.year();
+                c.dateMonth = date.month();
+                c.dateDay = date.day();
+                c.timeHour = hour;
+                c.timeMinute = hour >= 0 ? 0 : -1;
+            }
+            return database.insertTodoCompanion(c);
+        };
+        add(QStringLiteral("过期"), today.addDays(-3));
+        const QString done = add(QStringLiteral("做完"), QDate());
+        database.updateStoredTodo(done, [](Todo &t) { t.complete = true; });
+        const QString pictures = add(QStringLiteral("有图"), today, 9);
+        database.updateStoredTodo(pictures, [](Todo &t) {
+            t.subImages = TodoImageSection::encodeSubImages(
+                {TestEnv::loopbackBase() + QStringLiteral("/subimage/a.png"),
+                 TestEnv::loopbackBase() + QStringLiteral("/subimage/b.png")});
+        });
+        for (const Category &c : database.categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("work")))
+            database.setSelectedCategory(c);
+        PageUtil::startTodoDetailPageWithId(pictures);
+        settleScreens();
+
+        QStringList found;
+        for (int tab = 0; tab < IndexPage::kTabCount; ++tab) {
+            page->switchTab(tab);
+            settleScreens();
+            QCOMPARE(page->currentTab(), tab);
+            if (tab == 5) // the cards come with the answer
+                QTRY_VERIFY_WITH_TIMEOUT(findShown(page->tabSlot(5), QStringLiteral("DayPick")), 10000);
+            checkControls(page, QStringLiteral("tab %1").arg(tab), found);
+        }
+
+        // What the tabs open, each from its control as a user reaches it.
+        using Step = std::function<bool()>;
+        auto tab = [page](int index) { return page->tabSlot(index); };
+        auto top = [] {
+            const auto routes = DialogRoute::openRoutes();
+            return routes.isEmpty() ? nullptr : routes.last()->content();
+        };
+        auto in = [](std::function<QWidget *()> scope, const QString &name, const QString &text = QString()) -> Step {
+            return [scope, name, text] { return tapShown(scope(), name, text); };
+        };
+        auto tabIn = [&](int index, const QString &name, const QString &text = QString()) {
+            return in([tab, index] { return tab(index); }, name, text);
+        };
+        auto topIn = [&](const QString &name, const QString &text = QString()) { return in(top, name, text); };
+        struct Opener {
+            QString name;
+            int tab;
+            QList<Step> steps;
+        };
+        const QList<Opener> openers{
+            {QStringLiteral("Velk board settings"), 0, {tabIn(0, QStringLiteral("VelkSettingsButton"))}},
+            {QStringLiteral("chooser"), 1, {tabIn(1, QStringLiteral("TodoTitleButton"))}},
+            {QStringLiteral("chooser, new list"), 1,
+             {tabIn(1, QStringLiteral("TodoTitleButton")), topIn(QStringLiteral("AddCategoryRow"))}},
+            {QStringLiteral("chooser, new list, colour"), 1,
+             {tabIn(1, QStringLiteral("TodoTitleButton")), topIn(QStringLiteral("AddCategoryRow")),
+              topIn(QStringLiteral("EditColorDot"))}},
+            {QStringLiteral("chooser, new tag"), 1,
+             {tabIn(1, QStringLiteral("TodoTitleButton")), topIn(QStringLiteral("AddTagRow"))}},
+            {QStringLiteral("task list settings"), 1, {tabIn(1, QStringLiteral("TodoSettingButton"))}},
+            {QStringLiteral("move overdue to today"), 1, {tabIn(1, QStringLiteral("GroupLabel"), QStringLiteral("移到今天"))}},
+            {QStringLiteral("delete completed"), 1, {tabIn(1, QStringLiteral("GroupLabel"), QStringLiteral("全部删除"))}},
+            {QStringLiteral("detail: list"), 1, {tabIn(1, QStringLiteral("DetailTitle"))}},
+            {QStringLiteral("detail: date"), 1, {tabIn(1, QStringLiteral("DetailDate"))}},
+            {QStringLiteral("detail: importance"), 1, {tabIn(1, QStringLiteral("DetailImportance"))}},
+            {QStringLiteral("detail: tag picker"), 1, {tabIn(1, QStringLiteral("DetailTags"))}},
+            {QStringLiteral("detail: tag picker, rename"), 1,
+             {tabIn(1, QStringLiteral("DetailTags")), topIn(QStringLiteral("TagEditButton"))}},
+            {QStringLiteral("detail: tag picker, new tag"), 1,
+             {tabIn(1, QStringLiteral("DetailTags")), topIn(QStringLiteral("AddTagRow"))}},
+            {QStringLiteral("detail: picture"), 1, {tabIn(1, QStringLiteral("TodoImageCell"))}},
+            {QStringLiteral("detail: picture menu"), 1,
+             {[&] {
+                 QWidget *cell = findShown(tab(1), QStringLiteral("TodoImageCell"));
+                 if (cell)
+                     QTest::keyClick(cell, Qt::Key_F10, Qt::ShiftModifier);
+                 return cell != nullptr;
+             }}},
+            {QStringLiteral("calendar settings"), 2, {tabIn(2, QStringLiteral("ScheduleSettingsButton"))}},
+            {QStringLiteral("calendar date"), 2, {tabIn(2, QStringLiteral("ScheduleTitle"))}},
+            {QStringLiteral("calendar appointment"), 2,
+             {[&] {
+                 auto *calendar = tab(2)->findChild<CalendarView *>();
+                 QWidget *surface = calendar ? calendar->surface() : nullptr;
+                 if (!surface || !(surface->focusPolicy() & Qt::TabFocus))
+                     return false;
+                 surface->clearFocus();
+                 surface->setFocus(Qt::TabFocusReason);
+                 QTest::keyClick(surface, Qt::Key_Return);
+                 return true;
+             }}},
+            {QStringLiteral("focus timer settings"), 3, {tabIn(3, QStringLiteral("TomatoSettingsButton"))}},
+            {QStringLiteral("focus timer task"), 3, {tabIn(3, QStringLiteral("TomatoTodoChip"))}},
+            {QStringLiteral("white noise"), 3, {tabIn(3, QStringLiteral("WhiteNoisePicture"))}},
+            {QStringLiteral("account"), 4, {tabIn(4, QStringLiteral("MeHeader"))}},
+            {QStringLiteral("theme"), 4, {tabIn(4, QString(), QStringLiteral("主题"))}},
+            {QStringLiteral("platforms"), 4, {tabIn(4, QString(), QStringLiteral("跨平台"))}},
+            {QStringLiteral("global settings"), 4, {tabIn(4, QString(), QStringLiteral("全局设置"))}},
+            {QStringLiteral("notification settings"), 4, {tabIn(4, QString(), QStringLiteral("通知提醒设置"))}},
+            {QStringLiteral("QQ group"), 4, {tabIn(4, QString(), QStringLiteral("加入QQ交流群"))}},
+            {QStringLiteral("WeChat group"), 4, {tabIn(4, QString(), QStringLiteral("加入微信交流群"))}},
+            {QStringLiteral("help"), 4, {tabIn(4, QString(), QStringLiteral("帮助与反馈"))}},
+            {QStringLiteral("about"), 4, {tabIn(4, QString(), QStringLiteral("关于"))}},
+            {QStringLiteral("statistics day"), 5, {tabIn(5, QStringLiteral("DayPick"))}},
+            {QStringLiteral("statistics range"), 5, {tabIn(5, QStringLiteral("RangePick"))}},
+            {QStringLiteral("statistics month"), 5, {tabIn(5, QStringLiteral("MonthPick"))}},
+            {QStringLiteral("statistics year"), 5, {tabIn(5, QStringLiteral("YearPick"))}},
+        };
+        for (const Opener &o : openers) {
+            page->switchTab(o.tab);
+            settleScreens();
+            const QList<DialogRoute *> before = DialogRoute::openRoutes();
+            bool reached = true;
+            for (const Step &step : o.steps)
+                reached = reached && step();
+            QList<DialogRoute *> opened;
+            for (DialogRoute *r : DialogRoute::openRoutes())
+                if (!before.contains(r))
+                    opened << r;
+            if (!reached)
+                found << o.name + QStringLiteral(": its control was not found");
+            else if (opened.isEmpty())
+                found << o.name + QStringLiteral(": opened nothing");
+            for (DialogRoute *r : std::as_const(opened))
+                checkControls(r->content(), o.name, found);
+            for (auto it = opened.crbegin(); it != opened.crend(); ++it)
+                (*it)->close();
+            settleScreens();
+            PageUtil::startTodoDetailPageWithId(pictures);
+        }
+        NetworkImageLoader::setHookForTesting({});
+        window.reset();
+        app = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(SyncAll::isIdle(), 15000);
+        for (const QString &line : std::as_const(found))
+            qWarning().noquote() << line; // the failure message would be cut
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 controls, listed above").arg(found.size())));
     }
 };
 

@@ -106,7 +106,8 @@ CalendarPicker::CalendarPicker(QWidget *parent) : QWidget(parent)
     m_header = new QPushButton(this);
     m_header->setObjectName(QStringLiteral("PickerHeader"));
     m_header->setFlat(true);
-    m_header->setFocusPolicy(Qt::NoFocus);
+    // The keys work the grid; the header and the arrows are reached with Tab as well.
+    m_header->setFocusPolicy(Qt::TabFocus);
     m_header->setFixedHeight(kHeaderHeight);
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("BackArrow"));
@@ -114,9 +115,13 @@ CalendarPicker::CalendarPicker(QWidget *parent) : QWidget(parent)
     m_forward = new QToolButton(this);
     m_forward->setObjectName(QStringLiteral("ForwardArrow"));
     m_forward->setText(QStringLiteral("›"));
+    m_back->setToolTip(QStringLiteral("上一页"));
+    m_back->setAccessibleName(QStringLiteral("上一页"));
+    m_forward->setToolTip(QStringLiteral("下一页"));
+    m_forward->setAccessibleName(QStringLiteral("下一页"));
     for (auto *b : {m_back, m_forward}) {
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
         b->setFixedSize(36, 36);
         b->setCursor(Qt::PointingHandCursor);
     }

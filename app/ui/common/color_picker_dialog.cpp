@@ -1,5 +1,6 @@
 #include "color_picker_dialog.h"
 
+#include "focus_ring.h"
 #include "ui/app/app_style.h"
 #include "utils/dialog_util/dialog_parts.h"
 #include "utils/dialog_util/dialog_route.h"
@@ -25,6 +26,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedSize(40, 40);
         setToolTip(color.name(QColor::HexArgb));
+        setAccessibleName(color.name(QColor::HexArgb));
     }
     QColor color() const { return m_color; }
 
@@ -41,6 +43,8 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QRectF(rect()).adjusted(11, 11, -11, -11));
         }
+        if (hasFocus())
+            FocusRing::paint(p, QRectF(rect()), width() / 2.0);
     }
 
 private:

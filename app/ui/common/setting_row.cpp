@@ -72,6 +72,8 @@ SettingRow::SettingRow(Options options, QWidget *parent) : QAbstractButton(paren
     case Trailing::Switch:
         m_switch = new SwitchButton(this);
         m_switch->setObjectName(QStringLiteral("SettingRowSwitch"));
+        // A click on the switch is the row's: the row is the control the keyboard reaches.
+        m_switch->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(m_switch);
         connect(m_switch, &QAbstractButton::clicked, this, &SettingRow::activate);
         break;

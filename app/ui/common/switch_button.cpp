@@ -1,7 +1,9 @@
 #include "switch_button.h"
 
+#include "focus_ring.h"
 #include "ui/app/app_style.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 SwitchButton::SwitchButton(QWidget *parent) : QAbstractButton(parent)
@@ -27,4 +29,17 @@ void SwitchButton::paintEvent(QPaintEvent *)
     if (!isChecked())
         p.setPen(QPen(QColor(0, 0, 0, 40), 1));
     p.drawEllipse(QPointF(isChecked() ? 32 : 14, 14), 10, 10);
+    if (hasFocus())
+        FocusRing::paint(p, QRectF(rect()), height() / 2.0);
+}
+
+void SwitchButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space presses a button already; Enter does here too.
+    if (FocusRing::isPressKey(event) && event->key() != Qt::Key_Space) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

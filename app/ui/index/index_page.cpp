@@ -274,10 +274,12 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     m_undoButton = new UndoButton(m_tabArea);
     m_undoButton->setScale(0);
     m_undoButton->setToolTip(QStringLiteral("撤销"));
+    m_undoButton->setAccessibleName(QStringLiteral("撤销"));
     connect(m_undoButton, &QAbstractButton::clicked, this, &IndexPage::onUndoPressed);
     m_addButton = iconButton(m_tabArea, QStringLiteral("add"), Qt::white, QStringLiteral("AddButton"));
     m_addButton->setFixedSize(56, 56);
     m_addButton->setToolTip(QStringLiteral("添加"));
+    m_addButton->setAccessibleName(QStringLiteral("添加"));
     AppStyle::follow(m_addButton, [button = m_addButton] {
         button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:28px;background:%1;}")
                                   .arg(AppStyle::theme().secondary.name()));
@@ -477,6 +479,7 @@ QWidget *IndexPage::buildRail()
     column->addWidget(spinnerBox, 0, Qt::AlignHCenter);
     m_syncButton = iconButton(rail, QStringLiteral("sync_rounded"), white(0.8), QStringLiteral("SyncButton"));
     m_syncButton->setToolTip(QStringLiteral("同步"));
+    m_syncButton->setAccessibleName(QStringLiteral("同步"));
     connect(m_syncButton, &QAbstractButton::clicked, this, [this] {
         refreshState();
         doAllWork();
@@ -523,8 +526,10 @@ void IndexPage::rebuildRail()
                                                       white(tab == current ? 0.8 : 0.38), 24));
         button->setProperty("current", tab == current);
         button->setToolTip(tabName(tab));
+        button->setAccessibleName(tabName(tab));
     }
     m_avatar->setToolTip(tabName(4));
+    m_avatar->setAccessibleName(tabName(4));
 }
 
 void IndexPage::refresh()

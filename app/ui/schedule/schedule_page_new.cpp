@@ -133,6 +133,7 @@ QToolButton *iconButton(QWidget *parent, const QString &name, const QString &tip
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setIconSize(QSize(24, 24));

@@ -2,9 +2,11 @@
 
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/focus_ring.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +77,8 @@ BarChartWidget::BarChartWidget(BarKind kind, QWidget *parent) : QWidget(parent),
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A click on a bar shows its figures; from the keyboard the arrow keys do.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 BarChartSetup BarChartWidget::setup() const
@@ -247,6 +251,42 @@ void BarChartWidget::paintEvent(QPaintEvent *)
             y += lineH;
         }
     }
+    if (hasFocus())
+        FocusRing::paint(p, QRectF(rect()), 4);
+}
+
+void BarChartWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Left and Right show the figures of the bar before or after, Home and End the first and
+    // the last; Esc hides them.
+    const int groups = int(m_target.size());
+    int group = -2;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        group = m_touched < 0 ? groups - 1 : std::max(0, m_touched - 1);
+        break;
+    case Qt::Key_Right:
+        group = m_touched < 0 ? 0 : std::min(groups - 1, m_touched + 1);
+        break;
+    case Qt::Key_Home:
+        group = 0;
+        break;
+    case Qt::Key_End:
+        group = groups - 1;
+        break;
+    case Qt::Key_Escape:
+        if (m_touched >= 0)
+            group = -1;
+        break;
+    default:
+        break;
+    }
+    if (group < -1 || groups == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    touchGroup(group);
 }
 
 // ---- the pie ----

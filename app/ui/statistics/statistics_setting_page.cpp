@@ -167,6 +167,7 @@ QAbstractButton *StatisticsSettingPage::iconButton(const QString &name, const QS
     b->setObjectName(name);
     b->setAutoRaise(true);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setIconSize(QSize(size, size));
     b->setProperty("iconName", icon);
@@ -407,6 +408,10 @@ void StatisticsSettingPage::rebuild()
         m_typeButtons.at(i)->setChecked(i == m_choices.type);
     m_monthChart->setPeriod(m_choices.monthYear, m_choices.month);
     m_yearChart->setPeriod(m_choices.year, 0);
+    // The charts are named by their cards' headers.
+    m_hourChart->setAccessibleName(m_headers[3]->text());
+    m_monthChart->setAccessibleName(m_headers[4]->text());
+    m_yearChart->setAccessibleName(m_headers[5]->text());
 }
 
 void StatisticsSettingPage::showAnswer()

@@ -423,6 +423,7 @@ QWidget *TodoDetailPage::buildBar()
     m_back->setObjectName(QStringLiteral("DetailBack"));
     m_back->setAutoRaise(true);
     m_back->setToolTip(QStringLiteral("返回"));
+    m_back->setAccessibleName(QStringLiteral("返回"));
     m_back->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QToolButton::clicked, this, [this] { leave(); });
     row->addWidget(m_back);
@@ -452,6 +453,7 @@ QWidget *TodoDetailPage::buildBar()
     m_more->setObjectName(QStringLiteral("DetailMore"));
     m_more->setAutoRaise(true);
     m_more->setToolTip(QStringLiteral("更多"));
+    m_more->setAccessibleName(QStringLiteral("更多"));
     m_more->setCursor(Qt::PointingHandCursor);
     connect(m_more, &QToolButton::clicked, this, [this] {
         QMenu *menu = buildMoreMenu(this);
@@ -496,6 +498,7 @@ QWidget *TodoDetailPage::buildBody()
     m_box->setCheckable(true);
     m_box->setFixedSize(40, 40);
     m_box->setToolTip(QStringLiteral("完成"));
+    m_box->setAccessibleName(QStringLiteral("完成"));
     connect(m_box, &QAbstractButton::clicked, this, [this] {
         if (m_item)
             setComplete(!m_item->todo.complete);
@@ -516,6 +519,7 @@ QWidget *TodoDetailPage::buildBody()
     m_importance->setCursor(Qt::PointingHandCursor);
     m_importance->setIconSize(QSize(24, 24));
     m_importance->setToolTip(QStringLiteral("重要性"));
+    m_importance->setAccessibleName(QStringLiteral("重要性"));
     connect(m_importance, &QToolButton::clicked, this, &TodoDetailPage::openImportanceDialog);
     first->addWidget(m_importance);
     column->addLayout(first);
@@ -775,6 +779,7 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     }
     m_title->setCursor(sub ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_title->setToolTip(ShownText::toolTip(barTitle()));
+    m_title->setAccessibleName(barTitle());
     m_title->update();
 
     // First row.
@@ -803,6 +808,7 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     {
         const int w = QFontMetrics(m_focusChip->font()).horizontalAdvance(focusChipText());
         m_focusChip->setFixedHint(QSize(w + 42, 30));
+        m_focusChip->setText(focusChipText()); // what the chip draws, for assistive tools
         m_focusChip->update();
     }
 

@@ -283,6 +283,7 @@ TodoPage::TodoPage(QWidget *parent) : QWidget(parent)
     settings->setObjectName(QStringLiteral("TodoSettingButton"));
     settings->setAutoRaise(true);
     settings->setToolTip(QStringLiteral("清单设置"));
+    settings->setAccessibleName(QStringLiteral("清单设置"));
     m_settingButton = settings;
     barRow->addWidget(settings);
     column->addWidget(bar);

@@ -478,6 +478,7 @@ TodoSearchPage::TodoSearchPage(bool autofocus, QWidget *parent) : QWidget(parent
     m_close->setObjectName(QStringLiteral("SearchClear"));
     m_close->setAutoRaise(true);
     m_close->setToolTip(QStringLiteral("清空"));
+    m_close->setAccessibleName(QStringLiteral("清空"));
     m_close->setIconSize(QSize(20, 20));
     m_close->setCursor(Qt::PointingHandCursor);
     barRow->addWidget(m_close);

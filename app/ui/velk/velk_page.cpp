@@ -191,6 +191,7 @@ VelkPage::VelkPage(QWidget *parent) : QWidget(parent)
     m_settings = new QToolButton(m_scaffold);
     m_settings->setObjectName(QStringLiteral("VelkSettingsButton"));
     m_settings->setToolTip(QStringLiteral("三只维尔克设置"));
+    m_settings->setAccessibleName(QStringLiteral("三只维尔克设置"));
     m_settings->setAutoRaise(true);
     m_settings->setIconSize(QSize(24, 24));
     AppStyle::follow(m_settings, [b = m_settings] {
@@ -338,6 +339,7 @@ QWidget *VelkPage::buildTipsCard()
     m_close->setObjectName(QStringLiteral("VelkTipsClose"));
     m_close->setAutoRaise(true);
     m_close->setToolTip(QStringLiteral("关闭"));
+    m_close->setAccessibleName(QStringLiteral("关闭"));
     m_close->setIconSize(QSize(18, 18));
     AppStyle::follow(m_close, [b = m_close] {
         b->setIcon(SvgIcon::materialIcon(QStringLiteral("close"), themed(AppStyle::theme().iconColor, 0xFF757575), 18));

@@ -217,6 +217,8 @@ DateTimeRepeatModeSelectWidget::DateTimeRepeatModeSelectWidget(
         m_allDaySwitch = new SwitchButton(r);
         m_allDaySwitch->setObjectName(QStringLiteral("AllDaySwitch"));
         m_allDaySwitch->setCheckable(true);
+        // A click on the switch is the row's: the row is the control the keyboard reaches.
+        m_allDaySwitch->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(m_allDaySwitch);
         connect(r, &QAbstractButton::clicked, this, [this] { setAllDay(!m_entity->isAllDay); });
         connect(m_allDaySwitch, &QAbstractButton::clicked, this, [this] { setAllDay(!m_entity->isAllDay); });

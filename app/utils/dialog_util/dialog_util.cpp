@@ -612,6 +612,10 @@ void DialogUtil::showThemeSelectDialog(const QWidget *context, bool forWidget, I
     h->addStretch(1);
     auto *toggle = new SwitchButton(head);
     toggle->setObjectName(QStringLiteral("FollowDarkSwitch"));
+    // No row holds this switch: it takes the focus itself.
+    toggle->setFocusPolicy(Qt::StrongFocus);
+    toggle->setToolTip(label->text());
+    toggle->setAccessibleName(label->text());
     h->addWidget(toggle);
     v->addWidget(head);
 
