@@ -341,6 +341,35 @@ private slots:
         QVERIFY(QRectF(chart.rect()).contains(chart.tooltipBox()));
     }
 
+    // From the keyboard the arrow keys show a bar's figures as a click does: Right starts at
+    // the first, Left at the last, both stop at the ends; Home, End; Esc hides them.
+    void barWidgetFromTheKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << 0;
+        QTest::newRow("left") << QList<int>{Qt::Key_Left} << 11;
+        QTest::newRow("right thrice, left") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}
+                                           << 1;
+        QTest::newRow("at the start") << QList<int>{Qt::Key_Home, Qt::Key_Left} << 0;
+        QTest::newRow("at the end") << QList<int>{Qt::Key_End, Qt::Key_Right} << 11;
+        QTest::newRow("Esc") << QList<int>{Qt::Key_End, Qt::Key_Escape} << -1;
+    }
+    void barWidgetFromTheKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, shown);
+        BarChartWidget chart(BarKind::Year);
+        chart.resize(320, 320);
+        QList<qint64> values(12, 0);
+        values[2] = 2100;
+        chart.setData(values, 86400, 2023);
+        QVERIFY(chart.focusPolicy() & Qt::TabFocus);
+        for (int key : keys)
+            QTest::keyClick(&chart, Qt::Key(key));
+        QCOMPARE(chart.tooltipGroup(), shown);
+    }
+
     // ---- pie and ranked list ----
 
     void distribution_data()

@@ -681,6 +681,13 @@ private slots:
         // Follows the holder when it changes elsewhere.
         widget.saveFollowNight(true);
         QVERIFY(toggle->isChecked());
+        // The switch stands alone: it takes the focus, and Space and Enter work it.
+        QVERIFY(toggle->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!toggle->accessibleName().isEmpty() && !toggle->toolTip().isEmpty());
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QCOMPARE(widget.spSettingSimpleWidgetFollowNight, false);
+        QTest::keyClick(toggle, Qt::Key_Return);
+        QCOMPARE(widget.spSettingSimpleWidgetFollowNight, true);
         QTest::mouseClick(inTop<QAbstractButton>(QStringLiteral("SelectionRow0")), Qt::LeftButton);
         QCOMPARE(chosen, 0);
     }
