@@ -27,6 +27,7 @@
 #include "utils/sp_util.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -930,6 +931,105 @@ private slots:
     }
 
     // ---- the pull's header ----
+
+    // ---- the keyboard ----
+
+    // Tab goes from the task rows to the chip and the headers with their labels, in order;
+    // Space folds a header (which keeps the focus), Enter works its label, Space on the chip
+    // selects the sub-list.
+    void headersAndChipsFromTheKeyboard()
+    {
+        db->insertCategory(QStringLiteral("工作"), QString(), QStringLiteral("work"));
+        db->insertCategory(QStringLiteral("会议"), QString(), QStringLiteral("meet"), QStringLiteral("work"));
+        add(QStringLiteral("过期"), QDate(2024, 2, 20), QStringLiteral("work"));
+        complete(add(QStringLiteral("做完"), QDate(), QStringLiteral("work")));
+        db->setSelectedCategory(list(QStringLiteral("work")));
+        TodoPage *page = openPage();
+        settle(12);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(taskTitles(page), QStringList({QStringLiteral("过期"), QStringLiteral("做完")}));
+        auto focused = [] { return QApplication::focusWidget(); };
+        auto press = [&](int key) {
+            QVERIFY(focused());
+            QTest::keyClick(focused(), Qt::Key(key));
+            settle(12);
+        };
+
+        // From the quick add the view takes the focus and hands it to its first row's chip.
+        QWidget *quickAdd = page->findChild<QLineEdit *>(QStringLiteral("QuickAdd"));
+        QVERIFY(quickAdd);
+        quickAdd->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 5; ++i) {
+            press(Qt::Key_Tab);
+            stops << (focused() ? focused()->accessibleName() : QString());
+        }
+        QCOMPARE(stops, QStringList({QStringLiteral("会议"), QStringLiteral("已过期"), QStringLiteral("移到今天"),
+                                     QStringLiteral("已完成"), QStringLiteral("全部删除")}));
+
+        // Space on "已完成" folds it and the header made again keeps the focus.
+        press(Qt::Key_Backtab);
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("已完成"));
+        press(Qt::Key_Space);
+        QVERIFY(!ThemeWrapper::of<TodoSettingProvider>().spSettingFinishTodoExpand);
+        QCOMPARE(taskTitles(page), QStringList({QStringLiteral("过期")}));
+        QVERIFY(qobject_cast<GroupTitleBarWidget *>(focused()));
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("已完成"));
+        press(Qt::Key_Return);
+        QVERIFY(ThemeWrapper::of<TodoSettingProvider>().spSettingFinishTodoExpand);
+        QCOMPARE(taskTitles(page), QStringList({QStringLiteral("过期"), QStringLiteral("做完")}));
+
+        // Enter on "移到今天" asks as a click does.
+        press(Qt::Key_Backtab);
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("移到今天"));
+        press(Qt::Key_Return);
+        QVERIFY(top());
+        QCOMPARE(top()->findChild<QLabel *>(QStringLiteral("DialogMessage"))->text(),
+                 QStringLiteral("您确定要将此列表中所有过期任务移动到今天吗？"));
+        top()->close();
+        settle();
+
+        // Space on the chip selects the sub-list.
+        QWidget *chip = nullptr;
+        for (QWidget *w : page->listView()->findChildren<QWidget *>(QStringLiteral("SubListChip")))
+            if (w->isVisible())
+                chip = w;
+        QVERIFY(chip);
+        QCOMPARE(chip->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        chip->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QCOMPARE(db->selectedCategory->categoryIndexId, QStringLiteral("meet"));
+    }
+
+    // A list's fold button is the Tab stop after its row; Space and Enter fold and unfold.
+    void chooserFoldFromTheKeyboard()
+    {
+        fillExample();
+        SelectedCategoryTagWidget *w = openChooser();
+        QVERIFY(w);
+        ChooserRow *work = w->row(QStringLiteral("工作"));
+        QVERIFY(work);
+        QTRY_VERIFY(work->foldVisible());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        work->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(work, Qt::Key_Tab);
+        QAbstractButton *fold = work->foldButton();
+        QCOMPARE(QApplication::focusWidget(), fold);
+        QCOMPARE(fold->toolTip(), QStringLiteral("收起"));
+        QCOMPARE(fold->accessibleName(), QStringLiteral("收起"));
+        QTest::keyClick(fold, Qt::Key_Space);
+        settle(12);
+        QVERIFY(!list(QStringLiteral("work")).expanded);
+        QCOMPARE(fold->toolTip(), QStringLiteral("展开"));
+        QTest::keyClick(fold, Qt::Key_Return);
+        settle(12);
+        QVERIFY(list(QStringLiteral("work")).expanded);
+        // The next Tab stop is the first sub-list's row.
+        QTest::keyClick(fold, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->row(QStringLiteral("会议")));
+    }
 
     void uploadController()
     {
