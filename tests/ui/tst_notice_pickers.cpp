@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -138,6 +140,48 @@ private slots:
         QCOMPARE(rows(s), expected);
         QVERIFY(!s->findChild<QLabel *>(QStringLiteral("RecentHeader")));
         QVERIFY(top()->panel()->width() <= 420);
+    }
+
+    // In the smallest window a long list of reminders scrolls: every row keeps its 44, the
+    // wheel brings the last one into view, a real click on it toggles it, and the buttons
+    // stay in the window.
+    void longListScrollsInASmallWindow()
+    {
+        window->resize(400, 470);
+        QCoreApplication::processEvents();
+        QList<qint64> values;
+        for (int minutes = 1; minutes <= 12; ++minutes)
+            values << minutes * 60000 + 7 * 60000;
+        auto *s = openSelect(TodoNoticeType::time, values);
+        QVERIFY(s);
+        QCoreApplication::processEvents();
+        QVERIFY(window->rect().contains(top()->panel()->geometry()));
+        QAbstractButton *ok = inTop<QAbstractButton>(QStringLiteral("ConfirmButton"));
+        QVERIFY(ok->visibleRegion() == QRegion(ok->rect()));
+        QList<QAbstractButton *> shown;
+        for (auto *r : s->findChildren<QAbstractButton *>(QStringLiteral("NoticeRow")))
+            if (!r->isHidden()) {
+                QCOMPARE(r->height(), 44);
+                if (!shown.isEmpty())
+                    QVERIFY(r->y() > shown.last()->geometry().bottom());
+                shown << r;
+            }
+        QCOMPARE(shown.size(), 1 + 5 + 12);
+        QAbstractButton *last = row(s, QStringLiteral("提前1天"));
+        QVERIFY(last);
+        QVERIFY(last->visibleRegion() != QRegion(last->rect()));
+        QWidget *viewport = last->parentWidget()->parentWidget();
+        for (int i = 0; i < 100 && last->visibleRegion() != QRegion(last->rect()); ++i) {
+            const QPointF pos(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent e(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &e);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(last->visibleRegion() == QRegion(last->rect()));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, last->mapTo(window.get(), last->rect().center()));
+        QCoreApplication::processEvents();
+        QVERIFY(rows(s).contains(QStringLiteral("[x]提前1天")));
     }
 
     void recentRows_data()

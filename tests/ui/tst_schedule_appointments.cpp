@@ -3,6 +3,7 @@
 #include "todo_page_fixture.h"
 
 #include "provider/schedule_setting_provider.h"
+#include "ui/schedule/calendar/calendar_types.h"
 #include "ui/schedule/schedule_appointments.h"
 #include "ui/schedule/schedule_modes.h"
 
@@ -236,6 +237,60 @@ private slots:
             QCOMPARE(m.startTime.time(), QTime(22, 0));
             QCOMPARE(m.endTime, QDateTime(m.startTime.date().addDays(1), QTime(6, 0)));
         }
+    }
+
+    // Limited to some days, the expansion gives exactly the appointments of the full one that
+    // cover one of those days: a period reaching in from before, a night across the range's
+    // first midnight, a daily repeat begun long before, the occurrences on the last day.
+    void expansionOfAFewDays_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("a month page") << QDate(2024, 4, 28) << QDate(2024, 6, 8);
+        QTest::newRow("one day") << QDate(2024, 5, 15) << QDate(2024, 5, 15);
+        QTest::newRow("a week") << QDate(2024, 5, 12) << QDate(2024, 5, 18);
+        QTest::newRow("the next year") << QDate(2025, 1, 1) << QDate(2025, 12, 31);
+    }
+    void expansionOfAFewDays()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QList<TodoWithCategory> items;
+        const auto add = [&items](Todo t, const QString &key) {
+            t.todoIndexId = key;
+            items.append(TodoWithCategory{t, {}, {}, {}});
+        };
+        add(task(QDate(2024, 5, 15), 9, 0), QStringLiteral("once"));
+        add(task(QDate(2024, 4, 1), -1, -1, QDate(2024, 5, 20), -1, -1, true, true), QStringLiteral("long period"));
+        Todo night = task(QDate(2024, 5, 11), 22, 0, QDate(2024, 5, 12), 6, 0, true);
+        night.repeatMode = 2;
+        night.selectedWeeks = QStringLiteral("[6]");
+        night.repeatPeriod = 1;
+        night.number = 1;
+        add(night, QStringLiteral("saturday nights"));
+        add(repeating(QDate(2023, 6, 1), 1), QStringLiteral("daily"));
+        add(repeating(QDate(2024, 1, 3), 2, QStringLiteral("[3]")), QStringLiteral("wednesdays"));
+        add(repeating(QDate(2024, 2, 8), 3, {}, QStringLiteral("[8,15]")), QStringLiteral("monthly"));
+        add(task(QDate(2024, 6, 8), 23, 30), QStringLiteral("last evening"));
+
+        const AppointmentOptions options;
+        const QStringList expected = [&] {
+            QStringList out;
+            for (const MyMeeting &m : getDataSource2(items, options)) {
+                CalendarAppointment a;
+                a.start = m.startTime;
+                a.end = m.endTime;
+                a.allDay = m.isAllDay;
+                if (a.firstDay() <= to && a.lastDay() >= from)
+                    out << m.id + QLatin1Char('@') + m.startTime.toString(Qt::ISODate) + (m.isRepeatCopy ? "+" : "");
+            }
+            return out;
+        }();
+        QStringList got;
+        for (const MyMeeting &m : getDataSource2(items, options, from, to))
+            got << m.id + QLatin1Char('@') + m.startTime.toString(Qt::ISODate) + (m.isRepeatCopy ? "+" : "");
+        QCOMPARE(got, expected);
+        QVERIFY(!got.isEmpty());
     }
 
     // The fill: the list's colour, and in the list modes a completed task the faded text colour.

@@ -18,9 +18,11 @@
 #include "utils/event_bus.h"
 #include "utils/festival_util.h"
 #include "utils/events.h"
+#include "utils/page_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -420,6 +422,36 @@ private slots:
         TodoPageFixture::settle();
         QCOMPARE(page->controller()->selectedDate(), QDate(2024, 7, 9));
         QCOMPARE(shownDate(), QDate(2024, 7, 9));
+    }
+
+    // From the keyboard: Tab into the calendar focuses the first appointment by date, Tab
+    // moves on to the next; Enter opens the focused one's task as a click does.
+    void appointmentsFromTheKeyboard()
+    {
+        const QString later = addDated(QStringLiteral("later"), QDate(2024, 5, 21), 9);
+        const QString first = addDated(QStringLiteral("first"), QDate(2024, 5, 20));
+        makePage();
+        QTRY_COMPARE(page->dataSource() ? page->dataSource()->count() : 0, 2);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QWidget *surface = page->calendar()->surface();
+        QVERIFY(surface->focusPolicy() & Qt::TabFocus);
+        surface->clearFocus(); // the window may have given it the focus on activation
+        surface->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(surface, Qt::Key_Return);
+        QCOMPARE(ThemeWrapper::of<TodoRunningProvider>().todoIndexId, first);
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        QVERIFY(DialogRoute::openRoutes().last()->findChild<TodoDetailPage *>());
+        DialogRoute::openRoutes().last()->close();
+        QTRY_VERIFY(DialogRoute::openRoutes().isEmpty());
+        PageUtil::startTodoDetailPageWithId(QString());
+        TodoPageFixture::settle();
+        surface->clearFocus(); // the window may have given it the focus on activation
+        surface->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(surface, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), surface);
+        QTest::keyClick(surface, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(ThemeWrapper::of<TodoRunningProvider>().todoIndexId, later);
     }
 
     // The stored dated tasks become the calendar's appointments; a click selects the task.

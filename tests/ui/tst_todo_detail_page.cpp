@@ -169,10 +169,10 @@ private slots:
         makePage();
         select(parent);
         QCOMPARE(page->barTitle(), title);
-        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
+        QCOMPARE(shown_text::inToolTip(page->titleButton()->toolTip()), title);
         select(child);
         QCOMPARE(page->barTitle(), title);
-        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
+        QCOMPARE(shown_text::inToolTip(page->titleButton()->toolTip()), title);
     }
 
     // ---- title and notes ----
@@ -355,6 +355,42 @@ private slots:
             QTRY_VERIFY(page->tagsArea()->findChildren<TodoTagWidget *>().isEmpty());
             QVERIFY(page->tagsArea()->findChild<QLabel *>(QStringLiteral("DetailTagIcon"))->isVisible());
         }
+    }
+
+    // Tab from the importance button reaches the tags area, named even while it shows
+    // only the grey icon; Enter opens the tag picker and Space does too.
+    void tagsAreaFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void tagsAreaFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        addTag(QStringLiteral("a"));
+        const QString key0 = f.addTask(QStringLiteral("x"));
+        makePage();
+        select(key0);
+        settleDelivery();
+        QWidget *tags = page->tagsArea();
+        auto *icon = tags->findChild<QLabel *>(QStringLiteral("DetailTagIcon"));
+        QVERIFY(icon && icon->isVisible());
+        QVERIFY(!icon->toolTip().isEmpty() && !icon->accessibleName().isEmpty());
+        QVERIFY(!tags->toolTip().isEmpty() && !tags->accessibleName().isEmpty());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        page->completeBox()->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, QStringList({QStringLiteral("DetailDate"), QStringLiteral("DetailImportance"),
+                                     QStringLiteral("DetailTags")}));
+        QTest::keyClick(tags, Qt::Key(key));
+        QTRY_VERIFY(!DialogRoute::openRoutes().isEmpty());
+        QVERIFY(DialogRoute::openRoutes().last()->findChild<TagPicker *>());
     }
 
     // "确定" untouched after the linked tag was renamed elsewhere: the same tag stays

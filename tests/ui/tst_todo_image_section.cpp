@@ -6,6 +6,7 @@
 #include "utils/network_image_loader.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTimer>
@@ -212,6 +213,51 @@ private slots:
         else
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
         QVERIFY(DialogRoute::openRoutes().isEmpty());
+    }
+
+    // The cells follow "添加图片" in the Tab order; Space or Enter previews a cell, the menu
+    // key or Shift+F10 offers its menu, whose "删除" removes that picture.
+    void cellsFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+    }
+    void cellsFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, menu);
+        const QString a = pic(QStringLiteral("a.png")), b = pic(QStringLiteral("b.png"));
+        const QString task = addTask(TodoImageSection::encodeSubImages({a, b}));
+        showTask(task);
+        const auto cells = section->grid()->cells();
+        QCOMPARE(cells.size(), 2);
+        for (TodoImageView *cell : cells)
+            QVERIFY(!cell->toolTip().isEmpty() && !cell->accessibleName().isEmpty());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        section->addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(section->addButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cells.at(0));
+        QTest::keyClick(cells.at(0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cells.at(1));
+        QTest::keyClick(cells.at(1), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(top());
+        if (menu) {
+            QVERIFY(!top()->findChild<TodoImageView *>());
+            chooseInMenu(1);
+            QCOMPARE(stored(task).subImages, TodoImageSection::encodeSubImages({a}));
+        } else {
+            auto *view = top()->findChild<TodoImageView *>(QStringLiteral("TodoImagePreview"));
+            QVERIFY(view);
+            QCOMPARE(view->url(), b);
+        }
     }
 
     // "添加图片" and "保存到图库" only warn on a desktop; nothing is written.

@@ -27,6 +27,7 @@
 #include "utils/sp_util.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -429,6 +430,24 @@ private slots:
         QVERIFY(db->todosWithIndexId(sub).isEmpty());
         QVERIFY(db->todosWithIndexId(keys.at(1)).isEmpty());
         QCOMPARE(stored(keys.at(2)).title, QStringLiteral("三"));
+    }
+
+    // The group bars inside the list draw their title white and their chip's text in its
+    // colour, not in the list's text colour.
+    void groupBarTextsKeepTheirColours()
+    {
+        add(QStringLiteral("过期"), QDate(2024, 2, 20));
+        TodoPage *page = openPage();
+        settle(12);
+        auto *bar = page->listView()->findChild<GroupTitleBarWidget *>();
+        QVERIFY(bar);
+        QStringList wrong;
+        for (QLabel *l : shown::labelsNotInTheirColour(page))
+            wrong << l->text();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
+        const QColor background = shown::backgroundOf(bar->titleLabel());
+        const QColor ink = shown::inkOf(bar->titleLabel());
+        QVERIFY2(shown::drawnIn(ink, Qt::white, background), qPrintable(ink.name()));
     }
 
     void moveOverdueToToday()
@@ -854,7 +873,7 @@ private slots:
         TodoPage *page = openPage();
         settle(12);
         QCOMPARE(page->titleText(), title);
-        QCOMPARE(shown::buttonText(page->titleButton()->text()), title);
+        QCOMPARE(shown_text::onButton(page->titleButton()->text()), title);
         QVERIFY(!shown::hasMnemonic(page->titleButton()->text()));
 
         EditCategoryOptions o;
@@ -862,7 +881,7 @@ private slots:
         DialogUtil::showEditCategoryDialog(window.get(), QString(), {}, {}, QStringLiteral("新建清单"), o);
         auto *chip = top()->findChild<QAbstractButton *>(QStringLiteral("ParentChip"));
         QVERIFY(chip);
-        QCOMPARE(shown::buttonText(chip->text()), title);
+        QCOMPARE(shown_text::onButton(chip->text()), title);
         QVERIFY(!shown::hasMnemonic(chip->text()));
     }
 
@@ -912,6 +931,105 @@ private slots:
     }
 
     // ---- the pull's header ----
+
+    // ---- the keyboard ----
+
+    // Tab goes from the task rows to the chip and the headers with their labels, in order;
+    // Space folds a header (which keeps the focus), Enter works its label, Space on the chip
+    // selects the sub-list.
+    void headersAndChipsFromTheKeyboard()
+    {
+        db->insertCategory(QStringLiteral("工作"), QString(), QStringLiteral("work"));
+        db->insertCategory(QStringLiteral("会议"), QString(), QStringLiteral("meet"), QStringLiteral("work"));
+        add(QStringLiteral("过期"), QDate(2024, 2, 20), QStringLiteral("work"));
+        complete(add(QStringLiteral("做完"), QDate(), QStringLiteral("work")));
+        db->setSelectedCategory(list(QStringLiteral("work")));
+        TodoPage *page = openPage();
+        settle(12);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(taskTitles(page), QStringList({QStringLiteral("过期"), QStringLiteral("做完")}));
+        auto focused = [] { return QApplication::focusWidget(); };
+        auto press = [&](int key) {
+            QVERIFY(focused());
+            QTest::keyClick(focused(), Qt::Key(key));
+            settle(12);
+        };
+
+        // From the quick add the view takes the focus and hands it to its first row's chip.
+        QWidget *quickAdd = page->findChild<QLineEdit *>(QStringLiteral("QuickAdd"));
+        QVERIFY(quickAdd);
+        quickAdd->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 5; ++i) {
+            press(Qt::Key_Tab);
+            stops << (focused() ? focused()->accessibleName() : QString());
+        }
+        QCOMPARE(stops, QStringList({QStringLiteral("会议"), QStringLiteral("已过期"), QStringLiteral("移到今天"),
+                                     QStringLiteral("已完成"), QStringLiteral("全部删除")}));
+
+        // Space on "已完成" folds it and the header made again keeps the focus.
+        press(Qt::Key_Backtab);
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("已完成"));
+        press(Qt::Key_Space);
+        QVERIFY(!ThemeWrapper::of<TodoSettingProvider>().spSettingFinishTodoExpand);
+        QCOMPARE(taskTitles(page), QStringList({QStringLiteral("过期")}));
+        QVERIFY(qobject_cast<GroupTitleBarWidget *>(focused()));
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("已完成"));
+        press(Qt::Key_Return);
+        QVERIFY(ThemeWrapper::of<TodoSettingProvider>().spSettingFinishTodoExpand);
+        QCOMPARE(taskTitles(page), QStringList({QStringLiteral("过期"), QStringLiteral("做完")}));
+
+        // Enter on "移到今天" asks as a click does.
+        press(Qt::Key_Backtab);
+        QCOMPARE(focused()->accessibleName(), QStringLiteral("移到今天"));
+        press(Qt::Key_Return);
+        QVERIFY(top());
+        QCOMPARE(top()->findChild<QLabel *>(QStringLiteral("DialogMessage"))->text(),
+                 QStringLiteral("您确定要将此列表中所有过期任务移动到今天吗？"));
+        top()->close();
+        settle();
+
+        // Space on the chip selects the sub-list.
+        QWidget *chip = nullptr;
+        for (QWidget *w : page->listView()->findChildren<QWidget *>(QStringLiteral("SubListChip")))
+            if (w->isVisible())
+                chip = w;
+        QVERIFY(chip);
+        QCOMPARE(chip->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        chip->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QCOMPARE(db->selectedCategory->categoryIndexId, QStringLiteral("meet"));
+    }
+
+    // A list's fold button is the Tab stop after its row; Space and Enter fold and unfold.
+    void chooserFoldFromTheKeyboard()
+    {
+        fillExample();
+        SelectedCategoryTagWidget *w = openChooser();
+        QVERIFY(w);
+        ChooserRow *work = w->row(QStringLiteral("工作"));
+        QVERIFY(work);
+        QTRY_VERIFY(work->foldVisible());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        work->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(work, Qt::Key_Tab);
+        QAbstractButton *fold = work->foldButton();
+        QCOMPARE(QApplication::focusWidget(), fold);
+        QCOMPARE(fold->toolTip(), QStringLiteral("收起"));
+        QCOMPARE(fold->accessibleName(), QStringLiteral("收起"));
+        QTest::keyClick(fold, Qt::Key_Space);
+        settle(12);
+        QVERIFY(!list(QStringLiteral("work")).expanded);
+        QCOMPARE(fold->toolTip(), QStringLiteral("展开"));
+        QTest::keyClick(fold, Qt::Key_Return);
+        settle(12);
+        QVERIFY(list(QStringLiteral("work")).expanded);
+        // The next Tab stop is the first sub-list's row.
+        QTest::keyClick(fold, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->row(QStringLiteral("会议")));
+    }
 
     void uploadController()
     {

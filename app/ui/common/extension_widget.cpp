@@ -1,6 +1,9 @@
 #include "extension_widget.h"
 
+#include "focus_ring.h"
+
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,9 +18,22 @@ public:
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(piece);
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab as well, and worked with Space or Enter.
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::attach(this);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (FocusRing::isPressKey(event)) {
+            event->accept();
+            if (m_tap)
+                m_tap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {

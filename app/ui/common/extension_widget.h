@@ -13,7 +13,8 @@ namespace ExtensionWidget {
 
 // The piece inside `padding`.
 QWidget *paddingExtension(QWidget *piece, const QMargins &padding);
-// The piece inside a tap detector that runs `onTap` on a left click.
+// The piece inside a tap detector that runs `onTap` on a left click, and on Space or
+// Enter when it has the keyboard focus (it is reached with Tab and draws a focus ring).
 QWidget *onTap(QWidget *piece, std::function<void()> onTap);
 // Adds the piece to `box` as a flexible child with flex 1 that fills its share.
 void flexExtension(QBoxLayout *box, QWidget *piece);

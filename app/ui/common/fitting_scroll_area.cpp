@@ -35,6 +35,11 @@ void FittingScrollArea::setPreferredWidth(int width)
     updateGeometry();
 }
 
+int FittingScrollArea::barRoom() const
+{
+    return verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+}
+
 int FittingScrollArea::contentHeightFor(int width) const
 {
     const QWidget *w = widget();
@@ -50,16 +55,16 @@ QSize FittingScrollArea::sizeHint() const
     const QWidget *w = widget();
     if (!w)
         return QScrollArea::sizeHint();
-    const int width = std::max({w->sizeHint().width(), w->minimumSizeHint().width(), m_preferredWidth})
-                      + 2 * frameWidth();
-    return {width, contentHeightFor(width) + 2 * frameWidth()};
+    const int content = std::max({w->sizeHint().width(), w->minimumSizeHint().width(), m_preferredWidth});
+    // Room for the scroll bar, should it show, beside the content's own width.
+    return {content + barRoom() + 2 * frameWidth(), contentHeightFor(content) + 2 * frameWidth()};
 }
 
 QSize FittingScrollArea::minimumSizeHint() const
 {
     // As narrow as the content allows, and short: the rest scrolls.
     const QWidget *w = widget();
-    const int width = (w ? w->minimumSizeHint().width() : 0) + 2 * frameWidth();
+    const int width = (w ? w->minimumSizeHint().width() : 0) + barRoom() + 2 * frameWidth();
     return {std::max(0, width), std::min(sizeHint().height(), 48)};
 }
 

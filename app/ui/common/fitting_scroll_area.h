@@ -27,6 +27,7 @@ protected:
 
 private:
     int contentHeightFor(int width) const;
+    int barRoom() const;
 
     int m_preferredWidth = 0;
 };

@@ -1,11 +1,13 @@
 #include "group_title_bar_widget.h"
 
 #include "extension_widget.h"
+#include "focus_ring.h"
 #include "svg_icon.h"
 #include "ui/app/app_style.h"
 #include "utils/color_util.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,6 +58,9 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("GroupTitleBarWidget"));
+    // The bar paints its own fill; its labels draw with WindowText wherever the bar stands
+    // (a list view's viewport would otherwise hand them its Text colour).
+    setBackgroundRole(QPalette::Window);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 2, 4, 2);
     row->setSpacing(0);
@@ -73,6 +78,7 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
         m_label = ExtensionWidget::onTap(boxed, m_options.labelAction);
         m_label->setParent(this);
         m_label->setObjectName(QStringLiteral("GroupLabel"));
+        m_label->setAccessibleName(m_options.labelText);
         row->addSpacing(16);
         row->addWidget(m_label, 0, Qt::AlignVCenter);
     }
@@ -88,6 +94,10 @@ GroupTitleBarWidget::GroupTitleBarWidget(Options options, QWidget *parent)
     m_arrow->setPixmap(SvgIcon::material(m_arrowName, Qt::white, 24, devicePixelRatioF()));
     row->addWidget(m_arrow, 0, Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab (then its label), folded with Space or Enter as with a click.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(m_options.title);
+    setToolTip(m_options.isExpanded ? QStringLiteral("收起") : QStringLiteral("展开"));
 
     // The bar stays on screen across a theme switch or a new text size.
     AppStyle::follow(this, [this, labelText] {
@@ -108,6 +118,19 @@ void GroupTitleBarWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     const ThemeData &theme = AppStyle::theme();
     p.fillRect(rect(), theme.dark ? QColor::fromRgba(0xFF555555) : theme.secondary);
+    if (hasFocus())
+        FocusRing::paint(p, QRectF(rect()), 0, Qt::white);
+}
+
+void GroupTitleBarWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (FocusRing::isPressKey(event)) {
+        event->accept();
+        if (m_options.onTap)
+            m_options.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void GroupTitleBarWidget::mousePressEvent(QMouseEvent *event)

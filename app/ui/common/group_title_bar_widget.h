@@ -6,7 +6,8 @@ class QLabel;
 
 // The header bar of a group of tasks: title, an optional label with its own action,
 // the count and an arrow (down while the group is open, left while it is closed).
-// A tap on the label runs the label action; a tap anywhere else runs the tap action.
+// A tap on the label runs the label action; a tap anywhere else runs the tap action. The
+// bar and its label are reached with Tab and work with Space or Enter as with a click.
 class GroupTitleBarWidget : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Options m_options;

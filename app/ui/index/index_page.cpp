@@ -588,10 +588,9 @@ void IndexPage::showEvent(QShowEvent *event)
 void IndexPage::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (m_firstPaintDone)
+    if (m_idleTimer)
         return;
-    m_firstPaintDone = true;
-    // The other tabs are built once the first frame is on the screen.
+    // The other tabs are built once the first frame is on the screen, one per idle turn.
     m_idleTimer = createTimer();
     m_idleTimer->start(0, [this] { buildNextIdleTab(); });
 }

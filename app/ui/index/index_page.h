@@ -122,7 +122,6 @@ private:
     std::array<QWidget *, kTabCount> m_slots{};   // null until built
     std::array<QWidget *, kTabCount> m_pages{};
     std::array<bool, kTabCount> m_catchingUp{};
-    bool m_firstPaintDone = false;
     std::unique_ptr<OverlayTimer> m_idleTimer;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_tabArea = nullptr;

@@ -5,11 +5,13 @@
 #include "provider/new_todo_input_provider.h"
 #include "provider/theme_wrapper.h"
 #include "ui/app/app_style.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/svg_icon.h"
 #include "utils/color_util.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/toast_util.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -39,6 +41,43 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 constexpr int kIndentStep = 16;
 
+// The fold button of a list row: the arrow, in the primary colour when the row is marked.
+class FoldButton : public QAbstractButton {
+public:
+    explicit FoldButton(ChooserRow *row) : QAbstractButton(row), m_row(row)
+    {
+        setObjectName(QStringLiteral("ChooserFoldButton"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const ThemeData &t = AppStyle::theme();
+        const QColor c = m_row->isMarked() ? t.primary : withAlpha(t.bodyTextColor, 0.3);
+        p.drawPixmap((width() - 24) / 2, (height() - 24) / 2,
+                     SvgIcon::material(m_row->foldIcon(), c, 24, devicePixelRatioF()));
+        if (hasFocus())
+            FocusRing::paint(p, QRectF(rect()), height() / 2.0);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Space presses a button already; Enter does here too.
+        if (FocusRing::isPressKey(event) && event->key() != Qt::Key_Space) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    ChooserRow *m_row;
+};
+
 } // namespace
 
 // ---- one row ----
@@ -49,11 +88,19 @@ ChooserRow::ChooserRow(const Look &look, QWidget *parent) : QWidget(parent), m_l
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(40);
+    setAccessibleName(look.title);
+    m_foldButton = new FoldButton(this);
+    connect(m_foldButton, &QAbstractButton::clicked, this, [this] {
+        if (onFold)
+            onFold();
+    });
 }
 
 void ChooserRow::setLook(const Look &look)
 {
     m_look = look;
+    setAccessibleName(look.title);
+    m_foldButton->update();
     update();
 }
 
@@ -78,7 +125,19 @@ void ChooserRow::setFold(bool visible, bool expanded)
 {
     m_foldVisible = visible;
     m_expanded = expanded;
+    const QString name = expanded ? QStringLiteral("收起") : QStringLiteral("展开");
+    m_foldButton->setToolTip(name);
+    m_foldButton->setAccessibleName(name);
+    m_foldButton->setGeometry(foldRect());
+    m_foldButton->setVisible(visible);
+    m_foldButton->update();
     update();
+}
+
+void ChooserRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_foldButton->setGeometry(foldRect());
 }
 
 QString ChooserRow::foldIcon() const
@@ -145,12 +204,8 @@ void ChooserRow::paintEvent(QPaintEvent *)
         p.drawText(QRect(right - 32, 0, 32, height()), Qt::AlignVCenter | Qt::AlignRight, count);
         right -= 32;
     }
-    if (m_foldVisible) {
-        const QRect r = foldRect();
-        p.drawPixmap(r.left() + 4, r.top() + 4,
-                     SvgIcon::material(foldIcon(), m_look.marked ? t.primary : withAlpha(t.bodyTextColor, 0.3), 24, dpr));
-        right = r.left();
-    }
+    if (m_foldVisible)
+        right = foldRect().left(); // the fold button draws the arrow
     QFont f = AppStyle::font(14, m_look.marked);
     p.setFont(f);
     p.setPen(titleColor());
@@ -163,6 +218,7 @@ void ChooserRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
+    // The fold button takes its own clicks; a click given to the row there folds as well.
     if (m_foldVisible && foldRect().contains(event->position().toPoint())) {
         if (onFold)
             onFold();
@@ -319,6 +375,7 @@ void CategoryItemList::setLists(const QList<Category> &lists)
     }
     m_entries = next;
     emit childCount(int(lists.size()));
+    m_owner->rechain();
 }
 
 // ---- the chooser ----
@@ -425,6 +482,20 @@ SelectedCategoryTagWidget::SelectedCategoryTagWidget(const std::optional<Categor
     viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
     setMinimumHeight(360);
+    rechain();
+}
+
+void SelectedCategoryTagWidget::rechain()
+{
+    // Rows of lists delivered later would otherwise come last.
+    QWidget *previous = nullptr;
+    for (ChooserRow *row : rows()) {
+        for (QWidget *w : {static_cast<QWidget *>(row), static_cast<QWidget *>(row->foldButton())}) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 void SelectedCategoryTagWidget::setTags(const QList<Tag> &tags)
@@ -449,6 +520,7 @@ void SelectedCategoryTagWidget::setTags(const QList<Tag> &tags)
         row->onLongPress = [this, tag] { longPressTag(tag); };
         m_tagColumn->addWidget(row);
     }
+    rechain();
 }
 
 QList<ChooserRow *> SelectedCategoryTagWidget::rows() const

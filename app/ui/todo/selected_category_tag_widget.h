@@ -15,7 +15,10 @@
 
 class QVBoxLayout;
 
-// One line of the chooser: icon, title, an optional fold button and the count.
+class QAbstractButton;
+
+// One line of the chooser: icon, title, an optional fold button and the count. The row and
+// its fold button are reached with Tab and work with Space or Enter.
 class ChooserRow : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +47,7 @@ public:
     bool foldVisible() const { return m_foldVisible; }
     QString foldIcon() const;
     QRect foldRect() const;
+    QAbstractButton *foldButton() const { return m_foldButton; }
     // Colours as painted: title, count.
     QColor titleColor() const;
     QColor countColor() const;
@@ -59,9 +63,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     Look m_look;
+    QAbstractButton *m_foldButton = nullptr;
     db::Stream<qint64> m_count;
     std::optional<qint64> m_countValue;
     bool m_foldVisible = false;
@@ -137,6 +143,9 @@ public:
     // (neither the list itself nor one of its descendants, by the stored lists).
     static bool canBeParent(const std::optional<Category> &candidate, const Category &list);
     static QString selfParentText() { return QStringLiteral("不能将自身设置为父清单"); }
+
+    // Puts the rows and their fold buttons in the Tab order top to bottom.
+    void rechain();
 
 private:
     void close();

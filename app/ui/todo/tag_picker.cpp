@@ -92,6 +92,8 @@ TagPickerRow::TagPickerRow(QWidget *parent) : QWidget(parent)
     m_edit->setAutoRaise(true);
     m_edit->setCursor(Qt::PointingHandCursor);
     m_edit->setIconSize(QSize(22, 22));
+    m_edit->setToolTip(QStringLiteral("修改标签"));
+    m_edit->setAccessibleName(QStringLiteral("修改标签"));
     h->addWidget(m_edit);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (onEdit)
@@ -112,6 +114,7 @@ void TagPickerRow::setTag(const Tag &tag, bool selected)
     m_tag = tag;
     m_selected = selected;
     setAccessibleName(tag.title);
+    m_edit->setAccessibleName(QStringLiteral("修改标签：") + tag.title);
     applyStyle();
     update();
 }

@@ -16,6 +16,7 @@
 #include "todo_tag_widget.h"
 #include "ui/app/app_style.h"
 #include "ui/common/empty_widget.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/svg_icon.h"
 #include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/dialog_util/dialog_route.h"
@@ -25,7 +26,7 @@
 #include "utils/media_util.h"
 #include "utils/my_time_util.h"
 #include "utils/page_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 #include "utils/text_limit.h"
@@ -73,7 +74,7 @@ QFrame *divider(QWidget *parent)
 }
 
 // The tags, wrapped over lines; the grey tag icon when there are none. A click anywhere
-// in it opens the tag picker.
+// in it, or Space or Enter while it has the keyboard focus, opens the tag picker.
 class TagWrap : public QWidget {
 public:
     explicit TagWrap(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
@@ -81,9 +82,15 @@ public:
         setObjectName(QStringLiteral("DetailTags"));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setFocusPolicy(Qt::StrongFocus);
+        setToolTip(pickText());
+        setAccessibleName(pickText());
         m_icon = new QLabel(this);
         m_icon->setObjectName(QStringLiteral("DetailTagIcon"));
         m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_icon->setToolTip(pickText());
+        m_icon->setAccessibleName(pickText());
+        m_ring = FocusRing::attach(this);
         AppStyle::follow(this, [this] {
             m_icon->setPixmap(SvgIcon::material(QStringLiteral("tag"), QColor(0x9E, 0x9E, 0x9E), 20, devicePixelRatioF()));
             m_icon->setFixedSize(20, 20);
@@ -103,6 +110,11 @@ public:
             m_chips << chip;
         }
         m_icon->setVisible(tags.isEmpty());
+        QStringList titles;
+        for (const Tag &t : tags)
+            titles << t.title;
+        setAccessibleDescription(titles.join(QStringLiteral("、")));
+        m_ring->raise();
         updateGeometry();
         place(width());
     }
@@ -118,6 +130,16 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
             m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (FocusRing::isPressKey(event)) {
+            event->accept();
+            if (m_onTap)
+                m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:
@@ -145,8 +167,10 @@ private:
         return y + row;
     }
     void place(int w) { layoutHeight(w, true); }
+    static QString pickText() { return QStringLiteral("选择标签"); }
 
     std::function<void()> m_onTap;
+    QWidget *m_ring = nullptr;
     QLabel *m_icon = nullptr;
     QList<TodoTagWidget *> m_chips;
     QList<Tag> m_shown;
@@ -587,6 +611,10 @@ QWidget *TodoDetailPage::buildBody()
     stampRow(m_createTime, m_createRow, QStringLiteral("创建时间："), "DetailCreateTime");
     stampRow(m_completeTime, m_completeRow, QStringLiteral("完成时间："), "DetailCompleteTime");
     column->addStretch(1);
+    // Tab follows the reading order (the box joined the page after the date text).
+    QWidget::setTabOrder(m_box, m_date);
+    QWidget::setTabOrder(m_date, m_importance);
+    QWidget::setTabOrder(m_importance, m_tags);
     return body;
 }
 
@@ -746,7 +774,7 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
             m_parentTitle = parent->todo.title;
     }
     m_title->setCursor(sub ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    m_title->setToolTip(ShownText::toolTip(barTitle()));
+    m_title->setToolTip(StringUtil::plainToolTip(barTitle()));
     m_title->update();
 
     // First row.

@@ -3,6 +3,7 @@
 #include "provider/database_provider.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/svg_icon.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +44,13 @@ TodoImageView::TodoImageView(const QString &url, bool fill, QWidget *parent)
 {
     setObjectName(fill ? QStringLiteral("TodoImageCell") : QStringLiteral("TodoImagePreview"));
     setCursor(fill ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (fill) {
+        // A cell is reached with Tab: Space or Enter previews it, the menu key or Shift+F10
+        // offers its menu.
+        setFocusPolicy(Qt::StrongFocus);
+        setToolTip(QStringLiteral("预览图片"));
+        setAccessibleName(QStringLiteral("图片"));
+    }
     m_spin = new QVariantAnimation(this);
     m_spin->setStartValue(0);
     m_spin->setEndValue(360);
@@ -139,7 +148,27 @@ void TodoImageView::paintEvent(QPaintEvent *)
         p.setPen(QPen(t.secondary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+        if (hasFocus())
+            FocusRing::paint(p, box.adjusted(3, 3, -3, -3), 3, t.primary);
     }
+}
+
+void TodoImageView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_fill && FocusRing::isPressKey(event)) {
+        event->accept();
+        if (onTap)
+            onTap();
+        return;
+    }
+    if (m_fill && FocusRing::isMenuKey(event)) {
+        event->accept();
+        m_hold.stop();
+        if (onLongPress)
+            onLongPress();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TodoImageView::mousePressEvent(QMouseEvent *event)
@@ -275,6 +304,13 @@ void TodoImageSection::setTodo(const QString &todoIndexId, const QString &subIma
         cells << cell;
     }
     m_grid->setCells(cells);
+    // Tab goes from "添加图片" through the cells in order.
+    QWidget *previous = m_add;
+    for (int i = 0; i < cells.size(); ++i) {
+        cells.at(i)->setAccessibleName(QStringLiteral("图片 %1").arg(i + 1));
+        QWidget::setTabOrder(previous, cells.at(i));
+        previous = cells.at(i);
+    }
 }
 
 void TodoImageSection::addImages()

@@ -2,8 +2,9 @@
 // The pictures of a task on its detail page: the button "添加图片" and a grid of three
 // square cells per line (it grows with the page, no scrolling of its own). A click opens
 // the picture in a dialog (at most 500 × 500); a long press or a right click offers
-// "保存到图库" and "删除". Adding and saving pictures are not offered on a desktop (a
-// warning toast). Pictures load through NetworkImageLoader at the size they are shown.
+// "保存到图库" and "删除" (from the keyboard: Tab to a cell, Space or Enter opens it, the
+// menu key or Shift+F10 offers the menu). Adding and saving pictures are not offered on a
+// desktop (a warning toast). Pictures load through NetworkImageLoader at the size they are shown.
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
@@ -41,6 +42,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setImage(const QImage &image);

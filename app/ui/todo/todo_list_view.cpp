@@ -6,6 +6,7 @@
 #include "provider/todo_running_provider.h"
 #include "provider/todo_setting_provider.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -51,6 +52,25 @@ TodoListView::TodoListView(TodoListModel::RowStyle style, QWidget *parent) : QLi
             m_fadeTick.stop();
     });
     connect(m_model, &TodoListModel::fadeStarted, this, [this] { m_fadeTick.start(); });
+
+    // A row's own widget (a header, a chip) reached with Tab is scrolled into sight and its
+    // row becomes the current one, so that the arrow keys go on from there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now == this || !viewport()->isAncestorOf(now))
+            return;
+        QWidget *top = now;
+        while (top->parentWidget() != viewport())
+            top = top->parentWidget();
+        const QRect g = top->geometry();
+        const QModelIndex row = indexAt(g.center());
+        if (row.isValid() && indexWidget(row) == top && row != currentIndex())
+            selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        QScrollBar *bar = verticalScrollBar();
+        if (g.top() < 0)
+            bar->setValue(bar->value() + g.top());
+        else if (g.bottom() >= viewport()->height())
+            bar->setValue(bar->value() + std::min(g.top(), g.bottom() + 1 - viewport()->height()));
+    });
 }
 
 void TodoListView::replaceDelegate(TodoItemDelegate *delegate)
@@ -94,6 +114,30 @@ void TodoListView::doItemsLayout()
         verticalScrollBar()->setValue(verticalScrollBar()->value() + now - m_anchor.top);
 }
 
+void TodoListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The view hands the focus to the current row's own widget when it takes it; moving on
+    // to a row without one (a task) brings the focus back to the view.
+    QListView::currentChanged(current, previous);
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == this || !viewport()->isAncestorOf(focus))
+        return;
+    QWidget *own = current.isValid() ? indexWidget(current) : nullptr;
+    if (!own || (own != focus && !own->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool TodoListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A row's own widget keeps a focus that one of its parts (a header's label) holds.
+    if (QWidget *own = indexWidget(index)) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && own->isAncestorOf(focus))
+            return true;
+    }
+    return QListView::edit(index, trigger, event);
+}
+
 QStyleOptionViewItem TodoListView::rowOption(int row) const
 {
     QStyleOptionViewItem option;
@@ -105,6 +149,20 @@ QStyleOptionViewItem TodoListView::rowOption(int row) const
 void TodoListView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
+    // On a row drawn by its own widget (a header, a chip), Space and Enter work the widget.
+    if (current.isValid() && !m_model->entry(current.row()).isTask()) {
+        QWidget *w = indexWidget(current);
+        const int key = event->key();
+        if (w && !event->modifiers()
+            && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            QKeyEvent copy(QEvent::KeyPress, key, Qt::NoModifier, event->text());
+            QCoreApplication::sendEvent(w, &copy);
+            if (copy.isAccepted()) {
+                event->accept();
+                return;
+            }
+        }
+    }
     if (current.isValid() && m_model->entry(current.row()).isTask()) {
         switch (event->key()) {
         case Qt::Key_Return:

@@ -26,6 +26,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    using QListView::edit;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     // Puts another delegate (a subclass, made with this view as parent) in place of the
     // view's own.
     void replaceDelegate(TodoItemDelegate *delegate);

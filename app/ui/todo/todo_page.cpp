@@ -11,6 +11,7 @@
 #include "todo_setting_page.h"
 #include "ui/app/app_style.h"
 #include "ui/common/empty_widget.h"
+#include "ui/common/focus_ring.h"
 #include "ui/common/group_title_bar_widget.h"
 #include "ui/common/pull_to_refresh.h"
 #include "ui/common/svg_icon.h"
@@ -20,11 +21,13 @@
 #include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/toast_util.h"
 #include "utils/text_limit.h"
 
+#include <algorithm>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,7 +54,7 @@ public:
         m_icon = icon;
         m_iconColor = iconColor;
         m_maxTextWidth = std::max(0, maxTextWidth);
-        setText(ShownText::buttonText(text)); // the painted text is m_text; this one names the button
+        setText(StringUtil::buttonText(text)); // the painted text is m_text; this one names the button
         updateGeometry();
         update();
     }
@@ -111,6 +114,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFont(AppStyle::font(13));
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(m_category.title);
     }
     QString title() const { return m_category.title; }
     QRect chipRect() const
@@ -135,6 +140,18 @@ protected:
         const QRect text = r.adjusted(8 + 18 + 6, 0, -8, 0);
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font()).elidedText(m_category.title, Qt::ElideRight, text.width()));
+        if (hasFocus())
+            FocusRing::paint(p, QRectF(r).adjusted(-3, -3, 3, 3), 6);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (FocusRing::isPressKey(event)) {
+            event->accept();
+            if (m_onTap)
+                m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -434,9 +451,11 @@ void TodoPage::watch()
     else
         m_todoStream = database.watchTodosByDateMode(s.spSettingTodoOrderType, s.spSettingTodoImportantTop,
                                                      s.spSettingTodoShowComplete ? -1 : 0);
-    m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
+    // The sub-lists first: their answer comes before the tasks', so a long task list is laid
+    // out once, not again for the sub-lists.
     m_subListStream = database.categoriesDao().watchAllCategories(list);
     m_subListStream->listen(this, [this](const QList<Category> &lists) { setSubLists(lists); });
+    m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
     rebuildRows();
 }
 
@@ -449,8 +468,19 @@ void TodoPage::setItems(const QList<TodoWithCategory> &items)
 
 void TodoPage::setSubLists(const QList<Category> &lists)
 {
+    const bool shownBefore = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                         [](const TodoWithCategoryWithType &r) { return r.type == -3; });
     m_subLists = lists;
-    rebuildRows();
+    // The rows change only where sub-lists are (or were) shown.
+    if (shownBefore || (showsSubLists() && !m_subLists.isEmpty()))
+        rebuildRows();
+}
+
+bool TodoPage::showsSubLists() const
+{
+    const auto &database = DatabaseProvider::current();
+    return m_dateMode < 0 && database.selectedCategory && !database.selectedTag
+        && ThemeWrapper::of<TodoSettingProvider>().spSettingShowSubCategory;
 }
 
 void TodoPage::ensureView()
@@ -484,8 +514,6 @@ void TodoPage::ensureView()
 
 void TodoPage::rebuildRows()
 {
-    auto &database = DatabaseProvider::current();
-    const auto &s = ThemeWrapper::of<TodoSettingProvider>();
     const QDate today = Clock::today();
     m_groupedOn = today;
     m_groups = groupTodos(m_items, m_dateMode, today);
@@ -497,7 +525,7 @@ void TodoPage::rebuildRows()
         count += m_groups[code].size();
     QList<TodoWithCategoryWithType> rows;
     rows.reserve(count);
-    if (m_dateMode < 0 && database.selectedCategory && !database.selectedTag && s.spSettingShowSubCategory) {
+    if (showsSubLists()) {
         for (const Category &c : std::as_const(m_subLists))
             rows.append({-3, std::nullopt, c});
         if (!m_subLists.isEmpty())
@@ -515,23 +543,42 @@ void TodoPage::rebuildRows()
         rows.append({-2, std::nullopt, std::nullopt});
     m_rows = rows;
 
+    // A header, its label or a chip made again below keeps the keyboard focus it had.
+    QString focusedKey;
+    for (QWidget *w = QApplication::focusWidget(); w && w != m_view; w = w->parentWidget()) {
+        focusedKey = w->property("rowWidgetKey").toString();
+        if (!focusedKey.isEmpty())
+            break;
+    }
     ensureView();
     m_view->todoModel()->setItems(rows);
-    placeRowWidgets();
+    placeRowWidgets(focusedKey);
     m_stack->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_view);
     armMidnight();
 }
 
-void TodoPage::placeRowWidgets()
+void TodoPage::placeRowWidgets(const QString &focusedKey)
 {
     TodoListModel *model = m_view->todoModel();
+    // Tab goes from the task rows to the chips and headers, top to bottom.
+    QWidget *previous = m_view;
+    QWidget *refocus = nullptr;
+    auto chain = [&](QWidget *w, const QString &key) {
+        w->setProperty("rowWidgetKey", key);
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+        if (!focusedKey.isEmpty() && key == focusedKey)
+            refocus = w;
+    };
     for (int row = 0; row < model->rowCount(); ++row) {
         const TodoListModel::Entry &e = model->entry(row);
         const QModelIndex index = model->index(row);
         if (e.depth != 0 || e.isTask() || e.kind == -4 || e.kind == -2) {
             continue;
         }
-        QWidget *w = nullptr;
+        // The widget made before goes later; hidden at once it takes no Tab stop meanwhile.
+        if (QWidget *old = m_view->indexWidget(index))
+            old->hide();
         if (e.kind >= 1 && e.kind <= 7) {
             const int code = e.kind;
             GroupTitleBarWidget::Options o;
@@ -546,15 +593,21 @@ void TodoPage::placeRowWidgets()
                 o.labelAction = [this] { deleteCompleted(); };
             }
             o.onTap = [this, code] { toggleGroup(code); };
-            w = new GroupTitleBarWidget(o);
-            w->setProperty("groupCode", code);
+            auto *header = new GroupTitleBarWidget(o);
+            header->setProperty("groupCode", code);
+            m_view->setIndexWidget(index, header);
+            chain(header, QStringLiteral("group:%1").arg(code));
+            if (QWidget *label = header->labelWidget())
+                chain(label, QStringLiteral("group:%1:label").arg(code));
         } else if (e.kind == -3 && e.category) {
             const Category c = *e.category;
-            w = new SubListChip(c, [this, c] { selectCategory(c); }, nullptr);
+            auto *chip = new SubListChip(c, [this, c] { selectCategory(c); }, nullptr);
+            m_view->setIndexWidget(index, chip);
+            chain(chip, QStringLiteral("list:") + c.categoryIndexId);
         }
-        if (w)
-            m_view->setIndexWidget(index, w);
     }
+    if (refocus)
+        refocus->setFocus(Qt::OtherFocusReason);
 }
 
 void TodoPage::armMidnight()

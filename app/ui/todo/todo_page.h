@@ -78,8 +78,10 @@ protected:
 private:
     void watch();
     void setSubLists(const QList<Category> &lists);
+    // Whether the rows begin with the selected list's sub-lists.
+    bool showsSubLists() const;
     void rebuildRows();
-    void placeRowWidgets();
+    void placeRowWidgets(const QString &focusedKey);
     void ensureView();
     void updateTitle();
     void onQuickAddChanged(const QString &text);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -52,6 +53,8 @@ public:
         setObjectName(QStringLiteral("WhiteNoisePicture"));
         setFixedSize(50, 50);
         setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("选择白噪音"));
+        setAccessibleName(QStringLiteral("选择白噪音"));
     }
     void setPicture(const QString &assetPath)
     {
@@ -86,9 +89,20 @@ protected:
         if (!m_pixmap.isNull())
             p.drawPixmap(QRectF(-24, -24, 48, 48), m_pixmap, QRectF(QPointF(0, 0), m_pixmap.size()));
         p.setClipping(false);
-        p.setPen(QPen(withAlpha(theme.secondary, 0.6), 2));
+        p.setPen(QPen(withAlpha(theme.secondary, hasFocus() ? 1.0 : 0.6), hasFocus() ? 3 : 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(0, 0), 24, 24);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Space presses a button already; Enter does here too.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -106,7 +120,9 @@ QToolButton *flatIconButton(QWidget *parent, const QString &name, const QString 
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(40, 40);
     b->setIcon(SvgIcon::materialIcon(icon, color, 24));
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
+    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
+                                    "QToolButton:focus{border:2px solid %1;border-radius:20px;}")
+                         .arg(rgba(withAlpha(color, 0.8))));
     return b;
 }
 
@@ -227,6 +243,8 @@ QWidget *TomatoPage::buildTitleBar()
     // The statistics are tab 5 of the root page on a desktop: only the settings here.
     m_settingsButton = flatIconButton(bar, QStringLiteral("TomatoSettingsButton"), QStringLiteral("settings_outlined"),
                                       Qt::white);
+    m_settingsButton->setToolTip(QStringLiteral("番茄钟设置"));
+    m_settingsButton->setAccessibleName(QStringLiteral("番茄钟设置"));
     connect(m_settingsButton, &QAbstractButton::clicked, this,
             [this] { PageUtil::openPage(this, new TomatoSettingPage); });
     row->addWidget(m_settingsButton);
@@ -301,7 +319,6 @@ QWidget *TomatoPage::buildWhiteNoiseWidget()
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(32, 32);
-    button->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
     connect(button, &QToolButton::clicked, m_state, &TomatoPageState::onWhiteNoiseButton);
     row->addWidget(button);
     m_noiseButton = button;
@@ -526,6 +543,12 @@ void TomatoPage::refresh()
     m_noiseButton->setProperty("playing", playing);
     m_noiseButton->setIcon(SvgIcon::materialIcon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
                                                  accent, 22));
+    const QString noiseAction = playing ? QStringLiteral("暂停白噪音") : QStringLiteral("播放白噪音");
+    m_noiseButton->setToolTip(noiseAction);
+    m_noiseButton->setAccessibleName(noiseAction);
+    m_noiseButton->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
+                                                "QToolButton:focus{border:2px solid %1;border-radius:16px;}")
+                                     .arg(rgba(accent)));
     m_noise->findChild<QWidget *>(QStringLiteral("WhiteNoisePill"))
         ->setStyleSheet(QStringLiteral("#WhiteNoisePill{background:%1;border-top-right-radius:20px;"
                                        "border-bottom-right-radius:20px;}")

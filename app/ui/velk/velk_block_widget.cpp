@@ -203,9 +203,14 @@ void VelkBlockWidget::showHeader()
     o.onTap = m_options.onHeaderTap;
     auto *header = new GroupTitleBarWidget(o, this);
     if (m_header) {
+        // The new bar takes the place of the old one in the Tab order and keeps its focus.
+        const bool focused = m_header->hasFocus();
+        QWidget::setTabOrder(m_header, header);
         delete m_layout->replaceWidget(m_header, header); // the old header's layout item
         m_header->deleteLater();
         m_header->hide();
+        if (focused)
+            header->setFocus(Qt::OtherFocusReason);
     } else {
         m_layout->insertWidget(0, header);
     }

@@ -7,15 +7,17 @@
 #include "todo_select_sheet.h"
 #include "ui/app/app_style.h"
 #include "ui/common/color_picker_dialog.h"
+#include "ui/common/focus_ring.h"
 #include "ui/todo/selected_category_tag_widget.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/text_limit.h"
 #include "utils/toast_util.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,6 +43,8 @@ public:
         setObjectName(QStringLiteral("EditColorDot"));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(28, 28);
+        setToolTip(QStringLiteral("选择颜色"));
+        setAccessibleName(QStringLiteral("选择颜色"));
     }
     void setColor(const QColor &c)
     {
@@ -57,6 +61,18 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_color);
         p.drawEllipse(QRectF(rect()).adjusted(6, 6, -6, -6));
+        if (hasFocus())
+            FocusRing::paint(p, QRectF(rect()), width() / 2.0);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Space presses a button already; Enter does here too.
+        if (FocusRing::isPressKey(event) && event->key() != Qt::Key_Space) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -223,7 +239,7 @@ public:
     QLineEdit *field() const { return m_field; }
 
 private:
-    void showParent() { m_chip->setText(m_parent ? ShownText::buttonText(m_parent->title) : QStringLiteral("无")); }
+    void showParent() { m_chip->setText(m_parent ? StringUtil::buttonText(m_parent->title) : QStringLiteral("无")); }
 
     void chooseParent()
     {

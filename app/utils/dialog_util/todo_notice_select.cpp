@@ -3,6 +3,7 @@
 #include "dialog_route.h"
 #include "dialog_util.h"
 #include "ui/app/app_style.h"
+#include "ui/common/fitting_scroll_area.h"
 #include "utils/check_util.h"
 #include "utils/page_util.h"
 #include "utils/sp_util.h"
@@ -134,12 +135,16 @@ TodoNoticeSelect::TodoNoticeSelect(const QDateTime &dateTime, TodoNoticeType typ
     title->setFont(AppStyle::font(20, true));
     title->setContentsMargins(24, 0, 24, 0);
     v->addWidget(title);
-    m_rows = new QWidget(this);
+    // The rows scroll when the window is too short for all of them; each keeps its height.
+    auto *scroll = new FittingScrollArea(this);
+    scroll->setObjectName(QStringLiteral("NoticeRowsScroll"));
+    m_rows = new QWidget;
     m_rows->setMaximumWidth(380);
     m_rowLayout = new QVBoxLayout(m_rows);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
-    v->addWidget(m_rows);
+    scroll->setContent(m_rows);
+    v->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(24, 0, 16, 0);

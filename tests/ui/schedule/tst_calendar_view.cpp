@@ -7,7 +7,9 @@
 
 #include "shown_text.h"
 
+#include <QApplication>
 #include <QHelpEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -589,6 +591,53 @@ private slots:
         QCOMPARE(resizes.first().at(1).toDateTime(), start);
         QCOMPARE(resizes.first().at(2).toDateTime(), end);
         QCOMPARE(resizes.first().at(3).value<CalendarHitArea>(), area);
+    }
+
+    // Tab enters the calendar on its first appointment by day and time and goes on through
+    // them before it leaves; Shift+Tab comes back on the last. Enter and Space report the
+    // focused appointment as a click does. A calendar without appointments is no Tab stop.
+    void tabThroughAppointments_data()
+    {
+        QTest::addColumn<CalendarViewKind>("kind");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("month") << CalendarViewKind::Month << QList<int>{2, 1, 0};
+        QTest::newRow("week") << CalendarViewKind::Week << QList<int>{2, 1, 0};
+        QTest::newRow("day") << CalendarViewKind::Day << QList<int>{2, 1};
+        QTest::newRow("agenda") << CalendarViewKind::Agenda << QList<int>{2, 1, 0};
+    }
+    void tabThroughAppointments()
+    {
+        QFETCH(CalendarViewKind, kind);
+        QFETCH(QList<int>, order);
+        makeView(kind, QDate(2024, 5, 15),
+                 {Item{at(2024, 5, 16, 9), at(2024, 5, 16, 10)}, Item{at(2024, 5, 15, 14), at(2024, 5, 15, 15)},
+                  Item{at(2024, 5, 15, 9), at(2024, 5, 15, 10)}});
+        auto *after = new QPushButton(QStringLiteral("after"), view.get());
+        after->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QWidget *surface = view->surface();
+        QSignalSpy taps(view.get(), &CalendarView::appointmentClicked);
+        surface->clearFocus(); // the window may have given it the focus on activation
+        surface->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < order.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(surface, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), surface);
+            QTest::keyClick(surface, i % 2 ? Qt::Key_Space : Qt::Key_Return);
+            QCOMPARE(taps.count(), i + 1);
+            QCOMPARE(taps.last().at(0).toInt(), order.at(i));
+        }
+        QTest::keyClick(surface, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), surface);
+        QTest::keyClick(surface, Qt::Key_Return);
+        QCOMPARE(taps.last().at(0).toInt(), order.last());
+
+        // Nothing shown: Tab passes the calendar by.
+        view->setDataSource(std::make_shared<ListSource>(QVector<Item>{}));
+        QVERIFY(!(surface->focusPolicy() & Qt::TabFocus));
     }
 
     // An appointment box too narrow for its title (a half hour in a timeline) names it on

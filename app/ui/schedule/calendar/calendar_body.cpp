@@ -8,14 +8,43 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 CalendarSurface::CalendarSurface(CalendarBody *body, QWidget *parent) : QWidget(parent), m_body(body)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+bool CalendarSurface::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && m_body->stepKeyAppointment(next))
+        return true;
+    m_body->setKeyAppointment(-1);
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CalendarSurface::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_body->keyFocusIn(event->reason());
+}
+
+void CalendarSurface::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void CalendarSurface::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_body->keyPress(event))
+        QWidget::keyPressEvent(event);
 }
 
 bool CalendarSurface::event(QEvent *event)
@@ -92,7 +121,93 @@ void CalendarBody::relayout()
     m_placed.clear();
     m_more.clear();
     layoutContent();
+    // The keyboard focus stays on its appointment while it is shown (by id after a new read).
+    if (m_keyIndex >= 0) {
+        int found = -1;
+        for (const CalendarPlaced &placed : std::as_const(m_placed)) {
+            const CalendarAppointment *a = index().appointment(placed.index);
+            if (a && (m_keyId.isEmpty() ? placed.index == m_keyIndex : a->id == m_keyId)) {
+                found = placed.index;
+                break;
+            }
+        }
+        m_keyIndex = found;
+        if (found < 0)
+            m_keyId.clear();
+    }
+    // Tab stops at the calendar only while it shows appointments.
+    m_surface->setFocusPolicy(m_placed.isEmpty() ? Qt::ClickFocus : Qt::StrongFocus);
     m_surface->update();
+}
+
+QList<int> CalendarBody::keyOrder() const
+{
+    const QRectF clip = appointmentClip();
+    QVector<const CalendarPlaced *> shown;
+    for (const CalendarPlaced &placed : m_placed)
+        if (placed.rect.intersects(clip))
+            shown << &placed;
+    std::stable_sort(shown.begin(), shown.end(), [](const CalendarPlaced *a, const CalendarPlaced *b) {
+        if (a->day != b->day)
+            return a->day < b->day;
+        if (a->rect.top() != b->rect.top())
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    QList<int> order;
+    for (const CalendarPlaced *placed : std::as_const(shown))
+        if (!order.contains(placed->index))
+            order << placed->index;
+    return order;
+}
+
+void CalendarBody::setKeyAppointment(int at)
+{
+    const CalendarAppointment *a = at >= 0 ? index().appointment(at) : nullptr;
+    m_keyIndex = a ? at : -1;
+    m_keyId = a ? a->id : QString();
+    m_surface->update();
+}
+
+bool CalendarBody::stepKeyAppointment(bool next)
+{
+    const QList<int> order = keyOrder();
+    if (order.isEmpty())
+        return false;
+    const qsizetype at = order.indexOf(m_keyIndex);
+    const qsizetype to = at < 0 ? (next ? 0 : order.size() - 1) : at + (next ? 1 : -1);
+    if (to < 0 || to >= order.size())
+        return false;
+    setKeyAppointment(order.at(to));
+    return true;
+}
+
+void CalendarBody::keyFocusIn(Qt::FocusReason reason)
+{
+    const QList<int> order = keyOrder();
+    if (reason == Qt::TabFocusReason)
+        setKeyAppointment(order.value(0, -1));
+    else if (reason == Qt::BacktabFocusReason)
+        setKeyAppointment(order.isEmpty() ? -1 : order.last());
+    else
+        m_surface->update();
+}
+
+bool CalendarBody::keyPress(QKeyEvent *e)
+{
+    const bool plain = !(e->modifiers() & ~Qt::KeypadModifier);
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!plain || m_keyIndex < 0 || !index().appointment(m_keyIndex))
+            return false;
+        e->accept();
+        emit m_view->appointmentClicked(m_keyIndex);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CalendarBody::resizeEvent(QResizeEvent *)
@@ -441,6 +556,15 @@ void CalendarBody::paintSurface(QPainter &p, const QRect &clip)
     for (const CalendarMore &m : m_more)
         if (m.rect.intersects(clip))
             painter.paintMoreMark(p, m.rect, m.hidden);
+    if (m_surface->hasFocus() && m_keyIndex >= 0) {
+        // The keyboard focus: a ring around each piece of the appointment.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(textColor(), 2));
+        p.setBrush(Qt::NoBrush);
+        for (const CalendarPlaced &placed : m_placed)
+            if (placed.index == m_keyIndex)
+                p.drawRoundedRect(placed.rect.adjusted(1, 1, -1, -1), 3, 3);
+    }
     p.restore();
     if (moving) {
         if (const CalendarAppointment *a = index().appointment(m_pressed.index)) {

@@ -24,13 +24,18 @@ struct CalendarMore {
     int hidden = 0;
 };
 
-// The painted surface of a view: it forwards painting and the mouse to its body.
+// The painted surface of a view: it forwards painting, the mouse and the keyboard to its
+// body. While appointments are shown it is reached with Tab, and Tab goes on through them.
 class CalendarSurface : public QWidget {
 public:
     explicit CalendarSurface(CalendarBody *body, QWidget *parent);
 
 protected:
     bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -62,6 +67,11 @@ public:
     // The title of the appointment drawn at `p` (surface coordinates), shown on hover: a
     // box too narrow for its title still names it. Empty where there is none.
     QString toolTipAt(const QPointF &p) const;
+
+    // The appointment that has the keyboard focus (its data-source index), -1 when none.
+    int keyAppointment() const { return m_keyIndex; }
+    // The appointments shown, in the order Tab goes through them: by day, then from the top.
+    QList<int> keyOrder() const;
 
 protected:
     friend class CalendarSurface;
@@ -116,6 +126,11 @@ private:
     void release(QMouseEvent *e);
     void wheel(QWheelEvent *e);
     void updateCursor(const QPointF &p);
+    // Moves the keyboard focus to the next (previous) appointment; false at the end.
+    bool stepKeyAppointment(bool next);
+    void setKeyAppointment(int at);
+    void keyFocusIn(Qt::FocusReason reason);
+    bool keyPress(QKeyEvent *e);
     int placedAt(const QPointF &p) const;  // position in m_placed, -1 when none
     enum class Edge { None, Start, End };
     Edge edgeOf(const CalendarPlaced &placed, const QPointF &p) const;
@@ -130,4 +145,6 @@ private:
     Edge m_edge = Edge::None;
     int m_wheelAccum = 0;
     QTimer *m_autoScroll = nullptr;
+    int m_keyIndex = -1;
+    QString m_keyId;  // the focused appointment's id: it keeps the focus when the data is read again
 };
