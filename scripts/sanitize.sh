@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the planner, the stand-in and every test with AddressSanitizer (leaks included) and
+# Builds the planner, the stand-in and every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer into a build folder of its own (build-sanitize/ by default) and
 # runs the whole suite there. Any sanitizer report fails the run: undefined behaviour stops
-# the process at once, and every report is also written to a log file of its own (child
-# processes included), which the script prints before it fails.
+# the process at once; the output of every test is searched for reports afterwards, and
+# AddressSanitizer also writes each report to a log file of its own (child processes
+# included), which the script prints.
 #
 #   scripts/sanitize.sh                 (or: make sanitize)
 #   JOBS=4 TEST_JOBS=2 scripts/sanitize.sh
@@ -12,10 +13,15 @@
 # Not part of CI: a full build of its own that takes a while.
 #
 # One report is not ours and is switched off by name, for one test only: Qt WebEngine frees
-# memory with a delete that does not match its allocation (tst_web_view_page); that test
-# runs with alloc_dealloc_mismatch=0. Nothing else is suppressed.
+# memory with a delete of another size than its new (new-delete-type-mismatch in
+# tst_web_view_page); that test runs with new_delete_type_mismatch=0. Nothing else is
+# suppressed.
+#
+# Leak checking is off: Qt WebEngine (with fontconfig and udev under it) and PulseAudio
+# (under Qt Multimedia) keep memory to the end of the process, and the test fixtures drop
+# plug-ins that live as long as the process; none of that can pass without suppressions.
+# SANITIZE_LEAKS=1 turns it on for a hunt (expect those reports).
 set -euo pipefail
-
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=${JOBS:-$(nproc)}
@@ -41,22 +47,31 @@ built=$(date +%s)
 logs="$build/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:log_path=$logs/asan"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
+export ASAN_OPTIONS="detect_leaks=${SANITIZE_LEAKS:-0}:halt_on_error=1:log_path=$logs/asan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$test_jobs" -E "^${web_test}\$" "$@") || status=1
-(cd "$build" && ASAN_OPTIONS="$ASAN_OPTIONS:alloc_dealloc_mismatch=0" \
-  ctest --output-on-failure -R "^${web_test}\$" "$@") || status=1
+# The output of every test, for the search below (ctest keeps the last run's only).
+run_ctest() { # run_ctest NAME ctest-arguments...
+  local name=$1
+  shift
+  (cd "$build" && ctest --output-on-failure "$@") || status=1
+  cp "$build/Testing/Temporary/LastTest.log" "$logs/output-$name.log" 2>/dev/null || true
+}
+run_ctest suite -j "$test_jobs" -E "^${web_test}\$" "$@"
+ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" run_ctest web -R "^${web_test}\$" "$@"
 done_at=$(date +%s)
 
-reports=$(find "$logs" -type f -size +0 | sort)
-if [ -n "$reports" ]; then
-  for f in $reports; do
-    echo "==== $f"
-    cat "$f"
-  done
-  echo "sanitize: $(echo "$reports" | wc -l) sanitizer report(s)" >&2
+reports=$(find "$logs" -type f -name 'asan.*' -size +0 | sort)
+for f in $reports; do
+  echo "==== $f"
+  cat "$f"
+done
+pattern='runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|SUMMARY: UndefinedBehaviorSanitizer'
+found=$(cat "$logs"/output-*.log 2>/dev/null | grep -cE "$pattern" || true)
+if [ -n "$reports" ] || [ "$found" -gt 0 ]; then
+  grep -hE -A12 "$pattern" "$logs"/output-*.log 2>/dev/null | head -200 || true
+  echo "sanitize: sanitizer reports: $(echo -n "$reports" | grep -c . || true) log file(s), $found line(s) in the tests' output" >&2
   status=1
 fi
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the user sees of a tooltip or a button text, and of a label's colour, for tests of
-// text shown exactly as typed and in the colour it is given.
+// What the user sees of a label's colour and of a button's shortcut, for tests of text
+// shown exactly as typed and in the colour it is given.
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -10,35 +10,11 @@
 #include <QPalette>
 #include <QScrollArea>
 #include <QString>
-#include <QTextDocument>
 #include <QWidget>
 
+#include "shown_text.h" // shown_text::inToolTip, shown_text::onButton
+
 namespace shown {
-
-// A tooltip as Qt shows it: rich text when it looks like markup, else plain.
-inline QString toolTip(const QString &tip)
-{
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument doc;
-    doc.setHtml(tip);
-    return doc.toPlainText();
-}
-
-// A button text as drawn: "&&" shows "&", a single "&" marks the next character.
-inline QString buttonText(const QString &text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
-            ++i;
-            out += text.at(i);
-        } else if (text.at(i) != QLatin1Char('&')) {
-            out += text.at(i);
-        }
-    }
-    return out;
-}
 
 // Whether a button with this text gets an Alt shortcut.
 inline bool hasMnemonic(const QString &text)

@@ -538,12 +538,12 @@ private slots:
         open(0);
         draft().setSelectedCategory(list);
         QToolButton *name = input()->listNameButton();
-        QTRY_COMPARE(shown::buttonText(name->text()), title);
+        QTRY_COMPARE(shown_text::onButton(name->text()), title);
         QVERIFY(!shown::hasMnemonic(name->text()));
-        QCOMPARE(shown::toolTip(name->toolTip()), title);
+        QCOMPARE(shown_text::inToolTip(name->toolTip()), title);
         setText(QStringLiteral("#"));
         QTRY_COMPARE(suggested(), QStringList{title});
-        QCOMPARE(shown::toolTip(input()->suggestions()->item(0)->toolTip()), title);
+        QCOMPARE(shown_text::inToolTip(input()->suggestions()->item(0)->toolTip()), title);
     }
 
     // The importance sheet sets the draft's level.

@@ -169,10 +169,10 @@ private slots:
         makePage();
         select(parent);
         QCOMPARE(page->barTitle(), title);
-        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
+        QCOMPARE(shown_text::inToolTip(page->titleButton()->toolTip()), title);
         select(child);
         QCOMPARE(page->barTitle(), title);
-        QCOMPARE(shown::toolTip(page->titleButton()->toolTip()), title);
+        QCOMPARE(shown_text::inToolTip(page->titleButton()->toolTip()), title);
     }
 
     // ---- title and notes ----

@@ -873,7 +873,7 @@ private slots:
         TodoPage *page = openPage();
         settle(12);
         QCOMPARE(page->titleText(), title);
-        QCOMPARE(shown::buttonText(page->titleButton()->text()), title);
+        QCOMPARE(shown_text::onButton(page->titleButton()->text()), title);
         QVERIFY(!shown::hasMnemonic(page->titleButton()->text()));
 
         EditCategoryOptions o;
@@ -881,7 +881,7 @@ private slots:
         DialogUtil::showEditCategoryDialog(window.get(), QString(), {}, {}, QStringLiteral("新建清单"), o);
         auto *chip = top()->findChild<QAbstractButton *>(QStringLiteral("ParentChip"));
         QVERIFY(chip);
-        QCOMPARE(shown::buttonText(chip->text()), title);
+        QCOMPARE(shown_text::onButton(chip->text()), title);
         QVERIFY(!shown::hasMnemonic(chip->text()));
     }
 

@@ -7,7 +7,7 @@
 #include "utils/color_util.h"
 #include "utils/convert_util.h"
 #include "utils/generate_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
@@ -270,9 +270,9 @@ void TestFoundationUtils::shownTextKeepsUserText_data()
 void TestFoundationUtils::shownTextKeepsUserText()
 {
     QFETCH(QString, text);
-    QCOMPARE(shown::toolTip(ShownText::toolTip(text)), text);
-    const QString button = ShownText::buttonText(text);
-    QCOMPARE(shown::buttonText(button), text);
+    QCOMPARE(shown_text::inToolTip(StringUtil::plainToolTip(text)), text);
+    const QString button = StringUtil::buttonText(text);
+    QCOMPARE(shown_text::onButton(button), text);
     QVERIFY(!shown::hasMnemonic(button));
 }
 

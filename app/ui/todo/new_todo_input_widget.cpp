@@ -17,7 +17,7 @@
 #include "utils/hash_tag_util.h"
 #include "utils/log.h"
 #include "utils/my_time_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/toast_util.h"
 
 #include <QEvent>
@@ -325,8 +325,8 @@ void NewTodoInputWidget::refreshButtons()
         m_listButton->setIcon(SvgIcon::materialIcon(draft.category ? QStringLiteral("reorder") : QStringLiteral("inbox"),
                                                     listColor, kIconSize));
         const QString name = draft.category ? draft.category->title : S::of().inbox();
-        m_listName->setToolTip(ShownText::toolTip(name));
-        m_listName->setText(ShownText::buttonText(m_listName->fontMetrics().elidedText(name, Qt::ElideRight, 160)));
+        m_listName->setToolTip(StringUtil::plainToolTip(name));
+        m_listName->setText(StringUtil::buttonText(m_listName->fontMetrics().elidedText(name, Qt::ElideRight, 160)));
         setTextColor(m_listName, listColor);
     }
 }
@@ -409,7 +409,7 @@ void NewTodoInputWidget::updateSuggestions()
         }
         dot.setDevicePixelRatio(2);
         auto *item = new QListWidgetItem(QIcon(dot), tag.title, m_suggestions);
-        item->setToolTip(ShownText::toolTip(tag.title));
+        item->setToolTip(StringUtil::plainToolTip(tag.title));
     }
     m_suggestions->setVisible(!m_suggested.isEmpty());
     if (!m_suggested.isEmpty()) {

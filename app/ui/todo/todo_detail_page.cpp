@@ -26,7 +26,7 @@
 #include "utils/media_util.h"
 #include "utils/my_time_util.h"
 #include "utils/page_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 #include "utils/text_limit.h"
@@ -778,7 +778,7 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
             m_parentTitle = parent->todo.title;
     }
     m_title->setCursor(sub ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    m_title->setToolTip(ShownText::toolTip(barTitle()));
+    m_title->setToolTip(StringUtil::plainToolTip(barTitle()));
     m_title->setAccessibleName(barTitle());
     m_title->update();
 

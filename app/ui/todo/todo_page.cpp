@@ -21,7 +21,7 @@
 #include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/toast_util.h"
 #include "utils/text_limit.h"
 
@@ -54,7 +54,7 @@ public:
         m_icon = icon;
         m_iconColor = iconColor;
         m_maxTextWidth = std::max(0, maxTextWidth);
-        setText(ShownText::buttonText(text)); // the painted text is m_text; this one names the button
+        setText(StringUtil::buttonText(text)); // the painted text is m_text; this one names the button
         updateGeometry();
         update();
     }

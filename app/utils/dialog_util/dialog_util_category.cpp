@@ -11,7 +11,7 @@
 #include "ui/todo/selected_category_tag_widget.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
-#include "utils/shown_text.h"
+#include "utils/string_util.h"
 #include "utils/text_limit.h"
 #include "utils/toast_util.h"
 
@@ -239,7 +239,7 @@ public:
     QLineEdit *field() const { return m_field; }
 
 private:
-    void showParent() { m_chip->setText(m_parent ? ShownText::buttonText(m_parent->title) : QStringLiteral("无")); }
+    void showParent() { m_chip->setText(m_parent ? StringUtil::buttonText(m_parent->title) : QStringLiteral("无")); }
 
     void chooseParent()
     {
