@@ -212,6 +212,54 @@ private slots:
         QCOMPARE(appendedUpdates(), 1);
     }
 
+    // A title or notes longer than the limit, made elsewhere: typing never cuts what the
+    // user did not type; deleting from it is written.
+    void longTextFromElsewhereStaysWhole()
+    {
+        QFETCH(bool, title);
+        QFETCH(int, limit);
+        QFETCH(QString, toast);
+        QString longText;
+        for (int i = 0; longText.size() < limit + 50; ++i)
+            longText += QString::number(i % 10);
+        const QString key = title ? f.addTask(longText) : f.addTask(QStringLiteral("t"), QString(), longText);
+        makePage();
+        select(key);
+        QPlainTextEdit *edit = title ? page->titleEdit() : page->contentEdit();
+        const auto storedText = [&] { return title ? stored(key)->title : stored(key)->content; };
+        QCOMPARE(edit->toPlainText(), longText);
+
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_B);
+        QCOMPARE(edit->toPlainText(), longText);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(f.toastText(), toast);
+        QCOMPARE(storedText(), longText);
+
+        // A paste in the middle is refused the same way.
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(10);
+        cursor.insertText(QStringLiteral("xyz"));
+        QCOMPARE(edit->toPlainText(), longText);
+        QCOMPARE(storedText(), longText);
+
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(storedText(), longText.chopped(1));
+        QCOMPARE(edit->toPlainText(), longText.chopped(1));
+        // Typing into it again is still refused, not cut.
+        QTest::keyClick(edit, Qt::Key_B);
+        QCOMPARE(edit->toPlainText(), longText.chopped(1));
+        QCOMPARE(storedText(), longText.chopped(1));
+    }
+    void longTextFromElsewhereStaysWhole_data() { textLimit_data(); }
+
     // A cut never leaves half of a character made of two UTF-16 units.
     void cutKeepsWholeCharacters()
     {

@@ -731,6 +731,7 @@ void TodoDetailPage::deliver(const QList<TodoWithCategory> &items)
 
 void TodoDetailPage::setFieldText(DetailTextEdit *edit, const QString &text)
 {
+    (edit == m_titleEdit ? m_titleBefore : m_contentBefore) = text;
     if (edit->toPlainText() == text)
         return;
     m_programmatic = true;
@@ -956,12 +957,18 @@ void TodoDetailPage::onTextEdited(DetailTextEdit *edit)
         return;
     const int limit = isTitle ? TitleLimit : ContentLimit;
     const QString text = edit->toPlainText();
-    if (text.size() > limit) {
-        setFieldText(edit, TextLimit::cut(text, limit));
+    QString &before = isTitle ? m_titleBefore : m_contentBefore;
+    // A text already longer than the limit came from elsewhere (another device, an older
+    // version): an edit may shorten it, but one that lengthens it is refused and the text
+    // goes back whole. Cutting it to the limit would drop what the user never typed.
+    const bool shortensLongText = before.size() > limit && text.size() <= before.size();
+    if (text.size() > limit && !shortensLongText) {
+        setFieldText(edit, before.size() > limit ? before : TextLimit::cut(text, limit));
         edit->clearFocus();
         ToastUtil::showError(QStringLiteral("最大不能输入超过%1个字符").arg(limit));
         return;
     }
+    before = text;
     // Only this field of the stored task changes; the upload waits for the field to be left.
     m_typedSinceUpload = true;
     DatabaseProvider::current().updateStoredTodo(

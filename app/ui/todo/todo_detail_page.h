@@ -217,6 +217,10 @@ private:
     // The key each text field was loaded for: a keystroke writes to that task only.
     QString m_titleKey;
     QString m_contentKey;
+    // What each field held before the change being handled: the text it was given, or the
+    // last text the user's edits left in it.
+    QString m_titleBefore;
+    QString m_contentBefore;
     bool m_programmatic = false;
     bool m_followed = false;
     bool m_typedSinceUpload = false;
