@@ -19,6 +19,7 @@
 #include "ui/login/login_page.h"
 #include "ui/login/qr_login_card.h"
 #include "ui/schedule/calendar/calendar_view.h"
+#include "ui/todo/new_todo_input_widget.h"
 #include "ui/todo/todo_image_section.h"
 #include "ui/welcome/theme_example_widget.h"
 #include "ui/welcome/welcome_page4.h"
@@ -565,10 +566,18 @@ private slots:
             return in([tab, index] { return tab(index); }, name, text);
         };
         auto topIn = [&](const QString &name, const QString &text = QString()) { return in(top, name, text); };
+        // The new-task input with this id while it shows (it lies over its page, not in a dialog).
+        auto input = [page](int inputId) -> QWidget * {
+            for (NewTodoInputContainer *c : page->findChildren<NewTodoInputContainer *>())
+                if (c->inputId() == inputId && c->isVisible())
+                    return c->input();
+            return nullptr;
+        };
         struct Opener {
             QString name;
             int tab;
             QList<Step> steps;
+            std::function<QWidget *()> overlay = {}; // what it opens besides dialogs
         };
         const QList<Opener> openers{
             {QStringLiteral("Velk board settings"), 0, {tabIn(0, QStringLiteral("VelkSettingsButton"))}},
@@ -581,6 +590,9 @@ private slots:
             {QStringLiteral("chooser, new tag"), 1,
              {tabIn(1, QStringLiteral("TodoTitleButton")), topIn(QStringLiteral("AddTagRow"))}},
             {QStringLiteral("task list settings"), 1, {tabIn(1, QStringLiteral("TodoSettingButton"))}},
+            {QStringLiteral("new task"), 2, {tabIn(2, QStringLiteral("ScheduleAddButton"))}, [input] { return input(0); }},
+            {QStringLiteral("new sub-task"), 1, {tabIn(1, QStringLiteral("DetailAddSubTodo"))},
+             [input] { return input(1); }},
             {QStringLiteral("move overdue to today"), 1, {tabIn(1, QStringLiteral("GroupLabel"), QStringLiteral("移到今天"))}},
             {QStringLiteral("delete completed"), 1, {tabIn(1, QStringLiteral("GroupLabel"), QStringLiteral("全部删除"))}},
             {QStringLiteral("detail: list"), 1, {tabIn(1, QStringLiteral("DetailTitle"))}},
@@ -640,10 +652,15 @@ private slots:
             for (DialogRoute *r : DialogRoute::openRoutes())
                 if (!before.contains(r))
                     opened << r;
+            QWidget *overlay = o.overlay ? o.overlay() : nullptr;
             if (!reached)
                 found << o.name + QStringLiteral(": its control was not found");
-            else if (opened.isEmpty())
+            else if (opened.isEmpty() && !overlay)
                 found << o.name + QStringLiteral(": opened nothing");
+            if (overlay) {
+                checkControls(overlay, o.name, found);
+                QTest::keyClick(overlay, Qt::Key_Escape);
+            }
             for (DialogRoute *r : std::as_const(opened))
                 checkControls(r->content(), o.name, found);
             for (auto it = opened.crbegin(); it != opened.crend(); ++it)

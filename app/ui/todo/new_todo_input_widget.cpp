@@ -47,6 +47,7 @@ QToolButton *iconButton(QWidget *parent, const QString &name, const QString &tip
     b->setObjectName(name);
     b->setAutoRaise(true);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setIconSize(QSize(kIconSize, kIconSize));
     b->setCursor(Qt::PointingHandCursor);
     return b;
