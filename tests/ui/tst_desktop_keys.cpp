@@ -245,6 +245,50 @@ private slots:
             QVERIFY(!indexPage()->railButton(tab)->toolTip().isEmpty());
     }
 
+    // Outside dialogs too, Return and keypad Enter press the focused button as Space does.
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        finishWelcome(true);
+        SpUtil::saveData(SpKeys::userId, 7);
+        openApp();
+        IndexPage *page = indexPage();
+        QVERIFY(page);
+        for (int tab : {6, 0, 3}) {
+            QAbstractButton *button = page->railButton(tab);
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), button);
+            press(key, Qt::KeyboardModifiers(modifiers));
+            QTRY_COMPARE(page->currentTab(), tab);
+        }
+        // A button of the shown tab (the focus page) acts too.
+        settleScreens();
+        const QList<QAbstractButton *> buttons = page->tabSlot(3)->findChildren<QAbstractButton *>();
+        QAbstractButton *chooser = nullptr;
+        for (QAbstractButton *b : buttons)
+            if (b->isVisible() && b->isEnabled() && b->focusPolicy() & Qt::TabFocus) {
+                chooser = b;
+                break;
+            }
+        QVERIFY(chooser);
+        int clicks = 0;
+        connect(chooser, &QAbstractButton::clicked, chooser, [&clicks] { ++clicks; });
+        chooser->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), chooser);
+        press(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicks, 1);
+        for (auto *r : DialogRoute::openRoutes())
+            r->close();
+    }
+
     void signInIconButtonsAreNamed()
     {
         finishWelcome(false);

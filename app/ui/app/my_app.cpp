@@ -22,7 +22,9 @@
 #include "utils/color_util.h"
 #include "utils/system_brightness.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +59,23 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
 }
 
 MyApp::~MyApp() = default;
+
+void MyApp::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto *button = qobject_cast<QAbstractButton *>(window()->focusWidget());
+        if (button && isAncestorOf(button) && button->isEnabled() && button->isVisible()) {
+            event->accept();
+            // Held down, the key presses once.
+            if (!event->isAutoRepeat())
+                button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
 
 QString MyApp::deviceLocaleName()
 {

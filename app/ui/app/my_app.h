@@ -35,6 +35,11 @@ public:
     static QString deviceLocaleName();
     static Home chooseHome();
 
+protected:
+    // Return and keypad Enter that no control below used press the focused button, as Space
+    // does (a plain button leaves them alone). Dialogs handle them themselves.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void scheduleRebuild();
     QWidget *buildHome(Home kind);
