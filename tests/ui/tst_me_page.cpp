@@ -806,7 +806,7 @@ private slots:
             } else if (what == QLatin1String("account")) {
                 page = openAccount();
                 QVERIFY(page);
-            } else if (what == QLatin1String("退出登录")) {
+            } else if (what == QStringLiteral("退出登录")) {
                 QTest::mouseClick(page->logoutButton(), Qt::LeftButton);
             } else {
                 QTest::mouseClick(page->deleteAccountButton(), Qt::LeftButton);

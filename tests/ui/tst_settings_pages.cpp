@@ -354,7 +354,7 @@ private slots:
             QTRY_COMPARE(AppStyle::fontFamily(), AppStyle::fontFamilyFor(choose));
         if (key == QLatin1String("todo_font_size"))
             QTRY_COMPARE(AppStyle::textScale(), choose == 5 ? 1.4 : 1.1);
-        if (row == QLatin1String("字体") && choose == 0)
+        if (row == QStringLiteral("字体") && choose == 0)
             QCOMPARE(AppStyle::fontFamily(), QString());
     }
 
