@@ -21,8 +21,8 @@
 //                Without it the session bus is out of reach and the keyring falls back to its
 //                file.
 // kestu also reports the steps of its start ("mark <name> <ms>": entry of the library,
-// settings store loaded with the token, database open, root view built); their medians are
-// printed to show where the time goes.
+// settings store loaded with the token, database open, root view built, the task list's
+// tasks read, its rows built); their medians are printed to show where the time goes.
 #include "db/app_database.h"
 #include "db/list_tag_daos.h"
 #include "db/todos_dao.h"

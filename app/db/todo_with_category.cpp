@@ -29,6 +29,19 @@ QString TodoNotice::getTitle(TodoNoticeType kind, qint64 value)
         + QLatin1Char(')');
 }
 
+QList<SharedTodo> shareTodos(const QList<TodoWithCategory> &items)
+{
+    // One holder of the list for all: each pointer shares the holder's ownership and points
+    // at an item inside it. The holder's list is const, so it never detaches and its items
+    // stay where they are for as long as a pointer is alive.
+    const auto holder = std::make_shared<const QList<TodoWithCategory>>(items);
+    QList<SharedTodo> shared;
+    shared.reserve(holder->size());
+    for (const TodoWithCategory &item : *holder)
+        shared.append(SharedTodo(holder, &item));
+    return shared;
+}
+
 namespace db {
 
 static QList<TodoWithCategory> group(std::vector<JoinedTodoRow> rows, bool velk)

@@ -4,6 +4,7 @@
 #include "rows.h"
 
 #include <QList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,9 +21,16 @@ struct TodoWithCategory {
 // lists of items grow by moving memory instead of moving each item.
 Q_DECLARE_TYPEINFO(TodoWithCategory, Q_RELOCATABLE_TYPE);
 
+// An item as the lists that show it hold it: shared, never copied. A read's items are
+// thousands of tasks; the groups, rows and models built from them point into the read.
+using SharedTodo = std::shared_ptr<const TodoWithCategory>;
+// Every item of `items`, shared in order. The pointers keep the list alive (one copy of the
+// list, which shares its items with `items`), not a copy of any item.
+QList<SharedTodo> shareTodos(const QList<TodoWithCategory> &items);
+
 struct TodoWithCategoryWithType {
     int type = 0; // -1 task, -2 closing space, -3 sub-list, -4 space after sub-lists, 1..7 group headers
-    std::optional<TodoWithCategory> item;
+    SharedTodo item;
     std::optional<Category> category;
 };
 

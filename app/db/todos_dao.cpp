@@ -28,6 +28,7 @@ QString joinedFrom(bool aliveCategoryOnly = true)
                          " LEFT OUTER JOIN tags ON tags.tag_index_id = todo_tags.tag_index_id AND tags.sync_state > -1");
 }
 
+// The lists' order (see sortedItems) as SQL.
 QString orderBy(int order, bool top)
 {
     QString s = QStringLiteral(" ORDER BY todos.complete ASC, todos.complete_time DESC");
@@ -37,6 +38,14 @@ QString orderBy(int order, bool top)
         s += QStringLiteral(", todos.date_year ASC, todos.date_month ASC, todos.date_day ASC, todos.time_hour ASC,"
                             " todos.time_minute ASC");
     return s + QStringLiteral(", todos.id DESC");
+}
+
+// The list view's read without its order.
+QString categoryRead(bool showCompleted)
+{
+    return joinedFrom()
+        + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ? AND todos.category_index_id = ?")
+        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0"));
 }
 
 const QString kDated = QStringLiteral("(todos.date_year > 0 AND todos.date_month > 0 AND todos.date_day > 0)");
@@ -58,34 +67,50 @@ QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
     return QStringLiteral("(todos.date_year = ? AND todos.date_month = ? AND todos.date_day = ?)");
 }
 
-// The search's order: open before completed, the later completed first, then by date and
-// time, the newer row first. The fields were read as integers (a row whose fields aren't
-// fails the read), so this is SQL's order for the same keys; every item has its own id.
-QList<TodoWithCategory> sortedForSearch(QList<TodoWithCategory> items)
+// The lists' order: open before completed, the later completed first, then (with `top`)
+// the more important first, then (order 1) by date and time, the newer row first. It is
+// kept in code, not in SQL: an ORDER BY makes SQLite copy every joined column of every row
+// into its sorter and back, which costs more than the scan that reads them. The fields were
+// read as integers (a row whose fields aren't fails the read), so this is SQL's order for
+// the same keys; every item has its own id. The items come in the rows' order; within a
+// task its tags keep the order they were read in.
+QList<TodoWithCategory> sortedItems(QList<TodoWithCategory> items, int order, bool top)
 {
-    const auto before = [](const TodoWithCategory &x, const TodoWithCategory &y) {
+    const bool byDate = order == 1;
+    const auto before = [byDate, top](const TodoWithCategory &x, const TodoWithCategory &y) {
         const Todo &a = x.todo;
         const Todo &b = y.todo;
-        // The descending keys (complete time, id) swap sides.
-        return std::tie(a.complete, b.completeTime, a.dateYear, a.dateMonth, a.dateDay, a.timeHour, a.timeMinute, b.id)
-            < std::tie(b.complete, a.completeTime, b.dateYear, b.dateMonth, b.dateDay, b.timeHour, b.timeMinute, a.id);
+        // The descending keys (complete time, importance, id) swap sides.
+        if (a.complete != b.complete)
+            return a.complete < b.complete;
+        if (a.completeTime != b.completeTime)
+            return a.completeTime > b.completeTime;
+        if (top && a.importantLevel != b.importantLevel)
+            return a.importantLevel > b.importantLevel;
+        if (byDate) {
+            const auto ka = std::tie(a.dateYear, a.dateMonth, a.dateDay, a.timeHour, a.timeMinute);
+            const auto kb = std::tie(b.dateYear, b.dateMonth, b.dateDay, b.timeHour, b.timeMinute);
+            if (ka != kb)
+                return ka < kb;
+        }
+        return a.id > b.id;
     };
     if (std::is_sorted(items.cbegin(), items.cend(), before))
         return items;
-    std::vector<qsizetype> order(size_t(items.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
+    std::vector<qsizetype> ranks(size_t(items.size()));
+    std::iota(ranks.begin(), ranks.end(), 0);
+    std::stable_sort(ranks.begin(), ranks.end(),
                      [&](qsizetype a, qsizetype b) { return before(items.at(a), items.at(b)); });
-    // Into place along the permutation's cycles: position k takes the item at order[k].
-    std::vector<bool> placed(order.size(), false);
-    for (size_t k = 0; k < order.size(); ++k) {
+    // Into place along the permutation's cycles: position k takes the item at ranks[k].
+    std::vector<bool> placed(ranks.size(), false);
+    for (size_t k = 0; k < ranks.size(); ++k) {
         if (placed[k])
             continue;
         TodoWithCategory first = std::move(items[qsizetype(k)]);
         size_t j = k;
         for (;;) {
             placed[j] = true;
-            const size_t from = size_t(order[j]);
+            const size_t from = size_t(ranks[j]);
             if (from == k) {
                 items[qsizetype(j)] = std::move(first);
                 break;
@@ -97,14 +122,21 @@ QList<TodoWithCategory> sortedForSearch(QList<TodoWithCategory> items)
     return items;
 }
 
+// A live list read of joined rows, its items in the lists' order (see sortedItems).
+Stream<TodoWithCategory> watchSorted(AppDatabase &db, const QString &sql, QList<SqlValue> binds, QSet<QString> tables,
+                                     JoinedItems shape, int order, bool top)
+{
+    return makeStream<TodoWithCategory>(&db, sql, std::move(binds), std::move(tables),
+                                        [shape, order, top](Statement &st, const ColumnIndex &index) {
+                                            return sortedItems(readJoinedItems(st, index, shape), order, top);
+                                        });
+}
+
 } // namespace
 
 QString TodosDao::categoryReadSql(int order, bool top, bool showCompleted)
 {
-    return joinedFrom()
-        + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ? AND todos.category_index_id = ?")
-        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + orderBy(order, top)
-        + QLatin1Char(';');
+    return categoryRead(showCompleted) + orderBy(order, top) + QLatin1Char(';');
 }
 
 namespace {
@@ -160,9 +192,9 @@ Stream<TodoWithCategory> TodosDao::watchTodosByDateMode(int dateMode, int order,
 {
     QList<SqlValue> binds;
     const QStringList conds = dateModeConditions(dateMode, completion, binds);
-    const QString sql = joinedFrom() + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "))
-        + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag);
+    const QString sql =
+        joinedFrom() + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) + QLatin1Char(';');
+    return watchSorted(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag, order, top);
 }
 
 Stream<qint64> TodosDao::watchOpenCountByDateMode(int dateMode)
@@ -197,9 +229,9 @@ Stream<qint64> TodosDao::watchOpenCountInTag(const QString &tagIndexId)
 Stream<TodoWithCategory> TodosDao::watchTodosInCategoryOrdered(const std::optional<Category> &category, int order,
                                                                bool top, bool showCompleted)
 {
-    return watchJoined(m_db, categoryReadSql(order, top, showCompleted),
+    return watchSorted(m_db, categoryRead(showCompleted) + QLatin1Char(';'),
                        {QString(), category ? category->categoryIndexId : QString()}, joinedTables(),
-                       JoinedItems::groupedByTag);
+                       JoinedItems::groupedByTag, order, top);
 }
 
 Stream<TodoWithCategory> TodosDao::watchTodosInTagOrdered(const std::optional<Tag> &tag, int order, bool top,
@@ -215,19 +247,18 @@ Stream<TodoWithCategory> TodosDao::watchTodosInTagOrdered(const std::optional<Ta
                          " LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id"
                          " AND categories.sync_state > -1"
                          " WHERE todos.sync_state > -1 AND todos.parent_index_id = ? AND todo_tags.tag_index_id = ?")
-        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + orderBy(order, top)
-        + QLatin1Char(';');
-    return watchJoined(m_db, sql, {QString(), tag ? tag->tagIndexId : QString()},
+        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + QLatin1Char(';');
+    return watchSorted(m_db, sql, {QString(), tag ? tag->tagIndexId : QString()},
                        {QStringLiteral("todo_tags"), QStringLiteral("todos"), QStringLiteral("tags"),
                         QStringLiteral("categories")},
-                       JoinedItems::plain);
+                       JoinedItems::plain, order, top);
 }
 
 Stream<TodoWithCategory> TodosDao::watchTodosWithParentIndexId(const QString &parentIndexId, int order, bool top)
 {
-    const QString sql = joinedFrom(false) + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ?")
-        + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, {parentIndexId}, joinedTables(), JoinedItems::groupedByTag);
+    const QString sql =
+        joinedFrom(false) + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.parent_index_id = ?;");
+    return watchSorted(m_db, sql, {parentIndexId}, joinedTables(), JoinedItems::groupedByTag, order, top);
 }
 
 Stream<TodoWithCategory> TodosDao::watchAllTodosWithDateOrdered(int year, int month, int day, int order, bool top,
@@ -238,31 +269,24 @@ Stream<TodoWithCategory> TodosDao::watchAllTodosWithDateOrdered(int year, int mo
         + QStringLiteral(" WHERE todos.sync_state > -1 AND ((todos.repeat_mode > 0 OR (todos.is_period = 1 AND"
                          " todos.date_year2 > 0)) OR (todos.date_year = ? AND todos.date_month = ? AND"
                          " todos.date_day = ?")
-        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + QStringLiteral("))")
-        + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag);
+        + (showCompleted ? QString() : QStringLiteral(" AND todos.complete = 0")) + QStringLiteral("));");
+    return watchSorted(m_db, sql, binds, joinedTables(), JoinedItems::groupedByTag, order, top);
 }
 
 Stream<TodoWithCategory> TodosDao::watchAllTodosHasDate(int order, bool top)
 {
-    const QString sql = joinedFrom() + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.date_year > 0")
-        + orderBy(order, top) + QLatin1Char(';');
-    return watchJoined(m_db, sql, {}, joinedTables(), JoinedItems::groupedByTag);
+    const QString sql = joinedFrom() + QStringLiteral(" WHERE todos.sync_state > -1 AND todos.date_year > 0;");
+    return watchSorted(m_db, sql, {}, joinedTables(), JoinedItems::groupedByTag, order, top);
 }
 
 Stream<TodoWithCategory> TodosDao::watchAllTodosWithSearchText(const QString &text)
 {
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    // Ordered here, not by SQL: an ORDER BY makes SQLite copy every joined column of every
-    // match into its sorter and back, which costs more than the scan reads them. The items
-    // come in the rows' order; within a task its tags keep the order they were read in.
+    // Ordered by date and time, importance aside.
     const QString sql = joinedFrom()
         + QStringLiteral(" WHERE todos.sync_state > -1 AND (todos.title LIKE ? OR todos.content LIKE ?);");
-    return makeStream<TodoWithCategory>(&m_db, sql, QList<SqlValue>{pattern, pattern}, joinedTables(),
-                                        [](Statement &st, const ColumnIndex &index) {
-                                            return sortedForSearch(
-                                                readJoinedItems(st, index, JoinedItems::groupedByTag));
-                                        });
+    return watchSorted(m_db, sql, QList<SqlValue>{pattern, pattern}, joinedTables(), JoinedItems::groupedByTag, 1,
+                       false);
 }
 
 Stream<TodoWithCategory> TodosDao::getTodoWithCategoryListFromTodoIndexId(const QString &todoIndexId)

@@ -9,6 +9,8 @@
 #include "utils/curriculum_util.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFileInfo>
 #include <QTest>
 #include <ctime>
@@ -167,6 +169,8 @@ private slots:
     void listTagAndSubtaskReads();
     void searchAndTitlesKeepSpecialCharacters();
     void searchOrder();
+    void listOrder_data();
+    void listOrder();
     void tagReads();
     void velkBoard();
     void joinedReadsGroupTagsListsAndVelkRows();
@@ -782,6 +786,111 @@ void TestDatabase::searchOrder()
     for (const TodoWithCategory &i : Recorder<TodoWithCategory>(todos.watchAllTodosWithSearchText(QStringLiteral("任务"))).first())
         got << describe(i.todo.todoIndexId, tagTitles(i));
     QCOMPARE(got, want);
+}
+
+void TestDatabase::listOrder_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("top");
+    QTest::addColumn<QString>("orderSql");
+    const QString done = QStringLiteral("todos.complete ASC, todos.complete_time DESC, ");
+    const QString byDate = QStringLiteral("todos.date_year ASC, todos.date_month ASC, todos.date_day ASC,"
+                                          " todos.time_hour ASC, todos.time_minute ASC, ");
+    const QString important = QStringLiteral("todos.important_level DESC, ");
+    const QString newer = QStringLiteral("todos.id DESC");
+    for (const char *read : {"date mode", "list", "tag", "sub-tasks", "dated"}) {
+        QTest::addRow("%s, created", read) << QString::fromLatin1(read) << 0 << false << done + newer;
+        QTest::addRow("%s, created, important first", read)
+            << QString::fromLatin1(read) << 0 << true << done + important + newer;
+        QTest::addRow("%s, by date", read) << QString::fromLatin1(read) << 1 << false << done + byDate + newer;
+        QTest::addRow("%s, by date, important first", read)
+            << QString::fromLatin1(read) << 1 << true << done + important + byDate + newer;
+    }
+}
+
+// The list reads deliver their items in the order of their keys, as an ORDER BY of them
+// gives it, each task with its alive tags. Rows are stored out of that order, with ties on
+// every key but the last.
+void TestDatabase::listOrder()
+{
+    QFETCH(QString, read);
+    QFETCH(int, order);
+    QFETCH(bool, top);
+    QFETCH(QString, orderSql);
+    TodosDao todos(m_db.get());
+    TagsDao tags(m_db.get());
+    TodoTagsDao links(m_db.get());
+    CategoriesDao categories(m_db.get());
+    categories.insertCategory(CategoriesCompanion{.categoryIndexId = QStringLiteral("L"), .title = QStringLiteral("List")});
+    QList<TodosCompanion> rows;
+    QList<TodoTagsCompanion> tagLinks;
+    QHash<QString, QStringList> tagsOf;
+    for (int i = 0; i < 30; ++i) {
+        const QString key = QStringLiteral("s%1").arg(i);
+        TodosCompanion c = task(key, QStringLiteral("任务 %1").arg(i));
+        c.complete = (i * 7 / 3) % 2 == 1;
+        c.completeTime = qint64((i * 5) % 3) * 1000;
+        c.importantLevel = (i * 11 / 5) % 3;
+        c.dateYear = i % 5 == 0 ? 0 : 2024 + (i * 3) % 2;
+        c.dateMonth = c.dateYear.value() ? 1 + i % 3 : 0;
+        c.dateDay = c.dateYear.value() ? 1 + (i * 11 / 4) % 2 : 0;
+        c.timeHour = -1 + (i * 13) % 3;
+        c.timeMinute = (i * 17 / 5) % 2 * 30;
+        c.categoryIndexId = QStringLiteral("L");
+        c.parentIndexId = read == QLatin1String("sub-tasks") && i % 4 != 3 ? QStringLiteral("p") : QString();
+        rows << c;
+        if (i % 3 != 2) {
+            tagLinks << link(QStringLiteral("a%1").arg(i), key, QStringLiteral("k1"));
+            tagsOf[key] << QStringLiteral("甲");
+        }
+        if (i % 4 == 1) {
+            tagLinks << link(QStringLiteral("b%1").arg(i), key, QStringLiteral("k3"));
+            tagLinks << link(QStringLiteral("c%1").arg(i), key, QStringLiteral("k2"));
+            tagsOf[key] << QStringLiteral("丙") << QStringLiteral("乙");
+        }
+    }
+    todos.insertAllTodo(rows);
+    tags.insertAllTags({tag("k2", "乙"), tag("k1", "甲"), tag("k3", "丙")});
+    links.batchInsertTodoTags(tagLinks);
+
+    Stream<TodoWithCategory> stream;
+    if (read == QLatin1String("date mode"))
+        stream = todos.watchTodosByDateMode(0, order, top, -1);
+    else if (read == QLatin1String("list"))
+        stream = todos.watchTodosInCategoryOrdered(categories.getAllCategoriesWithIndexId("L").first(), order, top, true);
+    else if (read == QLatin1String("tag"))
+        stream = todos.watchTodosInTagOrdered(tags.getAllTagsWithIndexId("k1").first(), order, top, true);
+    else if (read == QLatin1String("sub-tasks"))
+        stream = todos.watchTodosWithParentIndexId(QStringLiteral("p"), order, top);
+    else
+        stream = todos.watchAllTodosHasDate(order, top);
+    const QList<TodoWithCategory> items = Recorder<TodoWithCategory>(stream).first();
+    QVERIFY(items.size() >= 10);
+
+    QStringList delivered;
+    for (const TodoWithCategory &i : items) {
+        delivered << i.todo.todoIndexId;
+        // The tag read leaves the tags unset (its tag is the one shown).
+        QStringList want = read == QLatin1String("tag") ? QStringList() : tagsOf.value(i.todo.todoIndexId);
+        QStringList got = tagTitles(i);
+        want.sort();
+        got.sort();
+        QCOMPARE(got, want);
+    }
+    // The same tasks ordered by SQL.
+    const QStringList want = m_db->readWith<QStringList>(
+        QStringLiteral("SELECT todo_index_id FROM todos WHERE todo_index_id IN (SELECT value FROM json_each(?))"
+                       " ORDER BY ")
+            + orderSql + QLatin1Char(';'),
+        {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(delivered)).toJson(QJsonDocument::Compact))},
+        [](Statement &st, const ColumnIndex &) {
+            QStringList out;
+            while (st.step())
+                out << st.columnText(0);
+            return out;
+        });
+    QCOMPARE(delivered, want);
 }
 
 void TestDatabase::tagReads()

@@ -26,13 +26,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (FocusRing::isPressKey(event)) {
-            event->accept();
-            if (m_tap)
-                m_tap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
+        if (!FocusRing::tapOnPressKey(event, m_tap))
+            QWidget::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override

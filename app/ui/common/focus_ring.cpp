@@ -2,6 +2,7 @@
 
 #include "ui/app/app_style.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -103,6 +104,25 @@ bool isMenuKey(const QKeyEvent *event)
 {
     return (event->key() == Qt::Key_Menu && !(event->modifiers() & ~Qt::KeypadModifier))
            || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+}
+
+bool tapOnPressKey(QKeyEvent *event, const std::function<void()> &tap)
+{
+    if (!isPressKey(event))
+        return false;
+    event->accept();
+    if (tap)
+        tap();
+    return true;
+}
+
+bool clickOnEnter(QAbstractButton *button, QKeyEvent *event)
+{
+    if (!isPressKey(event) || event->key() == Qt::Key_Space)
+        return false;
+    event->accept();
+    button->click();
+    return true;
 }
 
 } // namespace FocusRing

@@ -2,6 +2,9 @@
 #include <QColor>
 #include <QRectF>
 
+#include <functional>
+
+class QAbstractButton;
 class QKeyEvent;
 class QPainter;
 class QWidget;
@@ -22,5 +25,11 @@ QWidget *attach(QWidget *target, qreal radius = 4, const QColor &color = QColor(
 bool isPressKey(const QKeyEvent *event);
 // The menu key and Shift+F10: the keys that open a control's menu.
 bool isMenuKey(const QKeyEvent *event);
+// For a control that acts on a tap: when `event` is a press key, takes it and calls `tap`
+// (when set). Returns whether the key was taken.
+bool tapOnPressKey(QKeyEvent *event, const std::function<void()> &tap);
+// For a button: Space presses it already; Return, Enter and Select click it too. Returns
+// whether the key was taken.
+bool clickOnEnter(QAbstractButton *button, QKeyEvent *event);
 
 } // namespace FocusRing

@@ -124,13 +124,8 @@ void GroupTitleBarWidget::paintEvent(QPaintEvent *)
 
 void GroupTitleBarWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (FocusRing::isPressKey(event)) {
-        event->accept();
-        if (m_options.onTap)
-            m_options.onTap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!FocusRing::tapOnPressKey(event, m_options.onTap))
+        QWidget::keyPressEvent(event);
 }
 
 void GroupTitleBarWidget::mousePressEvent(QMouseEvent *event)

@@ -35,11 +35,6 @@ void SwitchButton::paintEvent(QPaintEvent *)
 
 void SwitchButton::keyPressEvent(QKeyEvent *event)
 {
-    // Space presses a button already; Enter does here too.
-    if (FocusRing::isPressKey(event) && event->key() != Qt::Key_Space) {
-        event->accept();
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!FocusRing::clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

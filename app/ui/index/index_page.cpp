@@ -581,21 +581,15 @@ bool IndexPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void IndexPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_firstFrameDone)
-        return;
-    m_firstFrameDone = true;
-    QTimer::singleShot(0, this, &IndexPage::afterFirstFrame);
-}
-
 void IndexPage::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (m_idleTimer)
+    if (m_firstFrameDone)
         return;
-    // The other tabs are built once the first frame is on the screen, one per idle turn.
+    m_firstFrameDone = true;
+    // Once the first frame is on the screen: the resume and the start-up checks, then the
+    // other tabs, one per idle turn.
+    QTimer::singleShot(0, this, &IndexPage::afterFirstFrame);
     m_idleTimer = createTimer();
     m_idleTimer->start(0, [this] { buildNextIdleTab(); });
 }

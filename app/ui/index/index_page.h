@@ -90,7 +90,6 @@ public:
     static void setTimerFactoryForTesting(TimerFactory factory);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -133,13 +133,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (FocusRing::isPressKey(event)) {
-            event->accept();
-            if (m_onTap)
-                m_onTap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
+        if (!FocusRing::tapOnPressKey(event, m_onTap))
+            QWidget::keyPressEvent(event);
     }
 
 private:

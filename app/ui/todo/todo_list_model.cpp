@@ -66,7 +66,7 @@ qint64 TodoListModel::fadeNow()
     return timer.elapsed();
 }
 
-TodoListModel::Entry TodoListModel::topEntry(int kind, std::shared_ptr<const TodoWithCategory> item,
+TodoListModel::Entry TodoListModel::topEntry(int kind, SharedTodo item,
                                              const std::optional<Category> &category, QHash<QString, int> &seen) const
 {
     Entry e;
@@ -108,8 +108,7 @@ void TodoListModel::setItems(const QList<TodoWithCategoryWithType> &items)
     QList<Entry> top;
     top.reserve(items.size());
     for (const auto &i : items)
-        top.append(topEntry(i.type, i.item ? std::make_shared<const TodoWithCategory>(*i.item) : nullptr, i.category,
-                            seen));
+        top.append(topEntry(i.type, i.item, i.category, seen));
     m_top = std::move(top);
     rebuild();
 }
@@ -129,8 +128,8 @@ void TodoListModel::setTodos(const QList<TodoWithCategory> &items, GodCategoryWi
             m_rootLists = GodCategoryWidget::getGodCategories(DatabaseProvider::current(), subTasks,
                                                               std::move(knownChain));
     }
-    for (const auto &i : items)
-        top.append(topEntry(TaskKind, std::make_shared<const TodoWithCategory>(i), std::nullopt, seen));
+    for (const SharedTodo &i : shareTodos(items))
+        top.append(topEntry(TaskKind, i, std::nullopt, seen));
     m_rootLists.clear();
     m_top = std::move(top);
     rebuild();
@@ -274,7 +273,7 @@ TodoListModel::Branch &TodoListModel::branch(const QString &todoIndexId)
         auto found = m_branches.find(todoIndexId);
         if (found == m_branches.end())
             return;
-        found->items = items;
+        found->items = shareTodos(items);
         scheduleRebuild();
     });
     return b;
@@ -294,8 +293,10 @@ void TodoListModel::rebuild()
 {
     m_rebuildQueued = false;
     const qint64 now = fadeNow();
+    // The rows handed over, with the open branches' rows beneath them. While no branch adds
+    // a row, they are the rows handed over as they are (shared, not copied).
     QList<Entry> next;
-    next.reserve(m_top.size());
+    bool nested = false;
     QSet<QString> needed;
 
     // Depth first, without recursion: each frame is a row whose sub-tasks come next. A
@@ -305,7 +306,7 @@ void TodoListModel::rebuild()
         QString entryKey;
         QString todoKey;
         int depth;
-        QList<TodoWithCategory> children;
+        QList<SharedTodo> children;
         int nextChild;
     };
     QList<Frame> stack;
@@ -322,8 +323,10 @@ void TodoListModel::rebuild()
         onBranch.insert(t.todoIndexId);
     };
 
-    for (const Entry &top : m_top) {
-        next.append(top);
+    for (qsizetype i = 0; i < m_top.size(); ++i) {
+        const Entry &top = m_top.at(i);
+        if (nested)
+            next.append(top);
         if (!top.isTask())
             continue;
         if (!m_watchedParent.isEmpty())
@@ -336,23 +339,49 @@ void TodoListModel::rebuild()
                 stack.removeLast();
                 continue;
             }
-            const TodoWithCategory &child = f.children.at(f.nextChild++);
-            if (onBranch.contains(child.todo.todoIndexId))
+            const SharedTodo &child = f.children.at(f.nextChild++);
+            if (onBranch.contains(child->todo.todoIndexId))
                 continue;
             Entry e;
             e.kind = TaskKind;
-            e.item = std::make_shared<const TodoWithCategory>(child);
+            e.item = child;
             e.depth = f.depth + 1;
-            e.key = f.entryKey + QLatin1Char('>') + child.todo.todoIndexId;
+            e.key = f.entryKey + QLatin1Char('>') + child->todo.todoIndexId;
             e.parentTodoKey = f.todoKey;
             fillRootList(e);
+            if (!nested) {
+                nested = true;
+                next.reserve(m_top.size() + f.children.size());
+                next.append(m_top.mid(0, i + 1));
+            }
             next.append(e);
             // A nested row unfolds when its parent row does (the parent is open here).
             open(next.last(), true);
         }
         onBranch.clear();
     }
+    if (!nested)
+        next = m_top;
     dropBranches(needed);
+
+    // Rows into an empty list (the first delivery of a long list): no row was there
+    // before, so none is looked up; nested rows fade in once the list was built.
+    if (m_entries.isEmpty() && m_leaving.isEmpty()) {
+        bool startsFade = false;
+        if (m_built && nested) {
+            for (Entry &e : next) {
+                if (e.depth > 0) {
+                    e.fadeInAt = now;
+                    startsFade = true;
+                }
+            }
+        }
+        m_built = true;
+        apply(std::move(next));
+        if (startsFade)
+            emit fadeStarted();
+        return;
+    }
 
     // Rows that appear beneath a row that was already there fade in; rows of a branch
     // that was folded stay for the fade out, after their row.
@@ -427,6 +456,15 @@ void TodoListModel::rebuild()
 
 void TodoListModel::apply(QList<Entry> next)
 {
+    if (m_entries.isEmpty()) {
+        // Every row is new: one insertion of all of them, the list taken as it is.
+        if (!next.isEmpty()) {
+            beginInsertRows(QModelIndex(), 0, int(next.size()) - 1);
+            m_entries = std::move(next);
+            endInsertRows();
+        }
+        return;
+    }
     QSet<QString> nextKeys;
     nextKeys.reserve(next.size());
     for (const Entry &e : next)
@@ -468,7 +506,7 @@ void TodoListModel::apply(QList<Entry> next)
                               cur.depth == next.at(i).depth && cur.rootListTitle == next.at(i).rootListTitle &&
                               cur.hasRootList == next.at(i).hasRootList && cur.fadeOutAt == next.at(i).fadeOutAt &&
                               cur.kind == next.at(i).kind;
-            cur = next.at(i);
+            cur = std::move(next[i]);
             if (!same) {
                 if (changedFirst < 0)
                     changedFirst = i;
@@ -487,8 +525,8 @@ void TodoListModel::apply(QList<Entry> next)
                 ++last;
             beginInsertRows(QModelIndex(), i, last);
             for (int k = i; k <= last; ++k) {
-                m_entries.insert(k, next.at(k));
                 present.insert(next.at(k).key);
+                m_entries.insert(k, std::move(next[k]));
             }
             endInsertRows();
             i = last;
@@ -503,7 +541,7 @@ void TodoListModel::apply(QList<Entry> next)
         beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);
         m_entries.move(from, i);
         endMoveRows();
-        m_entries[i] = next.at(i);
+        m_entries[i] = std::move(next[i]);
         emit dataChanged(index(i), index(i));
     }
     flushChanged();

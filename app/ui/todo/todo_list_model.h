@@ -32,7 +32,7 @@ public:
     struct Entry {
         int kind = TaskKind; // TodoWithCategoryWithType::type for the page's other entries
         // Shared, not copied: entries are copied as the rows change.
-        std::shared_ptr<const TodoWithCategory> item;
+        SharedTodo item;
         std::optional<Category> category;
         int depth = 0;           // 0 for the rows handed over, +1 per nested level
         QString key;             // unique in the model
@@ -100,10 +100,10 @@ private:
     struct Branch {
         db::Stream<TodoWithCategory> stream;
         int listenId = 0;
-        std::optional<QList<TodoWithCategory>> items;
+        std::optional<QList<SharedTodo>> items; // shared with the read's result
     };
 
-    Entry topEntry(int kind, std::shared_ptr<const TodoWithCategory> item, const std::optional<Category> &category,
+    Entry topEntry(int kind, SharedTodo item, const std::optional<Category> &category,
                    QHash<QString, int> &seen) const;
     void fillRootList(Entry &e) const;
     void scheduleRebuild();

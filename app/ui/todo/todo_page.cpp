@@ -21,11 +21,13 @@
 #include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
+#include "utils/startup_probe.h"
 #include "utils/string_util.h"
 #include "utils/toast_util.h"
 #include "utils/text_limit.h"
 
 #include <algorithm>
+#include <vector>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
@@ -145,13 +147,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (FocusRing::isPressKey(event)) {
-            event->accept();
-            if (m_onTap)
-                m_onTap();
-            return;
-        }
-        QWidget::keyPressEvent(event);
+        if (!FocusRing::tapOnPressKey(event, m_onTap))
+            QWidget::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -203,7 +200,15 @@ TodoPage::Groups TodoPage::groupTodos(const QList<TodoWithCategory> &items, int 
 {
     Groups groups;
     const bool narrow = dateMode == 1 || dateMode == 2;
-    for (const TodoWithCategory &item : items) {
+    // The groups point into one shared copy of the list (which shares its items with the
+    // read's): no item is copied.
+    const auto holder = std::make_shared<const QList<TodoWithCategory>>(items);
+    // Each item's group first, then the groups at their full size: a long list's groups
+    // are not moved as they grow.
+    std::vector<quint8> codes;
+    codes.reserve(size_t(holder->size()));
+    std::array<qsizetype, 8> sizes{};
+    for (const TodoWithCategory &item : *holder) {
         const Todo &t = item.todo;
         const auto start = dateOf(t.dateYear, t.dateMonth, t.dateDay);
         int code = 0;
@@ -231,9 +236,14 @@ TodoPage::Groups TodoPage::groupTodos(const QList<TodoWithCategory> &items, int 
             else
                 code = narrow ? 0 : (t.complete ? 7 : 5);
         }
-        if (code > 0)
-            groups[code].append(item);
+        codes.push_back(quint8(code));
+        ++sizes[size_t(code)];
     }
+    for (int code = 1; code <= 7; ++code)
+        groups[size_t(code)].reserve(sizes[size_t(code)]);
+    for (qsizetype i = 0; i < holder->size(); ++i)
+        if (const int code = codes[size_t(i)])
+            groups[size_t(code)].append(SharedTodo(holder, &holder->at(i)));
     return groups;
 }
 
@@ -462,6 +472,7 @@ void TodoPage::watch()
 
 void TodoPage::setItems(const QList<TodoWithCategory> &items)
 {
+    StartupProbe::mark("tasks-read");
     m_items = items;
     m_delivered = true;
     rebuildRows();
@@ -519,8 +530,7 @@ void TodoPage::rebuildRows()
     m_groupedOn = today;
     m_groups = groupTodos(m_items, m_dateMode, today);
 
-    // Reserved at once: a row holds a whole task item, and moving rows as the list grows
-    // would copy every item again.
+    // Reserved at once: the rows of a long list are not moved as the list grows.
     qsizetype count = m_subLists.size() + 9;
     for (int code = 1; code <= 7; ++code)
         count += m_groups[code].size();
@@ -528,20 +538,20 @@ void TodoPage::rebuildRows()
     rows.reserve(count);
     if (showsSubLists()) {
         for (const Category &c : std::as_const(m_subLists))
-            rows.append({-3, std::nullopt, c});
+            rows.append({-3, nullptr, c});
         if (!m_subLists.isEmpty())
-            rows.append({-4, std::nullopt, std::nullopt});
+            rows.append({-4, nullptr, std::nullopt});
     }
     for (int code = 1; code <= 7; ++code) {
         if (m_groups[code].isEmpty() || !groupShown(code, m_dateMode))
             continue;
-        rows.append({code, std::nullopt, std::nullopt});
+        rows.append({code, nullptr, std::nullopt});
         if (groupExpanded(code))
-            for (const TodoWithCategory &item : std::as_const(m_groups[code]))
-                rows.emplaceBack(-1, item, std::nullopt);
+            for (const SharedTodo &item : std::as_const(m_groups[code]))
+                rows.append({-1, item, std::nullopt});
     }
     if (!rows.isEmpty())
-        rows.append({-2, std::nullopt, std::nullopt});
+        rows.append({-2, nullptr, std::nullopt});
     m_rows = rows;
 
     // A header, its label or a chip made again below keeps the keyboard focus it had.
@@ -556,6 +566,8 @@ void TodoPage::rebuildRows()
     placeRowWidgets(focusedKey);
     m_stack->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_view);
     armMidnight();
+    if (m_delivered)
+        StartupProbe::mark("rows-built");
 }
 
 void TodoPage::placeRowWidgets(const QString &focusedKey)
@@ -673,8 +685,8 @@ void TodoPage::openChooser()
 void TodoPage::moveOverdueToToday()
 {
     QStringList keys;
-    for (const TodoWithCategory &i : std::as_const(m_groups[1]))
-        keys << i.todo.todoIndexId;
+    for (const SharedTodo &i : std::as_const(m_groups[1]))
+        keys << i->todo.todoIndexId;
     SimpleDialogOptions o;
     o.onOKCallback = [keys] {
         auto &database = DatabaseProvider::current();
@@ -712,8 +724,8 @@ void TodoPage::moveOverdueToToday()
 void TodoPage::deleteCompleted()
 {
     QStringList keys;
-    for (const TodoWithCategory &i : std::as_const(m_groups[7]))
-        keys << i.todo.todoIndexId;
+    for (const SharedTodo &i : std::as_const(m_groups[7]))
+        keys << i->todo.todoIndexId;
     SimpleDialogOptions o;
     o.onOKCallback = [keys] {
         auto &database = DatabaseProvider::current();

@@ -27,8 +27,8 @@ class TodoPage : public QWidget {
 public:
     static constexpr int kTitleLimit = 250;
     // Groups by code: 1 overdue, 2 today, 3 tomorrow, 4 within seven days, 5 later,
-    // 6 no date, 7 completed (index 0 is unused).
-    using Groups = std::array<QList<TodoWithCategory>, 8>;
+    // 6 no date, 7 completed (index 0 is unused). The items are shared with the read's.
+    using Groups = std::array<QList<SharedTodo>, 8>;
 
     explicit TodoPage(QWidget *parent = nullptr);
     ~TodoPage() override;

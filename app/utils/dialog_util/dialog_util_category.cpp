@@ -66,13 +66,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        // Space presses a button already; Enter does here too.
-        if (FocusRing::isPressKey(event) && event->key() != Qt::Key_Space) {
-            event->accept();
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
+        if (!FocusRing::clickOnEnter(this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 
 private:
