@@ -1,7 +1,7 @@
 # make run   installs what is needed, builds and starts the planner (with the local stand-in server)
 # make test  installs what is needed, builds and runs every test
 # make sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize/
-#                and runs every test there; any sanitizer report fails it (not part of CI)
+#                and runs every test there; any sanitizer report, leaks included, fails it (not part of CI)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 

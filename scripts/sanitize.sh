@@ -9,18 +9,25 @@
 #   scripts/sanitize.sh                 (or: make sanitize)
 #   JOBS=4 TEST_JOBS=2 scripts/sanitize.sh
 #   SANITIZE_BUILD_DIR=/tmp/san scripts/sanitize.sh -R tst_statistics   (extra ctest arguments)
+#   TEST_TIMEOUT=900 scripts/sanitize.sh   (seconds one test program may take; 600 by default)
 #
 # Not part of CI: a full build of its own that takes a while.
 #
-# One report is not ours and is switched off by name, for one test only: Qt WebEngine frees
-# memory with a delete of another size than its new (new-delete-type-mismatch in
-# tst_web_view_page); that test runs with new_delete_type_mismatch=0. Nothing else is
-# suppressed.
+# Leak checking (LeakSanitizer) is on: any memory of ours still unreachable when a test
+# program ends fails the run. SANITIZE_LEAKS=0 turns it off.
 #
-# Leak checking is off: Qt WebEngine (with fontconfig and udev under it) and PulseAudio
-# (under Qt Multimedia) keep memory to the end of the process, and the test fixtures drop
-# plug-ins that live as long as the process; none of that can pass without suppressions.
-# SANITIZE_LEAKS=1 turns it on for a hunt (expect those reports).
+# What is suppressed, and why (nothing of ours ever is):
+# - scripts/lsan.supp names four libraries, each by its file name: Qt WebEngine (Chromium),
+#   fontconfig and udev (which Chromium opens), and PulseAudio (under Qt Multimedia's sound
+#   output). They keep memory to the end of the process by design (engine state, caches, a
+#   device monitor and a sound context that are never closed), and nothing we do frees it;
+#   a report is dropped only when its allocation stack passes through one of them.
+# - Qt WebEngine also frees memory with a delete of another size than its new
+#   (new-delete-type-mismatch in tst_web_view_page); that one test runs with
+#   new_delete_type_mismatch=0.
+# The planner's own objects that live as long as the process are freed when the application
+# goes (the platform plug-ins belong to it) or stay reachable to the end (the state holders,
+# the web module), so they need no suppression.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
@@ -47,7 +54,8 @@ built=$(date +%s)
 logs="$build/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-export ASAN_OPTIONS="detect_leaks=${SANITIZE_LEAKS:-0}:halt_on_error=1:log_path=$logs/asan"
+export ASAN_OPTIONS="detect_leaks=${SANITIZE_LEAKS:-1}:halt_on_error=1:log_path=$logs/asan:log_exe_name=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
@@ -55,7 +63,7 @@ status=0
 run_ctest() { # run_ctest NAME ctest-arguments...
   local name=$1
   shift
-  (cd "$build" && ctest --output-on-failure "$@") || status=1
+  (cd "$build" && ctest --output-on-failure --timeout "${TEST_TIMEOUT:-600}" "$@") || status=1
   cp "$build/Testing/Temporary/LastTest.log" "$logs/output-$name.log" 2>/dev/null || true
 }
 run_ctest suite -j "$test_jobs" -E "^${web_test}\$" "$@"

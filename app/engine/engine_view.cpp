@@ -8,6 +8,7 @@
 #include "utils/startup_probe.h"
 #include "utils/system_brightness.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -19,7 +20,14 @@ EngineView *g_current = nullptr;
 class Registrar final : public PluginRegistrar {
 public:
     explicit Registrar(QString key) : m_key(std::move(key)) {}
-    void publish(QObject *plugin) override { PluginRegistry::instance().publish(m_key, plugin); }
+    void publish(QObject *plugin) override
+    {
+        // The engine keeps the plug-in for the rest of the process: the application owns
+        // it and frees it when it goes, after every window.
+        if (plugin && !plugin->parent())
+            plugin->setParent(QCoreApplication::instance());
+        PluginRegistry::instance().publish(m_key, plugin);
+    }
 
 private:
     QString m_key;

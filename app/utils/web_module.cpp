@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <dlfcn.h>
+#include <memory>
 
 namespace {
 
 WebViewPageCreateFn g_create = nullptr;
+// The loaded module: it stays loaded, and held here, for the life of the process.
+QLibrary *g_library = nullptr;
 
 // The folder that holds libApp.so (this code), where libAppWeb.so is built and installed.
 QString libraryFolder()
@@ -43,17 +46,18 @@ QWidget *WebModule::createWebViewPage(const QString &title, const QString &url, 
                 *error = QStringLiteral("the process did not ask for a shared GL context at its start");
             return nullptr;
         }
-        // Stays loaded for the life of the process.
-        auto *library = new QLibrary(modulePath());
-        if (!library->load()) {
-            const QString reason = library->errorString();
-            delete library;
-            Log::d(QStringLiteral("web module not loaded: %1").arg(reason));
-            if (error)
-                *error = reason;
-            return nullptr;
+        if (!g_library) {
+            auto library = std::make_unique<QLibrary>(modulePath());
+            if (!library->load()) {
+                const QString reason = library->errorString();
+                Log::d(QStringLiteral("web module not loaded: %1").arg(reason));
+                if (error)
+                    *error = reason;
+                return nullptr;
+            }
+            g_library = library.release();
         }
-        g_create = reinterpret_cast<WebViewPageCreateFn>(library->resolve(kWebViewPageCreateSymbol));
+        g_create = reinterpret_cast<WebViewPageCreateFn>(g_library->resolve(kWebViewPageCreateSymbol));
         if (!g_create) {
             if (error)
                 *error = QStringLiteral("%1 has no entry %2").arg(modulePath(), QString::fromLatin1(kWebViewPageCreateSymbol));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
     void initTestCase();
     void init();
     void registersPluginsInOrderThenRunsEntryOnce();
+    void pluginsBelongToTheApplication();
     void windowKeepsItsOwnFrame();
     void firstAndSecondStart();
     void missingLibraryStopsWithAMessage();
@@ -108,6 +110,24 @@ void TestHost::registersPluginsInOrderThenRunsEntryOnce()
     QCOMPARE(count, 14);
     QVERIFY(PluginRegistry::get<SharedPreferencesInterface>());
     QVERIFY(PluginRegistry::get<WakelockInterface>());
+}
+
+void TestHost::pluginsBelongToTheApplication()
+{
+    // The engine keeps the plug-ins for the rest of the process: they outlive the window,
+    // and the application frees them when it goes.
+    QPointer<QObject> wakelock;
+    QPointer<QObject> preferences;
+    {
+        MainWindow window;
+        window.awakeFromNib(&createRecordingView);
+        wakelock = dynamic_cast<QObject *>(PluginRegistry::get<WakelockInterface>());
+        preferences = dynamic_cast<QObject *>(PluginRegistry::get<SharedPreferencesInterface>());
+        QVERIFY(wakelock && preferences);
+    }
+    QVERIFY(wakelock && preferences);
+    QCOMPARE(wakelock->parent(), QCoreApplication::instance());
+    QCOMPARE(preferences->parent(), QCoreApplication::instance());
 }
 
 void TestHost::windowKeepsItsOwnFrame()

@@ -113,7 +113,7 @@ TestEnv::TestEnv() : m_dir(std::make_unique<QTemporaryDir>())
     Clock::setNowForTesting({});
     Clock::setElapsedForTesting({});
     SecretStore::setInstance(std::make_unique<FileSecretStore>(configDir() + QStringLiteral("/secrets.json")));
-    PluginRegistry::instance().publish(QStringLiteral("TestPathProvider"), new TestPathProvider(m_dir->path()));
+    publishOwned(QStringLiteral("TestPathProvider"), new TestPathProvider(m_dir->path()));
     writeLoopbackConfig(configDir() + QStringLiteral("/kestu.conf"));
     MyConfig::reload();
 }
@@ -125,6 +125,13 @@ TestEnv::~TestEnv()
     SecretStore::setInstance(nullptr);
     Clock::setNowForTesting({});
     Clock::setElapsedForTesting({});
+    m_plugins.clear(); // after the registry has forgotten them
+}
+
+void TestEnv::publishOwned(const QString &key, QObject *plugin)
+{
+    m_plugins.emplace_back(plugin);
+    PluginRegistry::instance().publish(key, plugin);
 }
 
 QString TestEnv::configDir() const
@@ -144,9 +151,8 @@ QString TestEnv::prefsPath() const
 
 void TestEnv::registerBasicPlugins()
 {
-    auto &registry = PluginRegistry::instance();
-    registry.publish(QStringLiteral("ConnectivityPlugin"), new ConnectivityPlugin);
-    registry.publish(QStringLiteral("SharedPreferencesPlugin"), new SharedPreferencesPlugin(prefsPath()));
+    publishOwned(QStringLiteral("ConnectivityPlugin"), new ConnectivityPlugin);
+    publishOwned(QStringLiteral("SharedPreferencesPlugin"), new SharedPreferencesPlugin(prefsPath()));
 }
 
 void TestEnv::loadSettings()

@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QObject;
 
 // Keeps a test program's connections on 127.0.0.1. Every connection of the process (each
 // QNetworkAccessManager, each socket) asks the application's proxy factory before any name
@@ -43,5 +46,9 @@ public:
     void loadSettings();
 
 private:
+    // Publishes a plug-in this environment owns: it goes with the environment.
+    void publishOwned(const QString &key, QObject *plugin);
+
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::vector<std::unique_ptr<QObject>> m_plugins;
 };

@@ -123,6 +123,7 @@ private:
     std::unique_ptr<ToastRecorder> toasts;
     std::unique_ptr<QWidget> host;
     FakeAudio *audio = nullptr;
+    std::unique_ptr<FakeConnectivity> offline;
     MyApp *app = nullptr;
     qint64 userId = 0;
 
@@ -233,6 +234,7 @@ private slots:
         AvatarImage::setLoaderForTesting({});
         delete audio;
         env.reset();
+        offline.reset();
     }
 
     // ---- tabs and rail ----
@@ -707,7 +709,8 @@ private slots:
     void offlineRefreshShowsTheClientMessage()
     {
         start();
-        PluginRegistry::instance().publish(QStringLiteral("ConnectivityPlugin"), new FakeConnectivity);
+        offline = std::make_unique<FakeConnectivity>();
+        PluginRegistry::instance().publish(QStringLiteral("ConnectivityPlugin"), offline.get());
         clock->advance(500);
         settle();
         QCOMPARE(sentRefreshes(), 0);

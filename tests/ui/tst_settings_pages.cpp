@@ -94,6 +94,7 @@ private:
     std::unique_ptr<ToastRecorder> toasts;
     std::unique_ptr<QWidget> host;
     FakeLauncher *launcher = nullptr;
+    std::unique_ptr<FakeConnectivity> connectivity;
     MyApp *app = nullptr;
     qint64 userId = 0;
 
@@ -177,6 +178,7 @@ private slots:
         CheckUtil::setNotificationPageFactory({});
         delete launcher;
         env.reset();
+        connectivity.reset();
     }
 
     void cleanupTestCase() { qunsetenv("KESTU_CONFIG"); }
@@ -498,10 +500,12 @@ private slots:
     {
         QFETCH(bool, offline);
         QFETCH(QString, toast);
-        if (offline)
-            PluginRegistry::instance().publish(QStringLiteral("FakeConnectivity"), new FakeConnectivity);
-        else
+        if (offline) {
+            connectivity = std::make_unique<FakeConnectivity>();
+            PluginRegistry::instance().publish(QStringLiteral("FakeConnectivity"), connectivity.get());
+        } else {
             server.setFault(kBindCode, StandinServer::Fault::refuse(500, toast));
+        }
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         auto *page = open<NotificationPage>();
         QTRY_VERIFY(toasts->texts.contains(toast));

@@ -66,7 +66,7 @@ private:
     std::unique_ptr<FakeOverlayClock> clock;
     std::unique_ptr<QWidget> window;
     MyApp *app = nullptr;
-    FakeLauncher *launcher = nullptr;
+    std::unique_ptr<FakeLauncher> launcher;
 
     DialogRoute *top() { return DialogRoute::openRoutes().value(DialogRoute::openRoutes().size() - 1); }
     template <class W> W *inTop(const QString &name) { return top() ? top()->findChild<W *>(name) : nullptr; }
@@ -120,8 +120,8 @@ private slots:
                                    SpKeys::welcomePage44, SpKeys::welcomePage74, SpKeys::welcomePage84})
             SpUtil::saveData(key, true);
         SpUtil::saveData(SpKeys::userId, 3);
-        launcher = new FakeLauncher;
-        PluginRegistry::instance().publish(QStringLiteral("UrlLauncherPlugin"), launcher);
+        launcher = std::make_unique<FakeLauncher>();
+        PluginRegistry::instance().publish(QStringLiteral("UrlLauncherPlugin"), launcher.get());
         clock = std::make_unique<FakeOverlayClock>();
         ThemeWrapper::resetForTesting();
         window = std::make_unique<QWidget>();
@@ -140,6 +140,7 @@ private slots:
         ThemeWrapper::resetForTesting();
         DialogUtil::setImageLoaderForTesting({});
         env.reset();
+        launcher.reset();
     }
 
     // ---- toasts
