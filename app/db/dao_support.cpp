@@ -60,12 +60,10 @@ struct JoinedPositions {
         : todo(Todo::columnPositions(index, QStringLiteral("todos."))),
           category(Category::columnPositions(index, QStringLiteral("categories."))),
           tag(Tag::columnPositions(index, QStringLiteral("tags."))),
-          velk(Velk::columnPositions(index, QStringLiteral("velks."))),
-          todoKey(index.indexOf(QStringLiteral("todos.todo_index_id")))
+          velk(Velk::columnPositions(index, QStringLiteral("velks.")))
     {
     }
     std::vector<int> todo, category, tag, velk;
-    int todoKey;
 };
 } // namespace
 
@@ -107,7 +105,8 @@ QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index,
     QList<TodoWithCategory> items;
     const qsizetype hint = st.resultSizeHint();
     items.reserve(hint);
-    QHash<QString, qsizetype> byKey;
+    // A task's item by its row id: unique, as its key is, and read without making a text.
+    QHash<qint64, qsizetype> byId;
     QHash<qint64, Category> categories;
     QHash<qint64, Tag> tags;
     // A row without a task fails the read, but only after every row was read, so that an
@@ -130,9 +129,9 @@ QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index,
             items.emplaceBack(std::move(todo), std::move(category), std::nullopt, std::nullopt);
             continue;
         }
-        QString key = readField<QString>(st, pos.todoKey, "todo_index_id");
-        const auto it = byKey.constFind(key);
-        if (it == byKey.cend()) {
+        const qint64 id = readField<qint64>(st, pos.todo[0], "id");
+        const auto it = byId.constFind(id);
+        if (it == byId.cend()) {
             Todo todo = Todo::read(st, pos.todo);
             std::optional<Category> category = readSharedPart(st, pos.category, categories);
             std::optional<Tag> tag = readSharedPart(st, pos.tag, tags);
@@ -140,11 +139,11 @@ QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index,
             QList<Tag> itemTags;
             if (tag)
                 itemTags.append(std::move(*tag));
-            byKey.insert(std::move(key), items.size());
+            byId.insert(id, items.size());
             items.emplaceBack(std::move(todo), std::move(category), std::move(itemTags),
                               velk ? std::move(velkRow) : std::nullopt);
         } else {
-            // The task's key is unique and its list is joined by the task's own column: this
+            // The task's row is the same and its list is joined by the task's own column: this
             // row's task and list parts are those of the item's first row.
             std::optional<Tag> tag = readSharedPart(st, pos.tag, tags);
             (void)readPart<Velk>(st, pos.velk);

@@ -28,10 +28,13 @@ using SharedTodo = std::shared_ptr<const TodoWithCategory>;
 // list, which shares its items with `items`), not a copy of any item.
 QList<SharedTodo> shareTodos(const QList<TodoWithCategory> &items);
 
+// A list shown among the rows (a sub-list chip): shared like the items.
+using SharedCategory = std::shared_ptr<const Category>;
+
 struct TodoWithCategoryWithType {
     int type = 0; // -1 task, -2 closing space, -3 sub-list, -4 space after sub-lists, 1..7 group headers
     SharedTodo item;
-    std::optional<Category> category;
+    SharedCategory category;
 };
 
 enum class TodoNoticeType { time, calendar };

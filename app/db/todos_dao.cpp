@@ -76,41 +76,40 @@ QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
 // task its tags keep the order they were read in.
 QList<TodoWithCategory> sortedItems(QList<TodoWithCategory> items, int order, bool top)
 {
-    const bool byDate = order == 1;
-    const auto before = [byDate, top](const TodoWithCategory &x, const TodoWithCategory &y) {
-        const Todo &a = x.todo;
-        const Todo &b = y.todo;
-        // The descending keys (complete time, importance, id) swap sides.
-        if (a.complete != b.complete)
-            return a.complete < b.complete;
-        if (a.completeTime != b.completeTime)
-            return a.completeTime > b.completeTime;
-        if (top && a.importantLevel != b.importantLevel)
-            return a.importantLevel > b.importantLevel;
-        if (byDate) {
-            const auto ka = std::tie(a.dateYear, a.dateMonth, a.dateDay, a.timeHour, a.timeMinute);
-            const auto kb = std::tie(b.dateYear, b.dateMonth, b.dateDay, b.timeHour, b.timeMinute);
-            if (ka != kb)
-                return ka < kb;
-        }
-        return a.id > b.id;
+    // The keys side by side, apart from the items (a few hundred bytes each): the sort
+    // compares them without walking the items.
+    struct Keys {
+        qint64 completeTime, importance, year, month, day, hour, minute, id;
+        qsizetype at;
+        bool complete;
     };
-    if (std::is_sorted(items.cbegin(), items.cend(), before))
+    const bool byDate = order == 1;
+    std::vector<Keys> keys;
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Todo &t = items.at(i).todo;
+        keys.push_back(Keys{t.completeTime, top ? t.importantLevel : 0, byDate ? t.dateYear : 0, byDate ? t.dateMonth : 0,
+                            byDate ? t.dateDay : 0, byDate ? t.timeHour : 0, byDate ? t.timeMinute : 0, t.id, i,
+                            t.complete});
+    }
+    // The descending keys (complete time, importance, id) swap sides.
+    const auto before = [](const Keys &a, const Keys &b) {
+        return std::tie(a.complete, b.completeTime, b.importance, a.year, a.month, a.day, a.hour, a.minute, b.id)
+            < std::tie(b.complete, a.completeTime, a.importance, b.year, b.month, b.day, b.hour, b.minute, a.id);
+    };
+    if (std::is_sorted(keys.cbegin(), keys.cend(), before))
         return items;
-    std::vector<qsizetype> ranks(size_t(items.size()));
-    std::iota(ranks.begin(), ranks.end(), 0);
-    std::stable_sort(ranks.begin(), ranks.end(),
-                     [&](qsizetype a, qsizetype b) { return before(items.at(a), items.at(b)); });
-    // Into place along the permutation's cycles: position k takes the item at ranks[k].
-    std::vector<bool> placed(ranks.size(), false);
-    for (size_t k = 0; k < ranks.size(); ++k) {
+    std::stable_sort(keys.begin(), keys.end(), before);
+    // Into place along the permutation's cycles: position k takes the item at keys[k].at.
+    std::vector<bool> placed(keys.size(), false);
+    for (size_t k = 0; k < keys.size(); ++k) {
         if (placed[k])
             continue;
         TodoWithCategory first = std::move(items[qsizetype(k)]);
         size_t j = k;
         for (;;) {
             placed[j] = true;
-            const size_t from = size_t(ranks[j]);
+            const size_t from = size_t(keys[j].at);
             if (from == k) {
                 items[qsizetype(j)] = std::move(first);
                 break;

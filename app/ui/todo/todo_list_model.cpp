@@ -66,18 +66,18 @@ qint64 TodoListModel::fadeNow()
     return timer.elapsed();
 }
 
-TodoListModel::Entry TodoListModel::topEntry(int kind, SharedTodo item,
-                                             const std::optional<Category> &category, QHash<QString, int> &seen) const
+TodoListModel::Entry TodoListModel::topEntry(int kind, SharedTodo item, SharedCategory category,
+                                             QHash<QString, int> &seen) const
 {
     Entry e;
     e.kind = kind;
     e.item = std::move(item);
-    e.category = category;
+    e.category = std::move(category);
     QString key;
     if (kind == TaskKind && e.item)
         key = taskKey(e.item->todo.todoIndexId);
     else
-        key = QStringLiteral("k%1:%2").arg(kind).arg(category ? category->categoryIndexId : QString());
+        key = QStringLiteral("k%1:%2").arg(kind).arg(e.category ? e.category->categoryIndexId : QString());
     // The same task may stand twice (a date mode lists sub-tasks too): later ones get a number.
     const int n = seen[key]++;
     e.key = n == 0 ? key : key + QLatin1Char('#') + QString::number(n);
@@ -129,7 +129,7 @@ void TodoListModel::setTodos(const QList<TodoWithCategory> &items, GodCategoryWi
                                                               std::move(knownChain));
     }
     for (const SharedTodo &i : shareTodos(items))
-        top.append(topEntry(TaskKind, i, std::nullopt, seen));
+        top.append(topEntry(TaskKind, i, nullptr, seen));
     m_rootLists.clear();
     m_top = std::move(top);
     rebuild();
@@ -502,7 +502,7 @@ void TodoListModel::apply(QList<Entry> next)
         const QString &key = next.at(i).key;
         if (i < m_entries.size() && m_entries.at(i).key == key) {
             Entry &cur = m_entries[i];
-            const bool same = cur.sameItem(next.at(i)) && cur.category == next.at(i).category &&
+            const bool same = cur.sameItem(next.at(i)) && cur.sameCategory(next.at(i)) &&
                               cur.depth == next.at(i).depth && cur.rootListTitle == next.at(i).rootListTitle &&
                               cur.hasRootList == next.at(i).hasRootList && cur.fadeOutAt == next.at(i).fadeOutAt &&
                               cur.kind == next.at(i).kind;

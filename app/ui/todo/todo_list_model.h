@@ -33,7 +33,7 @@ public:
         int kind = TaskKind; // TodoWithCategoryWithType::type for the page's other entries
         // Shared, not copied: entries are copied as the rows change.
         SharedTodo item;
-        std::optional<Category> category;
+        SharedCategory category;
         int depth = 0;           // 0 for the rows handed over, +1 per nested level
         QString key;             // unique in the model
         QString parentTodoKey;   // the task a nested row stands under ("" for a row handed over)
@@ -44,6 +44,10 @@ public:
 
         bool isTask() const { return kind == TaskKind && item != nullptr; }
         bool sameItem(const Entry &o) const { return item == o.item || (item && o.item && *item == *o.item); }
+        bool sameCategory(const Entry &o) const
+        {
+            return category == o.category || (category && o.category && *category == *o.category);
+        }
         bool isLeaving() const { return fadeOutAt >= 0; }
     };
 
@@ -103,8 +107,7 @@ private:
         std::optional<QList<SharedTodo>> items; // shared with the read's result
     };
 
-    Entry topEntry(int kind, SharedTodo item, const std::optional<Category> &category,
-                   QHash<QString, int> &seen) const;
+    Entry topEntry(int kind, SharedTodo item, SharedCategory category, QHash<QString, int> &seen) const;
     void fillRootList(Entry &e) const;
     void scheduleRebuild();
     void rebuild();

@@ -538,20 +538,20 @@ void TodoPage::rebuildRows()
     rows.reserve(count);
     if (showsSubLists()) {
         for (const Category &c : std::as_const(m_subLists))
-            rows.append({-3, nullptr, c});
+            rows.append({-3, nullptr, std::make_shared<const Category>(c)});
         if (!m_subLists.isEmpty())
-            rows.append({-4, nullptr, std::nullopt});
+            rows.append({-4, nullptr, nullptr});
     }
     for (int code = 1; code <= 7; ++code) {
         if (m_groups[code].isEmpty() || !groupShown(code, m_dateMode))
             continue;
-        rows.append({code, nullptr, std::nullopt});
+        rows.append({code, nullptr, nullptr});
         if (groupExpanded(code))
             for (const SharedTodo &item : std::as_const(m_groups[code]))
-                rows.append({-1, item, std::nullopt});
+                rows.append({-1, item, nullptr});
     }
     if (!rows.isEmpty())
-        rows.append({-2, nullptr, std::nullopt});
+        rows.append({-2, nullptr, nullptr});
     m_rows = rows;
 
     // A header, its label or a chip made again below keeps the keyboard focus it had.
