@@ -17,11 +17,12 @@
 # program ends fails the run. SANITIZE_LEAKS=0 turns it off.
 #
 # What is suppressed, and why (nothing of ours ever is):
-# - scripts/lsan.supp names four libraries, each by its file name: Qt WebEngine (Chromium),
-#   fontconfig and udev (which Chromium opens), and PulseAudio (under Qt Multimedia's sound
-#   output). They keep memory to the end of the process by design (engine state, caches, a
-#   device monitor and a sound context that are never closed), and nothing we do frees it;
-#   a report is dropped only when its allocation stack passes through one of them.
+# - scripts/lsan.supp names five libraries, each by its file name: Qt WebEngine (Chromium),
+#   fontconfig and udev (which Chromium opens), PulseAudio (under Qt Multimedia's sound
+#   output) and OpenSSL's libcrypto (under Qt's TLS). They keep memory to the end of the
+#   process by design (engine state, caches, a device monitor and a sound context that are
+#   never closed, the error state of a network thread that has ended), and nothing we do
+#   frees it; a report is dropped only when its allocation stack passes through one of them.
 # - Qt WebEngine also frees memory with a delete of another size than its new
 #   (new-delete-type-mismatch in tst_web_view_page); that one test runs with
 #   new_delete_type_mismatch=0.

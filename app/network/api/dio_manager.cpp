@@ -87,7 +87,13 @@ DioManager::DioManager() : m_nam(new QNetworkAccessManager)
     // This object lives as long as the process, its network access only as long as the
     // application: it is freed while the application goes, so that the network thread never
     // runs (say, for a connection the server closes) while the process ends.
-    qAddPostRoutine([] { delete DioManager::instance().m_nam; });
+    // A call still waiting then stays unanswered: its reply is kept out of the manager.
+    qAddPostRoutine([] {
+        DioManager &self = DioManager::instance();
+        for (QNetworkReply *reply : std::as_const(self.m_waiting))
+            reply->setParent(nullptr);
+        delete self.m_nam;
+    });
     // Redirects are followed only to the same or a safer scheme.
     m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -277,6 +283,10 @@ QCoro::Task<DioManager::RawAnswer> DioManager::send(ApiMethod method, QString pa
         reply = m_nam->sendCustomRequest(request, ApiMethods::value(method).toUpper().toLatin1(), form);
         form->setParent(reply);
     }
+
+    m_waiting.insert(reply);
+    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { m_waiting.remove(reply); });
+    QObject::connect(reply, &QObject::destroyed, this, [this, reply] { m_waiting.remove(reply); });
 
     // Connect time-out until the request has gone out, then a receive time-out that
     // starts again with every piece of the answer.

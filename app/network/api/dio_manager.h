@@ -16,12 +16,13 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
-#include <QPointer>
+#include <QSet>
 #include <QScopeGuard>
 #include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QSslConfiguration;
 
 class DioManager : public QObject {
@@ -97,6 +98,8 @@ private:
     static void guarded(const std::function<void()> &callback);
 
     QPointer<QNetworkAccessManager> m_nam;
+    // The replies of the calls still waiting for their answers.
+    QSet<QNetworkReply *> m_waiting;
     QHash<QString, int> m_sent;
     QHash<QString, int> m_open;
 };
