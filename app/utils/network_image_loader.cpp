@@ -5,6 +5,7 @@
 #include "utils/dialog_util/dialog_util.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -23,7 +24,8 @@ NetworkImageLoader::Hook &hook()
 }
 
 struct Client {
-    QNetworkAccessManager *nam = nullptr;
+    // Freed while the application goes, so that its network thread never outlives it.
+    QPointer<QNetworkAccessManager> nam;
     QString cacheFolder;
 };
 
@@ -41,6 +43,11 @@ QNetworkAccessManager *manager()
         return c.nam;
     delete c.nam;
     c.nam = new QNetworkAccessManager;
+    static const bool freedWithTheApplication = [] {
+        qAddPostRoutine([] { delete client().nam; });
+        return true;
+    }();
+    Q_UNUSED(freedWithTheApplication);
     auto *cache = new QNetworkDiskCache(c.nam);
     cache->setCacheDirectory(folder);
     cache->setMaximumCacheSize(100LL * 1024 * 1024);

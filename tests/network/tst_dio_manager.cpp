@@ -13,14 +13,21 @@
 
 #include <QCoroTask>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +69,47 @@ Outcome<T> call(ApiMethod method, const QString &path, const OrderedMap &data = 
     };
     out.result = QCoro::waitFor(DioManager::instance().request<T>(method, path, options));
     return out;
+}
+
+// The threads of this process that Qt's network access runs its connections on.
+int networkThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccessM"))
+            ++count;
+    }
+    return count;
+}
+
+const char kChildArg[] = "--client-in-an-application-that-goes";
+
+// Makes one call in an application of its own (against the stand-in named by KESTU_CONFIG),
+// lets the application go, then prints how many network threads are still running.
+int runChild(int argc, char **argv)
+{
+    {
+        QCoreApplication app(argc, argv);
+        TestEnv env;
+        env.registerBasicPlugins();
+        env.loadSettings();
+        MyConfig::reload();
+        call<Dynamic>(ApiMethod::GET, "/console/sendTestMsg", {}, {{"isDebug", false}});
+        if (networkThreads() == 0) {
+            std::fprintf(stderr, "the call ran on no network thread\n");
+            return 1;
+        }
+    }
+    QDeadlineTimer deadline(3000);
+    int left = networkThreads();
+    while (left > 0 && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        left = networkThreads();
+    }
+    std::printf("%d\n", left);
+    return 0;
 }
 
 QString md5Upper(const QString &text)
@@ -268,6 +316,21 @@ private slots:
             QCOMPARE(out.error.code, 404);
             QCOMPARE(out.error.message, QStringLiteral("未连接到网络，请先连接网络"));
         }
+    }
+
+    void networkThreadEndsWithTheApplication()
+    {
+        // The client lives as long as the process; its network thread must not outlive the
+        // application, or it answers (say) the server's closing of a kept-alive connection
+        // while the process ends, after the application has gone.
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArg)});
+        QVERIFY(child.waitForStarted(10000));
+        // The stand-in answers the child's call from this event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 30000);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("0"));
     }
 
     void transportFailures_data()
@@ -488,5 +551,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDioManager)
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], kChildArg) == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestDioManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_dio_manager.moc"

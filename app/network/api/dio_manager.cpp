@@ -10,6 +10,7 @@
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
@@ -81,8 +82,12 @@ QString percent(const QString &text)
 
 } // namespace
 
-DioManager::DioManager() : m_nam(new QNetworkAccessManager(this))
+DioManager::DioManager() : m_nam(new QNetworkAccessManager)
 {
+    // This object lives as long as the process, its network access only as long as the
+    // application: it is freed while the application goes, so that the network thread never
+    // runs (say, for a connection the server closes) while the process ends.
+    qAddPostRoutine([] { delete DioManager::instance().m_nam; });
     // Redirects are followed only to the same or a safer scheme.
     m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -100,7 +105,8 @@ DioManager &DioManager::instance()
 
 void DioManager::clearConnectionsForTesting()
 {
-    m_nam->clearConnectionCache();
+    if (m_nam)
+        m_nam->clearConnectionCache();
 }
 
 QString DioManager::parseFailureText()
@@ -251,6 +257,8 @@ QCoro::Task<DioManager::RawAnswer> DioManager::send(ApiMethod method, QString pa
     for (const auto &[name, value] : getHeader(method, params, data))
         request.setRawHeader(name.toLatin1(), valueText(value).value_or(QString()).toUtf8());
 
+    if (!m_nam) // the application has gone
+        co_return RawAnswer{TransportFailure{TransportFailure::Kind::Cancelled, 0, QString()}, {}};
     QNetworkReply *reply = nullptr;
     if (method == ApiMethod::GET) {
         reply = m_nam->get(request);

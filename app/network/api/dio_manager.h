@@ -16,6 +16,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QPointer>
 #include <QScopeGuard>
 #include <functional>
 #include <optional>
@@ -95,7 +96,7 @@ private:
     static std::optional<Envelope> readEnvelope(const QByteArray &body);
     static void guarded(const std::function<void()> &callback);
 
-    QNetworkAccessManager *m_nam;
+    QPointer<QNetworkAccessManager> m_nam;
     QHash<QString, int> m_sent;
     QHash<QString, int> m_open;
 };

@@ -4,6 +4,7 @@
 #include "utils/clock.h"
 #include "utils/toast_util.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -57,7 +58,7 @@ public:
                 done(0, {}, {});
             return;
         }
-        QNetworkReply *reply = m_nam.get(QNetworkRequest(url));
+        QNetworkReply *reply = network()->get(QNetworkRequest(url));
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, alive, done] {
             reply->deleteLater();
             if (!alive)
@@ -69,7 +70,17 @@ public:
     }
 
 private:
-    QNetworkAccessManager m_nam;
+    // Made at the first call; freed while the application goes, so that its network thread
+    // never outlives it.
+    static QNetworkAccessManager *network()
+    {
+        static QPointer<QNetworkAccessManager> nam;
+        if (!nam) {
+            nam = new QNetworkAccessManager;
+            qAddPostRoutine([] { delete nam; });
+        }
+        return nam;
+    }
 };
 
 SocialLogin::Bridges &bridgeStore()
