@@ -98,7 +98,8 @@ std::vector<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &inde
     return rows;
 }
 
-QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape)
+QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape,
+                                        const std::function<void(const Todo &)> &added)
 {
     const JoinedPositions pos(index);
     const bool velk = shape == JoinedItems::velkGroupedByTag;
@@ -127,6 +128,8 @@ QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index,
             (void)readSharedPart(st, pos.tag, tags);
             (void)readPart<Velk>(st, pos.velk);
             items.emplaceBack(std::move(todo), std::move(category), std::nullopt, std::nullopt);
+            if (added)
+                added(items.constLast().todo);
             continue;
         }
         const qint64 id = readField<qint64>(st, pos.todo[0], "id");
@@ -142,6 +145,8 @@ QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index,
             byId.insert(id, items.size());
             items.emplaceBack(std::move(todo), std::move(category), std::move(itemTags),
                               velk ? std::move(velkRow) : std::nullopt);
+            if (added)
+                added(items.constLast().todo);
         } else {
             // The task's row is the same and its list is joined by the task's own column: this
             // row's task and list parts are those of the item's first row.

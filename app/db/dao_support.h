@@ -66,7 +66,9 @@ enum class JoinedItems { groupedByTag, velkGroupedByTag, plain };
 // same order, and the same errors as the matching function of todo_with_category.h applied
 // to readJoinedRows, without holding every row first. A task's later rows (its other tags)
 // repeat the task and list of its first row, so only their tag (and Velk) parts are read.
-QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape);
+// `added`, when given, sees each new item's task as soon as it is read, in the items' order.
+QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape,
+                                        const std::function<void(const Todo &)> &added = {});
 
 // A live joined task read whose rows are turned into items of the given shape.
 Stream<TodoWithCategory> watchJoined(AppDatabase &db, const QString &sql, QList<SqlValue> binds,

@@ -3,7 +3,6 @@
 #include "utils/clock.h"
 
 #include <algorithm>
-#include <numeric>
 #include <tuple>
 
 using namespace db;
@@ -28,7 +27,7 @@ QString joinedFrom(bool aliveCategoryOnly = true)
                          " LEFT OUTER JOIN tags ON tags.tag_index_id = todo_tags.tag_index_id AND tags.sync_state > -1");
 }
 
-// The lists' order (see sortedItems) as SQL.
+// The lists' order (see readSorted) as SQL.
 QString orderBy(int order, bool top)
 {
     QString s = QStringLiteral(" ORDER BY todos.complete ASC, todos.complete_time DESC");
@@ -67,33 +66,33 @@ QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
     return QStringLiteral("(todos.date_year = ? AND todos.date_month = ? AND todos.date_day = ?)");
 }
 
+// The sort keys of one item, side by side with the others' apart from the items (a few
+// hundred bytes each): the sort compares them without walking the items.
+struct SortKeys {
+    qint64 completeTime, importance, year, month, day, hour, minute, id;
+    qsizetype at;
+    bool complete;
+};
+
 // The lists' order: open before completed, the later completed first, then (with `top`)
 // the more important first, then (order 1) by date and time, the newer row first. It is
 // kept in code, not in SQL: an ORDER BY makes SQLite copy every joined column of every row
 // into its sorter and back, which costs more than the scan that reads them. The fields were
 // read as integers (a row whose fields aren't fails the read), so this is SQL's order for
 // the same keys; every item has its own id. The items come in the rows' order; within a
-// task its tags keep the order they were read in.
-QList<TodoWithCategory> sortedItems(QList<TodoWithCategory> items, int order, bool top)
+// task its tags keep the order they were read in. Each item's keys are taken as it is read.
+QList<TodoWithCategory> readSorted(Statement &st, const ColumnIndex &index, JoinedItems shape, int order, bool top)
 {
-    // The keys side by side, apart from the items (a few hundred bytes each): the sort
-    // compares them without walking the items.
-    struct Keys {
-        qint64 completeTime, importance, year, month, day, hour, minute, id;
-        qsizetype at;
-        bool complete;
-    };
     const bool byDate = order == 1;
-    std::vector<Keys> keys;
-    keys.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const Todo &t = items.at(i).todo;
-        keys.push_back(Keys{t.completeTime, top ? t.importantLevel : 0, byDate ? t.dateYear : 0, byDate ? t.dateMonth : 0,
-                            byDate ? t.dateDay : 0, byDate ? t.timeHour : 0, byDate ? t.timeMinute : 0, t.id, i,
-                            t.complete});
-    }
+    std::vector<SortKeys> keys;
+    keys.reserve(size_t(std::max<qsizetype>(0, st.resultSizeHint())));
+    QList<TodoWithCategory> items = readJoinedItems(st, index, shape, [&](const Todo &t) {
+        keys.push_back(SortKeys{t.completeTime, top ? t.importantLevel : 0, byDate ? t.dateYear : 0,
+                                byDate ? t.dateMonth : 0, byDate ? t.dateDay : 0, byDate ? t.timeHour : 0,
+                                byDate ? t.timeMinute : 0, t.id, qsizetype(keys.size()), t.complete});
+    });
     // The descending keys (complete time, importance, id) swap sides.
-    const auto before = [](const Keys &a, const Keys &b) {
+    const auto before = [](const SortKeys &a, const SortKeys &b) {
         return std::tie(a.complete, b.completeTime, b.importance, a.year, a.month, a.day, a.hour, a.minute, b.id)
             < std::tie(b.complete, a.completeTime, a.importance, b.year, b.month, b.day, b.hour, b.minute, a.id);
     };
@@ -121,13 +120,13 @@ QList<TodoWithCategory> sortedItems(QList<TodoWithCategory> items, int order, bo
     return items;
 }
 
-// A live list read of joined rows, its items in the lists' order (see sortedItems).
+// A live list read of joined rows, its items in the lists' order (see readSorted).
 Stream<TodoWithCategory> watchSorted(AppDatabase &db, const QString &sql, QList<SqlValue> binds, QSet<QString> tables,
                                      JoinedItems shape, int order, bool top)
 {
     return makeStream<TodoWithCategory>(&db, sql, std::move(binds), std::move(tables),
                                         [shape, order, top](Statement &st, const ColumnIndex &index) {
-                                            return sortedItems(readJoinedItems(st, index, shape), order, top);
+                                            return readSorted(st, index, shape, order, top);
                                         });
 }
 
