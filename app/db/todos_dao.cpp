@@ -70,7 +70,6 @@ QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
 // hundred bytes each): the sort compares them without walking the items.
 struct SortKeys {
     qint64 completeTime, importance, year, month, day, hour, minute, id;
-    qsizetype at;
     bool complete;
 };
 
@@ -84,31 +83,38 @@ struct SortKeys {
 QList<TodoWithCategory> readSorted(Statement &st, const ColumnIndex &index, JoinedItems shape, int order, bool top)
 {
     const bool byDate = order == 1;
-    std::vector<SortKeys> keys;
-    keys.reserve(size_t(std::max<qsizetype>(0, st.resultSizeHint())));
+    // A QList of plain values grows in place, without copying what it holds.
+    QList<SortKeys> keys;
+    keys.reserve(st.resultSizeHint());
     QList<TodoWithCategory> items = readJoinedItems(st, index, shape, [&](const Todo &t) {
-        keys.push_back(SortKeys{t.completeTime, top ? t.importantLevel : 0, byDate ? t.dateYear : 0,
-                                byDate ? t.dateMonth : 0, byDate ? t.dateDay : 0, byDate ? t.timeHour : 0,
-                                byDate ? t.timeMinute : 0, t.id, qsizetype(keys.size()), t.complete});
+        keys.append(SortKeys{t.completeTime, top ? t.importantLevel : 0, byDate ? t.dateYear : 0,
+                             byDate ? t.dateMonth : 0, byDate ? t.dateDay : 0, byDate ? t.timeHour : 0,
+                             byDate ? t.timeMinute : 0, t.id, t.complete});
     });
     // The descending keys (complete time, importance, id) swap sides.
-    const auto before = [](const SortKeys &a, const SortKeys &b) {
+    const auto before = [&keys](quint32 x, quint32 y) {
+        const SortKeys &a = keys.at(x);
+        const SortKeys &b = keys.at(y);
         return std::tie(a.complete, b.completeTime, b.importance, a.year, a.month, a.day, a.hour, a.minute, b.id)
             < std::tie(b.complete, a.completeTime, a.importance, b.year, b.month, b.day, b.hour, b.minute, a.id);
     };
-    if (std::is_sorted(keys.cbegin(), keys.cend(), before))
+    // The items' positions, sorted: position k takes the item at ranks[k].
+    std::vector<quint32> ranks(size_t(items.size()));
+    for (size_t k = 0; k < ranks.size(); ++k)
+        ranks[k] = quint32(k);
+    if (std::is_sorted(ranks.cbegin(), ranks.cend(), before))
         return items;
-    std::stable_sort(keys.begin(), keys.end(), before);
-    // Into place along the permutation's cycles: position k takes the item at keys[k].at.
-    std::vector<bool> placed(keys.size(), false);
-    for (size_t k = 0; k < keys.size(); ++k) {
+    std::stable_sort(ranks.begin(), ranks.end(), before);
+    // Into place along the permutation's cycles.
+    std::vector<bool> placed(ranks.size(), false);
+    for (size_t k = 0; k < ranks.size(); ++k) {
         if (placed[k])
             continue;
         TodoWithCategory first = std::move(items[qsizetype(k)]);
         size_t j = k;
         for (;;) {
             placed[j] = true;
-            const size_t from = size_t(keys[j].at);
+            const size_t from = ranks[j];
             if (from == k) {
                 items[qsizetype(j)] = std::move(first);
                 break;
