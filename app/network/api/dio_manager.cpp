@@ -284,8 +284,8 @@ QCoro::Task<DioManager::RawAnswer> DioManager::send(ApiMethod method, QString pa
         form->setParent(reply);
     }
 
+    // Until the reply goes: its call may still be on its way back to the caller.
     m_waiting.insert(reply);
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { m_waiting.remove(reply); });
     QObject::connect(reply, &QObject::destroyed, this, [this, reply] { m_waiting.remove(reply); });
 
     // Connect time-out until the request has gone out, then a receive time-out that
