@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "shown_text.h" // shown_text::inToolTip, shown_text::onButton
@@ -140,6 +141,26 @@ inline QList<QLabel *> labelsNotInTheirColour(QWidget *root)
             out << l;
     }
     return out;
+}
+
+// The texts of labelsNotInTheirColour(root), for a failure message; empty when there are none.
+inline QString labelsNotInTheirColourText(QWidget *root)
+{
+    QStringList wrong;
+    for (QLabel *l : labelsNotInTheirColour(root))
+        wrong << l->text();
+    return wrong.join(QLatin1String(" | "));
+}
+
+// Empty when `label` is drawn in `color` over its background; else what it is drawn in
+// against what was wanted, for a failure message.
+inline QString notDrawnIn(QWidget *label, const QColor &color)
+{
+    const QColor background = backgroundOf(label);
+    const QColor ink = inkOf(label);
+    if (drawnIn(ink, color, background))
+        return QString();
+    return ink.name() + QLatin1String(" != ") + over(color, background).name();
 }
 
 } // namespace shown

@@ -450,10 +450,8 @@ private slots:
         QColor half = AppStyle::theme().bodyTextColor.isValid() ? AppStyle::theme().bodyTextColor
                                                                 : AppStyle::theme().textColor;
         half.setAlphaF(0.5f);
-        const QColor background = shown::backgroundOf(notice);
-        const QColor want = shown::over(half, background);
-        const QColor ink = shown::inkOf(notice);
-        QVERIFY2(shown::drawnIn(ink, half, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
+        const QString ink = shown::notDrawnIn(notice, half);
+        QVERIFY2(ink.isEmpty(), qPrintable(ink));
     }
 
     void noticesAreWrittenCompact()

@@ -391,14 +391,10 @@ private slots:
             return c;
         };
         auto check = [](QWidget *page, QLabel *label, const QColor &colour) {
-            QStringList wrong;
-            for (QLabel *l : shown::labelsNotInTheirColour(page))
-                wrong << l->text();
-            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
-            const QColor background = shown::backgroundOf(label);
-        const QColor want = shown::over(colour, background);
-            const QColor ink = shown::inkOf(label);
-            QVERIFY2(shown::drawnIn(ink, colour, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
+            const QString wrong = shown::labelsNotInTheirColourText(page);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            const QString ink = shown::notDrawnIn(label, colour);
+            QVERIFY2(ink.isEmpty(), qPrintable(ink));
         };
         check(me(), meRow(QStringLiteral("跨平台"))->valueLabel(), faded(0.6));
         UserInfoPage *page = openAccount();

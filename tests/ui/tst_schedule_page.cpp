@@ -93,7 +93,8 @@ private:
         QTRY_VERIFY(spy.count() > 0);
         TodoPageFixture::settle();
     }
-    QString addDated(const QString &title, const QDate &day, int hour = -1)
+    // A top-level task titled `title` on `day`, without a time.
+    static TodosCompanion dated(const QString &title, const QDate &day)
     {
         TodosCompanion c;
         c.title = title;
@@ -104,6 +105,11 @@ private:
         c.dateYear = day.year();
         c.dateMonth = day.month();
         c.dateDay = day.day();
+        return c;
+    }
+    QString addDated(const QString &title, const QDate &day, int hour = -1)
+    {
+        TodosCompanion c = dated(title, day);
         c.timeHour = hour;
         c.timeMinute = hour >= 0 ? 0 : -1;
         return f.db->insertTodoCompanion(c);
@@ -112,15 +118,7 @@ private:
     // A period from `first` to `last`: all-day without times, or timed from `from` to `to`.
     QString addPeriod(const QString &title, const QDate &first, const QDate &last, QTime from = {}, QTime to = {})
     {
-        TodosCompanion c;
-        c.title = title;
-        c.content = QString();
-        c.parentIndexId = QString();
-        c.categoryIndexId = QString();
-        c.generateTime = Clock::currentMSecsSinceEpoch();
-        c.dateYear = first.year();
-        c.dateMonth = first.month();
-        c.dateDay = first.day();
+        TodosCompanion c = dated(title, first);
         c.dateYear2 = last.year();
         c.dateMonth2 = last.month();
         c.dateDay2 = last.day();

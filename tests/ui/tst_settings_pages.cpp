@@ -305,14 +305,10 @@ private slots:
         }
         QVERIFY(label);
         settle();
-        QStringList wrong;
-        for (QLabel *l : shown::labelsNotInTheirColour(page))
-            wrong << l->text();
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
-        const QColor background = shown::backgroundOf(label);
-        const QColor want = shown::over(colour, background);
-        const QColor ink = shown::inkOf(label);
-        QVERIFY2(shown::drawnIn(ink, colour, background), qPrintable(ink.name() + QLatin1String(" != ") + want.name()));
+        const QString wrong = shown::labelsNotInTheirColourText(page);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString ink = shown::notDrawnIn(label, colour);
+        QVERIFY2(ink.isEmpty(), qPrintable(ink));
     }
 
     void globalChoices_data()

@@ -80,6 +80,18 @@ private:
         QTRY_VERIFY(page->titleEdit()->hasFocus());
     }
     static NewTodoInputProvider &draft() { return ThemeWrapper::of<NewTodoInputProvider>(); }
+    // Three pages on the tabs of `stack`, over the whole window, the middle one current.
+    QList<TodoDetailPage *> pagesOnTabs(QStackedWidget *stack)
+    {
+        stack->setGeometry(f.window->rect());
+        QList<TodoDetailPage *> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages << new TodoDetailPage(1, stack);
+            stack->addWidget(pages.last());
+        }
+        stack->setCurrentIndex(1);
+        return pages;
+    }
 
 private slots:
     void initTestCase()
@@ -755,13 +767,7 @@ private slots:
     {
         const QString key = f.addTask(QStringLiteral("P"));
         auto *stack = new QStackedWidget(f.window.get());
-        stack->setGeometry(f.window->rect());
-        QList<TodoDetailPage *> pages;
-        for (int i = 0; i < 3; ++i) {
-            pages << new TodoDetailPage(1, stack);
-            stack->addWidget(pages.last());
-        }
-        stack->setCurrentIndex(1);
+        const QList<TodoDetailPage *> pages = pagesOnTabs(stack);
         f.show();
         select(key);
         pages[1]->addSubTodoButton()->click();
@@ -782,13 +788,7 @@ private slots:
         const QString notes(100000, QLatin1Char('n'));
         const QString key = f.addTask(title, QString(), notes);
         auto *stack = new QStackedWidget(f.window.get());
-        stack->setGeometry(f.window->rect());
-        QList<TodoDetailPage *> pages;
-        for (int i = 0; i < 3; ++i) {
-            pages << new TodoDetailPage(1, stack);
-            stack->addWidget(pages.last());
-        }
-        stack->setCurrentIndex(1);
+        const QList<TodoDetailPage *> pages = pagesOnTabs(stack);
         f.show();
         select(key);
         settleDelivery();

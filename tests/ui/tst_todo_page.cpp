@@ -441,13 +441,10 @@ private slots:
         settle(12);
         auto *bar = page->listView()->findChild<GroupTitleBarWidget *>();
         QVERIFY(bar);
-        QStringList wrong;
-        for (QLabel *l : shown::labelsNotInTheirColour(page))
-            wrong << l->text();
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(" | "))));
-        const QColor background = shown::backgroundOf(bar->titleLabel());
-        const QColor ink = shown::inkOf(bar->titleLabel());
-        QVERIFY2(shown::drawnIn(ink, Qt::white, background), qPrintable(ink.name()));
+        const QString wrong = shown::labelsNotInTheirColourText(page);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString ink = shown::notDrawnIn(bar->titleLabel(), Qt::white);
+        QVERIFY2(ink.isEmpty(), qPrintable(ink));
     }
 
     void moveOverdueToToday()
