@@ -99,7 +99,7 @@ std::vector<JoinedTodoRow> readJoinedRows(Statement &st, const ColumnIndex &inde
 }
 
 QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape,
-                                        const std::function<void(const Todo &)> &added)
+                                        const std::function<void(const Todo &)> &added, const QSet<qint64> *only)
 {
     const JoinedPositions pos(index);
     const bool velk = shape == JoinedItems::velkGroupedByTag;
@@ -122,6 +122,8 @@ QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index,
                 rowWithoutTask = true;
             continue;
         }
+        if (only && !only->contains(readField<qint64>(st, pos.todo[0], "id")))
+            continue;
         if (shape == JoinedItems::plain) {
             Todo todo = Todo::read(st, pos.todo);
             std::optional<Category> category = readSharedPart(st, pos.category, categories);

@@ -67,8 +67,11 @@ enum class JoinedItems { groupedByTag, velkGroupedByTag, plain };
 // to readJoinedRows, without holding every row first. A task's later rows (its other tags)
 // repeat the task and list of its first row, so only their tag (and Velk) parts are read.
 // `added`, when given, sees each new item's task as soon as it is read, in the items' order.
+// With `only`, the items of the tasks with other row ids are left out (their rows are
+// stepped, not read).
 QList<TodoWithCategory> readJoinedItems(Statement &st, const ColumnIndex &index, JoinedItems shape,
-                                        const std::function<void(const Todo &)> &added = {});
+                                        const std::function<void(const Todo &)> &added = {},
+                                        const QSet<qint64> *only = nullptr);
 
 // A live joined task read whose rows are turned into items of the given shape.
 Stream<TodoWithCategory> watchJoined(AppDatabase &db, const QString &sql, QList<SqlValue> binds,

@@ -66,38 +66,25 @@ QString tripleEquals(const QDate &d, QList<SqlValue> &binds)
     return QStringLiteral("(todos.date_year = ? AND todos.date_month = ? AND todos.date_day = ?)");
 }
 
-// The sort keys of one item, side by side with the others' apart from the items (a few
-// hundred bytes each): the sort compares them without walking the items.
-struct SortKeys {
-    qint64 completeTime, importance, year, month, day, hour, minute, id;
-    bool complete;
-};
-
 // The lists' order: open before completed, the later completed first, then (with `top`)
 // the more important first, then (order 1) by date and time, the newer row first. It is
 // kept in code, not in SQL: an ORDER BY makes SQLite copy every joined column of every row
 // into its sorter and back, which costs more than the scan that reads them. The fields were
 // read as integers (a row whose fields aren't fails the read), so this is SQL's order for
 // the same keys; every item has its own id. The items come in the rows' order; within a
-// task its tags keep the order they were read in. Each item's keys are taken as it is read.
-QList<TodoWithCategory> readSorted(Statement &st, const ColumnIndex &index, JoinedItems shape, int order, bool top)
+// task its tags keep the order they were read in. Each item's keys are taken as it is read
+// and kept side by side apart from the items (a few hundred bytes each): the sort compares
+// them without walking the items.
+QList<TodoWithCategory> readSorted(Statement &st, const ColumnIndex &index, JoinedItems shape, int order, bool top,
+                                   const QSet<qint64> *only = nullptr)
 {
-    const bool byDate = order == 1;
     // A QList of plain values grows in place, without copying what it holds.
-    QList<SortKeys> keys;
+    QList<ListOrderKeys> keys;
     keys.reserve(st.resultSizeHint());
     QList<TodoWithCategory> items = readJoinedItems(st, index, shape, [&](const Todo &t) {
-        keys.append(SortKeys{t.completeTime, top ? t.importantLevel : 0, byDate ? t.dateYear : 0,
-                             byDate ? t.dateMonth : 0, byDate ? t.dateDay : 0, byDate ? t.timeHour : 0,
-                             byDate ? t.timeMinute : 0, t.id, t.complete});
-    });
-    // The descending keys (complete time, importance, id) swap sides.
-    const auto before = [&keys](quint32 x, quint32 y) {
-        const SortKeys &a = keys.at(x);
-        const SortKeys &b = keys.at(y);
-        return std::tie(a.complete, b.completeTime, b.importance, a.year, a.month, a.day, a.hour, a.minute, b.id)
-            < std::tie(b.complete, a.completeTime, a.importance, b.year, b.month, b.day, b.hour, b.minute, a.id);
-    };
+        keys.append(ListOrderKeys::of(t, order, top));
+    }, only);
+    const auto before = [&keys](quint32 x, quint32 y) { return listOrderBefore(keys.at(x), keys.at(y)); };
     // The items' positions, sorted: position k takes the item at ranks[k].
     std::vector<quint32> ranks(size_t(items.size()));
     for (size_t k = 0; k < ranks.size(); ++k)
@@ -130,13 +117,174 @@ QList<TodoWithCategory> readSorted(Statement &st, const ColumnIndex &index, Join
 Stream<TodoWithCategory> watchSorted(AppDatabase &db, const QString &sql, QList<SqlValue> binds, QSet<QString> tables,
                                      JoinedItems shape, int order, bool top)
 {
-    return makeStream<TodoWithCategory>(&db, sql, std::move(binds), std::move(tables),
-                                        [shape, order, top](Statement &st, const ColumnIndex &index) {
-                                            return readSorted(st, index, shape, order, top);
-                                        });
+    // Stopped when the last holder lets go, deleted through the event loop (see makeStream).
+    return Stream<TodoWithCategory>(
+        new SortedTodoQuery(&db, sql, std::move(binds), std::move(tables), shape, order, top),
+        [](LiveQuery<TodoWithCategory> *q) { q->release(); });
 }
 
 } // namespace
+
+ListOrderKeys ListOrderKeys::of(const Todo &t, int order, bool top)
+{
+    const bool byDate = order == 1;
+    return ListOrderKeys{t.completeTime,
+                         top ? t.importantLevel : 0,
+                         byDate ? t.dateYear : 0,
+                         byDate ? t.dateMonth : 0,
+                         byDate ? t.dateDay : 0,
+                         byDate ? t.timeHour : 0,
+                         byDate ? t.timeMinute : 0,
+                         t.id,
+                         t.complete};
+}
+
+bool db::listOrderBefore(const ListOrderKeys &a, const ListOrderKeys &b)
+{
+    // The descending keys (complete time, importance, id) swap sides.
+    return std::tie(a.complete, b.completeTime, b.importance, a.year, a.month, a.day, a.hour, a.minute, b.id)
+        < std::tie(b.complete, a.completeTime, a.importance, b.year, b.month, b.day, b.hour, b.minute, a.id);
+}
+
+SortedTodoQuery::SortedTodoQuery(AppDatabase *db, QString sql, QList<SqlValue> binds, QSet<QString> tables,
+                                 JoinedItems shape, int order, bool top)
+    : LiveQuery<TodoWithCategory>(db, std::move(sql), std::move(binds), std::move(tables),
+                                  [shape, order, top](Statement &st, const ColumnIndex &index) {
+                                      return readSorted(st, index, shape, order, top);
+                                  }),
+      m_shape(shape), m_order(order), m_top(top)
+{
+}
+
+QString SortedTodoQuery::inner() const
+{
+    QString s = sql().trimmed();
+    if (s.endsWith(QLatin1Char(';')))
+        s.chop(1);
+    return s;
+}
+
+SortedTodoQuery::FirstOfClasses SortedTodoQuery::readFirst(const std::function<int(const Outline &)> &classOf,
+                                                           int classes, qsizetype limit)
+{
+    FirstOfClasses found;
+    found.counts.assign(size_t(std::max(classes, 0)), 0);
+    found.ids.resize(found.counts.size());
+    if (!m_db || classes <= 0)
+        return found;
+    // The read's own rows, of which only these columns are computed.
+    const QString sql = QStringLiteral(
+                            "SELECT \"todos.id\", \"todos.complete\", \"todos.complete_time\", "
+                            "\"todos.important_level\", \"todos.date_year\", \"todos.date_month\", "
+                            "\"todos.date_day\", \"todos.time_hour\", \"todos.time_minute\", "
+                            "\"todos.is_period\", \"todos.date_year2\", \"todos.date_month2\", "
+                            "\"todos.date_day2\", IFNULL(length(\"todos.parent_index_id\"), 0) FROM (")
+        + inner() + QStringLiteral(");");
+    const int order = m_order;
+    const bool top = m_top;
+    // A task's other rows (its other tags) are the same item, except in the plain read.
+    const bool onePerTask = m_shape != JoinedItems::plain;
+    m_db->readWith<int>(sql, binds(), [&](Statement &st, const ColumnIndex &) {
+        struct Candidate {
+            ListOrderKeys keys;
+            qint64 id;
+        };
+        const auto later = [](const Candidate &a, const Candidate &b) { return listOrderBefore(a.keys, b.keys); };
+        // Per class, the best `limit` candidates so far, the worst on top of a heap.
+        std::vector<std::vector<Candidate>> best(found.counts.size());
+        // Every row's task and class, for the counts of distinct tasks.
+        std::vector<std::pair<qint64, quint8>> rows;
+        rows.reserve(size_t(st.resultSizeHint()));
+        while (st.step()) {
+            if (st.isNull(0))
+                continue; // a row without a task: the items skip it, or the read fails on it
+            Todo t;
+            t.id = st.columnInt(0);
+            t.complete = st.columnInt(1) != 0;
+            t.completeTime = st.columnInt(2);
+            t.importantLevel = st.columnInt(3);
+            t.dateYear = st.columnInt(4);
+            t.dateMonth = st.columnInt(5);
+            t.dateDay = st.columnInt(6);
+            t.timeHour = st.columnInt(7);
+            t.timeMinute = st.columnInt(8);
+            Outline o;
+            o.id = t.id;
+            o.dateYear = t.dateYear;
+            o.dateMonth = t.dateMonth;
+            o.dateDay = t.dateDay;
+            o.isPeriod = st.columnInt(9) != 0;
+            o.dateYear2 = st.columnInt(10);
+            o.dateMonth2 = st.columnInt(11);
+            o.dateDay2 = st.columnInt(12);
+            o.complete = t.complete;
+            o.hasParent = st.columnInt(13) > 0;
+            const int c = classOf(o);
+            if (c < 0 || c >= classes)
+                continue;
+            rows.emplace_back(t.id, quint8(c));
+            std::vector<Candidate> &heap = best[size_t(c)];
+            const Candidate candidate{ListOrderKeys::of(t, order, top), t.id};
+            if (qsizetype(heap.size()) >= limit && (limit <= 0 || !later(candidate, heap.front())))
+                continue;
+            if (onePerTask && std::any_of(heap.cbegin(), heap.cend(), [&](const Candidate &k) { return k.id == t.id; }))
+                continue;
+            heap.push_back(candidate);
+            std::push_heap(heap.begin(), heap.end(), later);
+            if (qsizetype(heap.size()) > limit) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                heap.pop_back();
+            }
+        }
+        st.setResultSizeHint(qsizetype(rows.size()));
+        if (onePerTask) {
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end(),
+                                   [](const auto &a, const auto &b) { return a.first == b.first; }),
+                       rows.end());
+        }
+        for (const auto &row : rows)
+            ++found.counts[row.second];
+        for (size_t c = 0; c < best.size(); ++c) {
+            std::sort_heap(best[c].begin(), best[c].end(), later);
+            for (const Candidate &k : best[c])
+                found.ids[c].append(k.id);
+        }
+        return 0;
+    });
+    return found;
+}
+
+QList<TodoWithCategory> SortedTodoQuery::readItems(const QList<qint64> &ids)
+{
+    if (!m_db || ids.isEmpty())
+        return {};
+    // The read's own statement, so that its plan (and with it the order of a task's tags)
+    // is the one of the whole read; only the chosen tasks' rows are read.
+    const QSet<qint64> only(ids.cbegin(), ids.cend());
+    const JoinedItems shape = m_shape;
+    const int order = m_order;
+    const bool top = m_top;
+    return m_db->readWith<QList<TodoWithCategory>>(sql(), binds(), [&](Statement &st, const ColumnIndex &index) {
+        // The statement's size hint stays the whole read's.
+        const qsizetype hint = st.resultSizeHint();
+        QList<TodoWithCategory> chosen = readSorted(st, index, shape, order, top, &only);
+        st.setResultSizeHint(hint);
+        return chosen;
+    });
+}
+
+QList<TodoWithCategory> SortedTodoQuery::readAll()
+{
+    if (!m_db)
+        return {};
+    const JoinedItems shape = m_shape;
+    const int order = m_order;
+    const bool top = m_top;
+    return m_db->readWith<QList<TodoWithCategory>>(sql(), binds(), [=](Statement &st, const ColumnIndex &index) {
+        return readSorted(st, index, shape, order, top);
+    });
+}
 
 QString TodosDao::categoryReadSql(int order, bool top, bool showCompleted)
 {

@@ -3,6 +3,9 @@
 // facade and the sync, and the writes.
 #include "dao_support.h"
 
+#include <functional>
+#include <vector>
+
 class TodosDao {
 public:
     explicit TodosDao(db::AppDatabase *db) : m_db(*db) {}
@@ -55,3 +58,61 @@ public:
 private:
     db::AppDatabase &m_db;
 };
+
+namespace db {
+
+// The keys that place an item in the task lists' order (see listOrderBefore). The date and
+// time count only in the order by date (order 1), the importance only with `top`.
+struct ListOrderKeys {
+    qint64 completeTime = 0, importance = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, id = 0;
+    bool complete = false;
+
+    static ListOrderKeys of(const Todo &t, int order, bool top);
+};
+// The task lists' order: open before completed, the later completed first, then (with
+// `top`) the more important first, then (order 1) by date and time, the newer row first.
+bool listOrderBefore(const ListOrderKeys &a, const ListOrderKeys &b);
+
+// A live read of task list items in the lists' order that can also read what a first
+// screen shows without building every item: each item's place and dates first (no texts,
+// no list, no tags), then the whole items of the few rows the screen shows.
+class SortedTodoQuery : public LiveQuery<TodoWithCategory> {
+public:
+    // What places an item in the lists' order and in the date groups.
+    struct Outline {
+        qint64 id = 0;
+        qint64 dateYear = 0, dateMonth = 0, dateDay = 0;
+        qint64 dateYear2 = 0, dateMonth2 = 0, dateDay2 = 0;
+        bool isPeriod = false;
+        bool complete = false;
+        bool hasParent = false;
+    };
+
+    SortedTodoQuery(AppDatabase *db, QString sql, QList<SqlValue> binds, QSet<QString> tables, JoinedItems shape,
+                    int order, bool top);
+
+    // What readFirst finds: per class, how many items the read delivers and the row ids of
+    // its first items in the lists' order.
+    struct FirstOfClasses {
+        std::vector<qsizetype> counts;
+        std::vector<QList<qint64>> ids;
+    };
+    // Sorts the read's items into `classes` classes by their outlines (a class outside
+    // 0..classes-1 leaves the item out) and keeps at most `limit` ids of each, without
+    // building an item or holding every outline.
+    FirstOfClasses readFirst(const std::function<int(const Outline &)> &classOf, int classes, qsizetype limit);
+    // The items with these row ids, built and ordered as the read builds them.
+    QList<TodoWithCategory> readItems(const QList<qint64> &ids);
+    // Every item of the read, now, without a delivery to the listeners.
+    QList<TodoWithCategory> readAll();
+
+private:
+    // The read's SQL without its closing semicolon, to be wrapped in another.
+    QString inner() const;
+    JoinedItems m_shape;
+    int m_order;
+    bool m_top;
+};
+
+} // namespace db
+

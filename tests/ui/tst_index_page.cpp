@@ -461,6 +461,31 @@ private slots:
         QVERIFY(!page()->tabSlot(2)->isVisible());
     }
 
+    // The task list it opens on holds only what its first frame shows until that frame is
+    // painted, then the whole list.
+    void taskListReadsTheRestAfterTheFirstFrame()
+    {
+        for (int i = 0; i < 150; ++i)
+            insertTask(QStringLiteral("任务%1").arg(i), Clock::today().addDays(i % 30));
+        host = std::make_unique<QWidget>();
+        host->resize(1200, 800);
+        app = new MyApp(host.get());
+        app->resize(host->size());
+        auto *list = qobject_cast<TodoPage *>(page()->tabPage(1));
+        QVERIFY(list);
+        settle();
+        QVERIFY(list->showsFirstScreenOnly());
+        const auto tasks = [list] {
+            return std::count_if(list->rows().cbegin(), list->rows().cend(),
+                                 [](const TodoWithCategoryWithType &r) { return r.type == -1; });
+        };
+        QVERIFY(tasks() > 0 && tasks() < 150);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QTRY_VERIFY(!list->showsFirstScreenOnly());
+        QTRY_COMPARE(tasks(), 150);
+    }
+
     // Events that a tab must answer, sent while it was hidden and not yet built (or built
     // only after the event was sent), are seen when it is first shown.
     void eventsBeforeATabWasBuiltReachIt_data()

@@ -24,6 +24,7 @@
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/dialog_util/todo_select_sheet.h"
+#include "utils/first_screen.h"
 #include "utils/sp_util.h"
 
 #include <QAbstractButton>
@@ -240,6 +241,7 @@ private slots:
     }
     void cleanup()
     {
+        FirstScreen::shown();
         for (auto *r : DialogRoute::openRoutes())
             r->close();
         window.reset();
@@ -323,6 +325,100 @@ private slots:
         // The headers are GroupTitleBarWidgets with their counts.
         QList<GroupTitleBarWidget *> bars = page->listView()->findChildren<GroupTitleBarWidget *>();
         QCOMPARE(bars.size(), 2);
+    }
+
+    // Built before the root page's first frame, the list holds only the tasks its first
+    // screen shows, as the whole read orders them, under headers that count every task;
+    // once the frame is shown it holds the whole read, writes made meanwhile included.
+    void firstScreenOnlyBeforeTheFirstFrame_data()
+    {
+        QTest::addColumn<int>("mode");    // -1: the inbox, -2: the tag "家"
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("top");
+        QTest::addColumn<bool>("overdueFolded");
+        QTest::newRow("all, by creation") << 0 << 0 << false << false;
+        QTest::newRow("all, by date, important first, overdue folded") << 0 << 1 << true << true;
+        QTest::newRow("next seven days, by date") << 2 << 1 << false << false;
+        QTest::newRow("inbox, important first") << -1 << 0 << true << false;
+        QTest::newRow("tag, by date") << -2 << 1 << false << false;
+    }
+    void firstScreenOnlyBeforeTheFirstFrame()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, order);
+        QFETCH(bool, top);
+        QFETCH(bool, overdueFolded);
+        // 400 tasks over every group; every third has two tags (two joined rows each).
+        for (int i = 0; i < 400; ++i) {
+            const QDate date = i % 7 == 6 ? QDate() : QDate(2024, 2, 20).addDays(i % 23);
+            TodosCompanion c;
+            c.title = QStringLiteral("任务%1").arg(i);
+            c.parentIndexId = QString();
+            c.categoryIndexId = QString();
+            c.generateTime = Clock::currentMSecsSinceEpoch() + i;
+            c.importantLevel = i % 3;
+            c.timeHour = i % 24;
+            if (date.isValid()) {
+                c.dateYear = date.year();
+                c.dateMonth = date.month();
+                c.dateDay = date.day();
+            }
+            const QString key = db->insertTodoCompanion(c);
+            if (i % 3 == 0)
+                db->insertTags(key, {QStringLiteral("家"), QStringLiteral("店")});
+            if (i % 5 == 0)
+                complete(key);
+        }
+        auto &s = ThemeWrapper::of<TodoSettingProvider>();
+        s.saveTodoOrderType(order);
+        s.saveTodoImportantTop(top);
+        s.saveOverdueTodoExpand(!overdueFolded);
+        if (mode == -2)
+            db->setSelectedTag(tag(QStringLiteral("家")));
+        else
+            db->setSelectedDateMode(mode);
+        settle();
+        const auto headerCounts = [](TodoPage *page) {
+            QStringList out;
+            for (const auto &r : page->rows())
+                if (r.type >= 1 && r.type <= 7)
+                    out << TodoPage::groupTitle(r.type) + QString::number(page->groupCount(r.type));
+            return out;
+        };
+        const auto taskItems = [](TodoPage *page) {
+            QList<TodoWithCategory> out;
+            for (const auto &r : page->rows())
+                if (r.type == -1 && r.item)
+                    out << *r.item;
+            return out;
+        };
+
+        TodoPage *whole = openPage();
+        QVERIFY(!whole->showsFirstScreenOnly());
+        const QList<TodoWithCategory> all = taskItems(whole);
+        const QStringList headers = headerCounts(whole);
+        QVERIFY(all.size() > 100);
+        delete whole;
+
+        FirstScreen::begin();
+        TodoPage *page = openPage();
+        QVERIFY(page->showsFirstScreenOnly());
+        QCOMPARE(headerCounts(page), headers);
+        const QList<TodoWithCategory> first = taskItems(page);
+        QVERIFY2(first.size() >= 40 && first.size() < all.size(), qPrintable(QString::number(first.size())));
+        QCOMPARE(first, all.mid(0, first.size())); // whole items (list, tags) in the read's order
+        // A write before the frame: the whole read after it has it.
+        add(QStringLiteral("帧前"), QDate(2024, 3, 1));
+        settle();
+        QVERIFY(page->showsFirstScreenOnly());
+        FirstScreen::shown();
+        settle();
+        QVERIFY(!page->showsFirstScreenOnly());
+        const QList<TodoWithCategory> after = taskItems(page);
+        QCOMPARE(after.size(), all.size() + (mode == -2 ? 0 : 1));
+        const bool seen = std::any_of(after.cbegin(), after.cend(),
+                                      [](const TodoWithCategory &i) { return i.todo.title == QStringLiteral("帧前"); });
+        QCOMPARE(seen, mode != -2);
     }
 
     void pageRegroupsAtMidnight()

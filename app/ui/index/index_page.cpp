@@ -30,6 +30,7 @@
 #include "utils/check_util.h"
 #include "utils/launch_link.h"
 #include "utils/events.h"
+#include "utils/first_screen.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
 #include "utils/media_util.h"
@@ -260,7 +261,9 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
     m_stack = new QStackedWidget(m_tabArea);
     areaBox->addWidget(m_stack);
     row->addWidget(m_tabArea, 1);
-    // Only the tab the page opens on is built before its first frame.
+    // Only the tab the page opens on is built before its first frame, and it reads only
+    // what that frame shows.
+    FirstScreen::begin();
     buildHolders();
     ensureTab(std::clamp(ThemeWrapper::of<PageIndexProvider>().pageIndex, 0, kTabCount - 1));
 
@@ -324,6 +327,8 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
 
 IndexPage::~IndexPage()
 {
+    if (!m_firstFrameDone)
+        FirstScreen::shown(); // nothing waits for a frame that won't come
     // The player goes with the page that opened its slot; a newer page's player stays.
     if (MediaUtil::isOpen() && MediaUtil::generation() == m_playerGeneration)
         (void)MediaUtil::releaseAudioPlayer();
@@ -587,8 +592,9 @@ void IndexPage::paintEvent(QPaintEvent *event)
     if (m_firstFrameDone)
         return;
     m_firstFrameDone = true;
-    // Once the first frame is on the screen: the resume and the start-up checks, then the
-    // other tabs, one per idle turn.
+    // Once the first frame is on the screen: the rest of what the tab reads, the resume and
+    // the start-up checks, then the other tabs, one per idle turn.
+    FirstScreen::shown();
     QTimer::singleShot(0, this, &IndexPage::afterFirstFrame);
     m_idleTimer = createTimer();
     m_idleTimer->start(0, [this] { buildNextIdleTab(); });

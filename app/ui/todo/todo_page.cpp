@@ -1,6 +1,7 @@
 #include "todo_page.h"
 
 #include "custom_libs/upload_header.h"
+#include "db/todos_dao.h"
 #include "generated/l10n.h"
 #include "provider/database_provider.h"
 #include "provider/new_todo_input_provider.h"
@@ -20,6 +21,7 @@
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/dialog_util/date_time_select_entity.h"
 #include "utils/events.h"
+#include "utils/first_screen.h"
 #include "utils/page_util.h"
 #include "utils/startup_probe.h"
 #include "utils/string_util.h"
@@ -196,10 +198,36 @@ constexpr int kFooterHeight = 88;
 
 // ---- grouping ----
 
+int TodoPage::groupCode(const DatedPlace &t, int dateMode, const QDate &today)
+{
+    const bool narrow = dateMode == 1 || dateMode == 2;
+    const auto start = dateOf(t.dateYear, t.dateMonth, t.dateDay);
+    if (!start) {
+        if (t.complete)
+            return narrow ? 0 : 7;
+        return t.hasParent ? 0 : 6;
+    }
+    std::optional<QDate> end = start;
+    if (t.isPeriod && t.dateYear2 != 0)
+        if (const auto e = dateOf(t.dateYear2, t.dateMonth2, t.dateDay2))
+            end = e;
+    // Civil days: a clock change between today and the date moves nothing.
+    const qint64 startDays = today.daysTo(*start);
+    const qint64 endDays = today.daysTo(*end);
+    if (endDays < 0)
+        return !t.complete ? 1 : (narrow ? 0 : 7);
+    if (startDays <= 0)
+        return t.complete ? 7 : 2;
+    if (startDays == 1)
+        return dateMode == 1 ? 0 : (t.complete ? 7 : 3);
+    if (startDays <= 7)
+        return dateMode == 1 ? 0 : (t.complete ? 7 : 4);
+    return narrow ? 0 : (t.complete ? 7 : 5);
+}
+
 TodoPage::Groups TodoPage::groupTodos(const QList<TodoWithCategory> &items, int dateMode, const QDate &today)
 {
     Groups groups;
-    const bool narrow = dateMode == 1 || dateMode == 2;
     // The groups point into one shared copy of the list (which shares its items with the
     // read's): no item is copied.
     const auto holder = std::make_shared<const QList<TodoWithCategory>>(items);
@@ -210,32 +238,9 @@ TodoPage::Groups TodoPage::groupTodos(const QList<TodoWithCategory> &items, int 
     std::array<qsizetype, 8> sizes{};
     for (const TodoWithCategory &item : *holder) {
         const Todo &t = item.todo;
-        const auto start = dateOf(t.dateYear, t.dateMonth, t.dateDay);
-        int code = 0;
-        if (!start) {
-            if (t.complete)
-                code = narrow ? 0 : 7;
-            else
-                code = t.parentIndexId.isEmpty() ? 6 : 0;
-        } else {
-            std::optional<QDate> end = start;
-            if (t.isPeriod && t.dateYear2 != 0)
-                if (const auto e = dateOf(t.dateYear2, t.dateMonth2, t.dateDay2))
-                    end = e;
-            // Civil days: a clock change between today and the date moves nothing.
-            const qint64 startDays = today.daysTo(*start);
-            const qint64 endDays = today.daysTo(*end);
-            if (endDays < 0)
-                code = !t.complete ? 1 : (narrow ? 0 : 7);
-            else if (startDays <= 0)
-                code = t.complete ? 7 : 2;
-            else if (startDays == 1)
-                code = dateMode == 1 ? 0 : (t.complete ? 7 : 3);
-            else if (startDays <= 7)
-                code = dateMode == 1 ? 0 : (t.complete ? 7 : 4);
-            else
-                code = narrow ? 0 : (t.complete ? 7 : 5);
-        }
+        const int code = groupCode(DatedPlace{t.dateYear, t.dateMonth, t.dateDay, t.dateYear2, t.dateMonth2,
+                                              t.dateDay2, t.isPeriod, t.complete, !t.parentIndexId.isEmpty()},
+                                   dateMode, today);
         codes.push_back(quint8(code));
         ++sizes[size_t(code)];
     }
@@ -464,13 +469,106 @@ void TodoPage::watch()
                                                      s.spSettingTodoShowComplete ? -1 : 0);
     // The sub-lists first: their answer comes before the tasks', so a long task list is laid
     // out once, not again for the sub-lists.
+    ++m_todoStreamNumber;
+    m_firstScreenCounts.reset();
     m_subListStream = database.categoriesDao().watchAllCategories(list);
     m_subListStream->listen(this, [this](const QList<Category> &lists) { setSubLists(lists); });
-    m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
+    // Before the first frame only what it shows is read; the whole read follows the frame.
+    if (FirstScreen::pending() && showFirstScreen()) {
+        if (!m_listenWaits) {
+            m_listenWaits = true;
+            FirstScreen::whenShown(this, [this] { listenTodos(); });
+        }
+        return;
+    }
+    listenTodos();
     rebuildRows();
 }
 
+void TodoPage::listenTodos()
+{
+    m_listenWaits = false;
+    if (!m_todoStream || m_listenedStreamNumber == m_todoStreamNumber)
+        return;
+    m_listenedStreamNumber = m_todoStreamNumber;
+    m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
+}
+
+bool TodoPage::showFirstScreen()
+{
+    const auto query = std::dynamic_pointer_cast<db::SortedTodoQuery>(m_todoStream);
+    if (!query)
+        return false;
+    try {
+        // The most rows a screen can show (no row is lower than kMinRowHeight), headers included.
+        constexpr int kMinRowHeight = 24;
+        const QWidget *w = window();
+        qsizetype rowsLeft = std::max(w ? w->height() : 0, 1440) / kMinRowHeight + 4;
+        const QDate today = Clock::today();
+        const int mode = m_dateMode;
+        const auto found = query->readFirst(
+            [mode, today](const db::SortedTodoQuery::Outline &o) {
+                const int code = groupCode(DatedPlace{o.dateYear, o.dateMonth, o.dateDay, o.dateYear2, o.dateMonth2,
+                                                      o.dateDay2, o.isPeriod, o.complete, o.hasParent},
+                                           mode, today);
+                return code == 0 ? -1 : code; // in no group: not shown
+            },
+            8, rowsLeft);
+        std::array<qsizetype, 8> counts{};
+        QList<qint64> ids;
+        for (int code = 1; code <= 7; ++code) {
+            counts[size_t(code)] = found.counts[size_t(code)];
+            if (counts[size_t(code)] == 0 || !groupShown(code, m_dateMode) || rowsLeft <= 0)
+                continue;
+            --rowsLeft; // the header
+            if (!groupExpanded(code))
+                continue;
+            for (qint64 id : found.ids[size_t(code)]) {
+                if (rowsLeft <= 0)
+                    break;
+                ids.append(id);
+                --rowsLeft;
+            }
+        }
+        const QList<TodoWithCategory> items = query->readItems(ids);
+        m_firstScreenCounts = counts;
+        applyItems(items);
+        return true;
+    } catch (const db::DbError &) {
+        // The whole read reports what is wrong.
+        m_firstScreenCounts.reset();
+        return false;
+    }
+}
+
+void TodoPage::completeFirstScreen()
+{
+    if (!m_firstScreenCounts)
+        return;
+    const auto query = std::dynamic_pointer_cast<db::SortedTodoQuery>(m_todoStream);
+    try {
+        if (query)
+            setItems(query->readAll());
+    } catch (const db::DbError &) {
+        // The read's delivery reports it.
+    }
+    listenTodos();
+}
+
+qsizetype TodoPage::groupCount(int code) const
+{
+    if (code < 1 || code > 7)
+        return 0;
+    return m_firstScreenCounts ? (*m_firstScreenCounts)[size_t(code)] : m_groups[size_t(code)].size();
+}
+
 void TodoPage::setItems(const QList<TodoWithCategory> &items)
+{
+    m_firstScreenCounts.reset();
+    applyItems(items);
+}
+
+void TodoPage::applyItems(const QList<TodoWithCategory> &items)
 {
     StartupProbe::mark("tasks-read");
     m_items = items;
@@ -543,7 +641,7 @@ void TodoPage::rebuildRows()
             rows.append({-4, nullptr, nullptr});
     }
     for (int code = 1; code <= 7; ++code) {
-        if (m_groups[code].isEmpty() || !groupShown(code, m_dateMode))
+        if (groupCount(code) == 0 || !groupShown(code, m_dateMode))
             continue;
         rows.append({code, nullptr, nullptr});
         if (groupExpanded(code))
@@ -596,7 +694,7 @@ void TodoPage::placeRowWidgets(const QString &focusedKey)
             const int code = e.kind;
             GroupTitleBarWidget::Options o;
             o.title = groupTitle(code);
-            o.count = int(m_groups[code].size());
+            o.count = int(groupCount(code));
             o.isExpanded = groupExpanded(code);
             if (code == 1) {
                 o.labelText = QStringLiteral("移到今天");
@@ -636,6 +734,7 @@ void TodoPage::armMidnight()
 
 void TodoPage::toggleGroup(int code)
 {
+    completeFirstScreen();
     auto &s = ThemeWrapper::of<TodoSettingProvider>();
     const bool flipped = !groupExpanded(code);
     switch (code) {
@@ -684,6 +783,7 @@ void TodoPage::openChooser()
 
 void TodoPage::moveOverdueToToday()
 {
+    completeFirstScreen();
     QStringList keys;
     for (const SharedTodo &i : std::as_const(m_groups[1]))
         keys << i->todo.todoIndexId;
@@ -723,6 +823,7 @@ void TodoPage::moveOverdueToToday()
 
 void TodoPage::deleteCompleted()
 {
+    completeFirstScreen();
     QStringList keys;
     for (const SharedTodo &i : std::as_const(m_groups[7]))
         keys << i->todo.todoIndexId;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class EmptyWidget;
 class PullToRefresh;
@@ -30,6 +31,15 @@ public:
     // 6 no date, 7 completed (index 0 is unused). The items are shared with the read's.
     using Groups = std::array<QList<SharedTodo>, 8>;
 
+    // What places a task in a date group.
+    struct DatedPlace {
+        qint64 dateYear = 0, dateMonth = 0, dateDay = 0;
+        qint64 dateYear2 = 0, dateMonth2 = 0, dateDay2 = 0;
+        bool isPeriod = false;
+        bool complete = false;
+        bool hasParent = false;
+    };
+
     explicit TodoPage(QWidget *parent = nullptr);
     ~TodoPage() override;
 
@@ -37,6 +47,8 @@ public:
     // or a tag; 0 all; 1 today; 2 the next seven days), keeping their order. Days are civil
     // days counted from `today`.
     static Groups groupTodos(const QList<TodoWithCategory> &items, int dateMode, const QDate &today);
+    // The group (0: none) of one task in `dateMode`.
+    static int groupCode(const DatedPlace &place, int dateMode, const QDate &today);
     // Whether a date mode shows the group at all.
     static bool groupShown(int code, int dateMode);
     static QString groupTitle(int code);
@@ -59,6 +71,11 @@ public:
     void setSyncRunning(bool running);
     // Whether the first delivery of the task read has come.
     bool hasDelivered() const { return m_delivered; }
+    // Whether the list holds only the first screen's tasks (built before the first frame;
+    // the whole read follows it). The group headers count every task meanwhile.
+    bool showsFirstScreenOnly() const { return m_firstScreenCounts.has_value(); }
+    // The number of tasks in a group, those not held yet included.
+    qsizetype groupCount(int code) const;
 
     // The chooser of date modes, lists and tags (a tap on the title).
     void openChooser();
@@ -77,6 +94,14 @@ protected:
 
 private:
     void watch();
+    // Before the first frame: counts each group's tasks from their outlines and reads whole
+    // only those the first screen shows; false when the read can't do that.
+    bool showFirstScreen();
+    // Listens to the open task read (once per read).
+    void listenTodos();
+    // The whole read at once, when the list still holds only the first screen.
+    void completeFirstScreen();
+    void applyItems(const QList<TodoWithCategory> &items);
     void setSubLists(const QList<Category> &lists);
     // Whether the rows begin with the selected list's sub-lists.
     bool showsSubLists() const;
@@ -99,6 +124,10 @@ private:
     EmptyWidget *m_empty = nullptr;
 
     db::Stream<TodoWithCategory> m_todoStream;
+    int m_todoStreamNumber = 0;     // counts the task reads opened
+    int m_listenedStreamNumber = 0; // the one listened to
+    bool m_listenWaits = false;     // for the first frame
+    std::optional<std::array<qsizetype, 8>> m_firstScreenCounts;
     db::Stream<Category> m_subListStream;
     QList<TodoWithCategory> m_items;
     QList<Category> m_subLists;
