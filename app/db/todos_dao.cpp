@@ -127,16 +127,39 @@ Stream<TodoWithCategory> watchSorted(AppDatabase &db, const QString &sql, QList<
 
 ListOrderKeys ListOrderKeys::of(const Todo &t, int order, bool top)
 {
+    return of(t.complete, t.completeTime, t.importantLevel, t.dateYear, t.dateMonth, t.dateDay, t.timeHour,
+              t.timeMinute, t.id, order, top);
+}
+
+ListOrderKeys ListOrderKeys::of(bool complete, qint64 completeTime, qint64 importance, qint64 year, qint64 month,
+                                qint64 day, qint64 hour, qint64 minute, qint64 id, int order, bool top)
+{
     const bool byDate = order == 1;
-    return ListOrderKeys{t.completeTime,
-                         top ? t.importantLevel : 0,
-                         byDate ? t.dateYear : 0,
-                         byDate ? t.dateMonth : 0,
-                         byDate ? t.dateDay : 0,
-                         byDate ? t.timeHour : 0,
-                         byDate ? t.timeMinute : 0,
-                         t.id,
-                         t.complete};
+    return ListOrderKeys{completeTime,
+                         top ? importance : 0,
+                         byDate ? year : 0,
+                         byDate ? month : 0,
+                         byDate ? day : 0,
+                         byDate ? hour : 0,
+                         byDate ? minute : 0,
+                         id,
+                         complete};
+}
+
+SortedTodoQuery::Outline SortedTodoQuery::Outline::of(const Todo &t)
+{
+    Outline o;
+    o.id = t.id;
+    o.dateYear = t.dateYear;
+    o.dateMonth = t.dateMonth;
+    o.dateDay = t.dateDay;
+    o.dateYear2 = t.dateYear2;
+    o.dateMonth2 = t.dateMonth2;
+    o.dateDay2 = t.dateDay2;
+    o.isPeriod = t.isPeriod;
+    o.complete = t.complete;
+    o.hasParent = !t.parentIndexId.isEmpty();
+    return o;
 }
 
 bool db::listOrderBefore(const ListOrderKeys &a, const ListOrderKeys &b)
@@ -198,36 +221,29 @@ SortedTodoQuery::FirstOfClasses SortedTodoQuery::readFirst(const std::function<i
         while (st.step()) {
             if (st.isNull(0))
                 continue; // a row without a task: the items skip it, or the read fails on it
-            Todo t;
-            t.id = st.columnInt(0);
-            t.complete = st.columnInt(1) != 0;
-            t.completeTime = st.columnInt(2);
-            t.importantLevel = st.columnInt(3);
-            t.dateYear = st.columnInt(4);
-            t.dateMonth = st.columnInt(5);
-            t.dateDay = st.columnInt(6);
-            t.timeHour = st.columnInt(7);
-            t.timeMinute = st.columnInt(8);
             Outline o;
-            o.id = t.id;
-            o.dateYear = t.dateYear;
-            o.dateMonth = t.dateMonth;
-            o.dateDay = t.dateDay;
+            o.id = st.columnInt(0);
+            o.complete = st.columnInt(1) != 0;
+            o.dateYear = st.columnInt(4);
+            o.dateMonth = st.columnInt(5);
+            o.dateDay = st.columnInt(6);
             o.isPeriod = st.columnInt(9) != 0;
             o.dateYear2 = st.columnInt(10);
             o.dateMonth2 = st.columnInt(11);
             o.dateDay2 = st.columnInt(12);
-            o.complete = t.complete;
             o.hasParent = st.columnInt(13) > 0;
             const int c = classOf(o);
             if (c < 0 || c >= classes)
                 continue;
-            rows.emplace_back(t.id, quint8(c));
+            rows.emplace_back(o.id, quint8(c));
             std::vector<Candidate> &heap = best[size_t(c)];
-            const Candidate candidate{ListOrderKeys::of(t, order, top), t.id};
+            const Candidate candidate{ListOrderKeys::of(o.complete, st.columnInt(2), st.columnInt(3), o.dateYear,
+                                                        o.dateMonth, o.dateDay, st.columnInt(7), st.columnInt(8), o.id,
+                                                        order, top),
+                                      o.id};
             if (qsizetype(heap.size()) >= limit && (limit <= 0 || !later(candidate, heap.front())))
                 continue;
-            if (onePerTask && std::any_of(heap.cbegin(), heap.cend(), [&](const Candidate &k) { return k.id == t.id; }))
+            if (onePerTask && std::any_of(heap.cbegin(), heap.cend(), [&](const Candidate &k) { return k.id == o.id; }))
                 continue;
             heap.push_back(candidate);
             std::push_heap(heap.begin(), heap.end(), later);
@@ -257,32 +273,30 @@ SortedTodoQuery::FirstOfClasses SortedTodoQuery::readFirst(const std::function<i
 
 QList<TodoWithCategory> SortedTodoQuery::readItems(const QList<qint64> &ids)
 {
-    if (!m_db || ids.isEmpty())
+    if (ids.isEmpty())
         return {};
     // The read's own statement, so that its plan (and with it the order of a task's tags)
     // is the one of the whole read; only the chosen tasks' rows are read.
     const QSet<qint64> only(ids.cbegin(), ids.cend());
-    const JoinedItems shape = m_shape;
-    const int order = m_order;
-    const bool top = m_top;
-    return m_db->readWith<QList<TodoWithCategory>>(sql(), binds(), [&](Statement &st, const ColumnIndex &index) {
-        // The statement's size hint stays the whole read's.
-        const qsizetype hint = st.resultSizeHint();
-        QList<TodoWithCategory> chosen = readSorted(st, index, shape, order, top, &only);
-        st.setResultSizeHint(hint);
-        return chosen;
-    });
+    return read(&only);
 }
 
 QList<TodoWithCategory> SortedTodoQuery::readAll()
 {
+    return read(nullptr);
+}
+
+QList<TodoWithCategory> SortedTodoQuery::read(const QSet<qint64> *only)
+{
     if (!m_db)
         return {};
-    const JoinedItems shape = m_shape;
-    const int order = m_order;
-    const bool top = m_top;
-    return m_db->readWith<QList<TodoWithCategory>>(sql(), binds(), [=](Statement &st, const ColumnIndex &index) {
-        return readSorted(st, index, shape, order, top);
+    return m_db->readWith<QList<TodoWithCategory>>(sql(), binds(), [&](Statement &st, const ColumnIndex &index) {
+        // A read of chosen items leaves the statement's size hint the whole read's.
+        const qsizetype hint = st.resultSizeHint();
+        QList<TodoWithCategory> items = readSorted(st, index, m_shape, m_order, m_top, only);
+        if (only)
+            st.setResultSizeHint(hint);
+        return items;
     });
 }
 

@@ -68,6 +68,9 @@ struct ListOrderKeys {
     bool complete = false;
 
     static ListOrderKeys of(const Todo &t, int order, bool top);
+    // From the fields themselves: completion, complete time, importance, date, time, row id.
+    static ListOrderKeys of(bool complete, qint64 completeTime, qint64 importance, qint64 year, qint64 month,
+                            qint64 day, qint64 hour, qint64 minute, qint64 id, int order, bool top);
 };
 // The task lists' order: open before completed, the later completed first, then (with
 // `top`) the more important first, then (order 1) by date and time, the newer row first.
@@ -86,6 +89,8 @@ public:
         bool isPeriod = false;
         bool complete = false;
         bool hasParent = false;
+
+        static Outline of(const Todo &t);
     };
 
     SortedTodoQuery(AppDatabase *db, QString sql, QList<SqlValue> binds, QSet<QString> tables, JoinedItems shape,
@@ -109,6 +114,8 @@ public:
 private:
     // The read's SQL without its closing semicolon, to be wrapped in another.
     QString inner() const;
+    // The read's items, or only those of the tasks with these row ids.
+    QList<TodoWithCategory> read(const QSet<qint64> *only);
     JoinedItems m_shape;
     int m_order;
     bool m_top;

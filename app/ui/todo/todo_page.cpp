@@ -1,7 +1,6 @@
 #include "todo_page.h"
 
 #include "custom_libs/upload_header.h"
-#include "db/todos_dao.h"
 #include "generated/l10n.h"
 #include "provider/database_provider.h"
 #include "provider/new_todo_input_provider.h"
@@ -198,7 +197,7 @@ constexpr int kFooterHeight = 88;
 
 // ---- grouping ----
 
-int TodoPage::groupCode(const DatedPlace &t, int dateMode, const QDate &today)
+int TodoPage::groupCode(const db::SortedTodoQuery::Outline &t, int dateMode, const QDate &today)
 {
     const bool narrow = dateMode == 1 || dateMode == 2;
     const auto start = dateOf(t.dateYear, t.dateMonth, t.dateDay);
@@ -237,10 +236,7 @@ TodoPage::Groups TodoPage::groupTodos(const QList<TodoWithCategory> &items, int 
     codes.reserve(size_t(holder->size()));
     std::array<qsizetype, 8> sizes{};
     for (const TodoWithCategory &item : *holder) {
-        const Todo &t = item.todo;
-        const int code = groupCode(DatedPlace{t.dateYear, t.dateMonth, t.dateDay, t.dateYear2, t.dateMonth2,
-                                              t.dateDay2, t.isPeriod, t.complete, !t.parentIndexId.isEmpty()},
-                                   dateMode, today);
+        const int code = groupCode(db::SortedTodoQuery::Outline::of(item.todo), dateMode, today);
         codes.push_back(quint8(code));
         ++sizes[size_t(code)];
     }
@@ -469,16 +465,13 @@ void TodoPage::watch()
                                                      s.spSettingTodoShowComplete ? -1 : 0);
     // The sub-lists first: their answer comes before the tasks', so a long task list is laid
     // out once, not again for the sub-lists.
-    ++m_todoStreamNumber;
+    m_listening = false;
     m_firstScreenCounts.reset();
     m_subListStream = database.categoriesDao().watchAllCategories(list);
     m_subListStream->listen(this, [this](const QList<Category> &lists) { setSubLists(lists); });
     // Before the first frame only what it shows is read; the whole read follows the frame.
     if (FirstScreen::pending() && showFirstScreen()) {
-        if (!m_listenWaits) {
-            m_listenWaits = true;
-            FirstScreen::whenShown(this, [this] { listenTodos(); });
-        }
+        FirstScreen::whenShown(this, [this] { listenTodos(); });
         return;
     }
     listenTodos();
@@ -487,10 +480,9 @@ void TodoPage::watch()
 
 void TodoPage::listenTodos()
 {
-    m_listenWaits = false;
-    if (!m_todoStream || m_listenedStreamNumber == m_todoStreamNumber)
+    if (!m_todoStream || m_listening)
         return;
-    m_listenedStreamNumber = m_todoStreamNumber;
+    m_listening = true;
     m_todoStream->listen(this, [this](const QList<TodoWithCategory> &items) { setItems(items); });
 }
 
@@ -508,9 +500,7 @@ bool TodoPage::showFirstScreen()
         const int mode = m_dateMode;
         const auto found = query->readFirst(
             [mode, today](const db::SortedTodoQuery::Outline &o) {
-                const int code = groupCode(DatedPlace{o.dateYear, o.dateMonth, o.dateDay, o.dateYear2, o.dateMonth2,
-                                                      o.dateDay2, o.isPeriod, o.complete, o.hasParent},
-                                           mode, today);
+                const int code = groupCode(o, mode, today);
                 return code == 0 ? -1 : code; // in no group: not shown
             },
             8, rowsLeft);

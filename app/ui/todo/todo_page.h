@@ -5,6 +5,7 @@
 // tags; pulling the list down past its top (or F5) starts a full sync; the one-line field
 // above the list adds a task to the current list with Enter.
 #include "db/live_query.h"
+#include "db/todos_dao.h"
 #include "db/todo_with_category.h"
 #include "utils/event_bus.h"
 
@@ -31,15 +32,6 @@ public:
     // 6 no date, 7 completed (index 0 is unused). The items are shared with the read's.
     using Groups = std::array<QList<SharedTodo>, 8>;
 
-    // What places a task in a date group.
-    struct DatedPlace {
-        qint64 dateYear = 0, dateMonth = 0, dateDay = 0;
-        qint64 dateYear2 = 0, dateMonth2 = 0, dateDay2 = 0;
-        bool isPeriod = false;
-        bool complete = false;
-        bool hasParent = false;
-    };
-
     explicit TodoPage(QWidget *parent = nullptr);
     ~TodoPage() override;
 
@@ -48,7 +40,7 @@ public:
     // days counted from `today`.
     static Groups groupTodos(const QList<TodoWithCategory> &items, int dateMode, const QDate &today);
     // The group (0: none) of one task in `dateMode`.
-    static int groupCode(const DatedPlace &place, int dateMode, const QDate &today);
+    static int groupCode(const db::SortedTodoQuery::Outline &task, int dateMode, const QDate &today);
     // Whether a date mode shows the group at all.
     static bool groupShown(int code, int dateMode);
     static QString groupTitle(int code);
@@ -97,7 +89,7 @@ private:
     // Before the first frame: counts each group's tasks from their outlines and reads whole
     // only those the first screen shows; false when the read can't do that.
     bool showFirstScreen();
-    // Listens to the open task read (once per read).
+    // Listens to the open task read (once).
     void listenTodos();
     // The whole read at once, when the list still holds only the first screen.
     void completeFirstScreen();
@@ -124,9 +116,7 @@ private:
     EmptyWidget *m_empty = nullptr;
 
     db::Stream<TodoWithCategory> m_todoStream;
-    int m_todoStreamNumber = 0;     // counts the task reads opened
-    int m_listenedStreamNumber = 0; // the one listened to
-    bool m_listenWaits = false;     // for the first frame
+    bool m_listening = false; // to the open task read
     std::optional<std::array<qsizetype, 8>> m_firstScreenCounts;
     db::Stream<Category> m_subListStream;
     QList<TodoWithCategory> m_items;
