@@ -37,6 +37,38 @@ QDateTime MyTimeUtil::getStartTime(int velkType)
     return start.startOfDay();
 }
 
+QDateTime MyTimeUtil::wallTime(QDate date, QTime time)
+{
+    if (!date.isValid())
+        return {};
+    if (!time.isValid() || time == QTime(0, 0))
+        return date.startOfDay();
+    QDateTime t(date, time);
+    if (t.isValid())
+        return t;
+    // In a gap: the first wall-clock minute after it that exists. Gaps end on a whole minute and
+    // last hours at most (a whole day where a zone moved across the date line).
+    const QTime whole(time.hour(), time.minute());
+    for (int m = 1; m <= 2 * 24 * 60; ++m) {
+        const qint64 total = qint64(whole.msecsSinceStartOfDay() / 60000) + m;
+        const QDate d = date.addDays(total / (24 * 60));
+        if (total % (24 * 60) == 0)
+            return d.startOfDay();
+        t = QDateTime(d, QTime(0, 0).addSecs(int(total % (24 * 60)) * 60));
+        if (t.isValid())
+            return t;
+    }
+    return date.startOfDay();
+}
+
+qint64 MyTimeUtil::wallMinutes(QDate day, const QDateTime &t)
+{
+    if (!day.isValid() || !t.isValid())
+        return 0;
+    const QDateTime local = t.toLocalTime();
+    return day.daysTo(local.date()) * 24 * 60 + local.time().hour() * 60 + local.time().minute();
+}
+
 namespace {
 
 QString pad2(int v)

@@ -11,6 +11,15 @@ public:
     // (from Monday), 3 month, 4 quarter, 5 year. Throws std::invalid_argument otherwise.
     static QDateTime getStartTime(int velkType);
 
+    // The moment a wall-clock time names on a day, in local time. A time that the clocks skip
+    // (the hour lost when they go forward, midnight included) means the first valid moment after
+    // the skip; a time they repeat (when they go back) means its first occurrence. Invalid when the
+    // date is; an invalid time counts as midnight.
+    static QDateTime wallTime(QDate date, QTime time);
+    // Minutes from the start of the day to the wall-clock time of t, as a clock on the wall reads
+    // them: 09:00 is 540 on every day, also on one of 23 or 25 hours (a later day adds 1440 a day).
+    static qint64 wallMinutes(QDate day, const QDateTime &t);
+
     // The calendar day of year, month and day; an impossible day (Feb 30, month 13) rolls
     // over as the calendar would.
     static QDate toDate(int year, int month, int day);

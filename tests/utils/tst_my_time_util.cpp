@@ -184,6 +184,43 @@ private slots:
         QCOMPARE(MyTimeUtil::getTodoTimeDeltaStr2(2024, 10, 29, false), QStringLiteral("1天后"));
     }
 
+    // A wall time the clocks skip means the first moment after the skip; a repeated one its first
+    // occurrence; minutes are counted as the wall clock reads them.
+    void wallTimeInClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QTime>("wall");   // the wall time of the result
+        QTest::addColumn<int>("offset");   // its offset from UTC, seconds
+        QTest::newRow("Shanghai ordinary") << QByteArray("Asia/Shanghai") << QDate(2028, 3, 26) << QTime(9, 0) << QTime(9, 0) << 8 * 3600;
+        QTest::newRow("Berlin gap") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << QTime(2, 30) << QTime(3, 0) << 7200;
+        QTest::newRow("Berlin gap start") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << QTime(2, 0) << QTime(3, 0) << 7200;
+        QTest::newRow("Berlin after gap") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << QTime(9, 0) << QTime(9, 0) << 7200;
+        QTest::newRow("Berlin repeated hour") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29) << QTime(2, 30) << QTime(2, 30) << 7200;
+        QTest::newRow("New York gap") << QByteArray("America/New_York") << QDate(2028, 3, 12) << QTime(2, 15) << QTime(3, 0) << -4 * 3600;
+        QTest::newRow("Santiago midnight") << QByteArray("America/Santiago") << QDate(2028, 9, 3) << QTime(0, 0) << QTime(1, 0) << -3 * 3600;
+        QTest::newRow("Santiago 00:30") << QByteArray("America/Santiago") << QDate(2028, 9, 3) << QTime(0, 30) << QTime(1, 0) << -3 * 3600;
+        QTest::newRow("Azores midnight") << QByteArray("Atlantic/Azores") << QDate(2028, 3, 26) << QTime(0, 0) << QTime(1, 0) << 0;
+    }
+    void wallTimeInClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        QFETCH(QTime, wall);
+        QFETCH(int, offset);
+        setTimeZone(zone.constData());
+        const QDateTime t = MyTimeUtil::wallTime(day, time);
+        QVERIFY(t.isValid());
+        QCOMPARE(t.date(), day);
+        QCOMPARE(t.time(), wall);
+        QCOMPARE(t.offsetFromUtc(), offset);
+        QCOMPARE(MyTimeUtil::wallMinutes(day, t), qint64(wall.hour() * 60 + wall.minute()));
+        QCOMPARE(MyTimeUtil::wallMinutes(day.addDays(-1), t), qint64(24 * 60 + wall.hour() * 60 + wall.minute()));
+        setTimeZone("Asia/Shanghai");
+    }
+
     void taskText_data()
     {
         QTest::addColumn<int>("startOffset");
