@@ -9,6 +9,7 @@
 #include "provider/todo_running_provider.h"
 #include "ui/common/calendar_picker.h"
 #include "ui/schedule/calendar/calendar_controller.h"
+#include "ui/schedule/calendar/calendar_time_grid_body.h"
 #include "ui/schedule/calendar/calendar_view.h"
 #include "ui/schedule/day/schedule_day_widget.h"
 #include "ui/schedule/my_data_source.h"
@@ -17,6 +18,7 @@
 #include "ui/schedule/schedule_page_new.h"
 #include "utils/event_bus.h"
 #include "utils/festival_util.h"
+#include "utils/my_time_util.h"
 #include "utils/events.h"
 #include "utils/page_util.h"
 #include "utils/sp_keys.h"
@@ -27,6 +29,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -107,11 +110,11 @@ private:
         c.dateDay = day.day();
         return c;
     }
-    QString addDated(const QString &title, const QDate &day, int hour = -1)
+    QString addDated(const QString &title, const QDate &day, int hour = -1, int minute = 0)
     {
         TodosCompanion c = dated(title, day);
         c.timeHour = hour;
-        c.timeMinute = hour >= 0 ? 0 : -1;
+        c.timeMinute = hour >= 0 ? minute : -1;
         return f.db->insertTodoCompanion(c);
     }
 
@@ -159,6 +162,49 @@ private:
         return -1;
     }
 
+    // The occurrence of the task `key` that the calendar holds on `day` (its data-source
+    // index); -1 when none.
+    int onDay(const QString &key, const QDate &day) const
+    {
+        const CalendarDayIndex &index = page->calendar()->dayIndex();
+        for (int i : index.appointmentsOn(day))
+            if (index.appointment(i)->id == key)
+                return i;
+        return -1;
+    }
+    // The days that a pointer on the appointment's boxes finds, as the current view draws it.
+    QList<QDate> drawnDays(int index) const
+    {
+        QList<QDate> out;
+        CalendarView *calendar = page->calendar();
+        const auto sample = [&](qreal x, qreal y) {
+            const CalendarHit hit = calendar->hitTest(QPoint(int(x), int(y)));
+            if (hit.appointment == index && !out.contains(hit.date))
+                out << hit.date;
+        };
+        for (const QDate &d : calendar->visibleDates()) {
+            const QRectF r = calendar->appointmentRect(index, d);
+            for (qreal x = r.left() + 1; x < r.right() - 1; x += 3)
+                sample(x, r.center().y());
+            for (qreal y = r.top() + 1; y < r.bottom() - 1; y += 3)
+                sample(r.center().x(), y);
+        }
+        return out;
+    }
+    // The days whose more mark the current view shows.
+    QList<QDate> moreMarkDays() const
+    {
+        QList<QDate> out;
+        CalendarView *calendar = page->calendar();
+        for (int y = 0; y < calendar->height(); y += 4)
+            for (int x = 0; x < calendar->width(); x += 4) {
+                const CalendarHit hit = calendar->hitTest(QPoint(x, y));
+                if (hit.moreMark && !out.contains(hit.date))
+                    out << hit.date;
+            }
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -170,6 +216,8 @@ private slots:
     {
         page = nullptr;
         f.tearDown();
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
     }
 
     // A fresh start: the month view of today, "本月", no back arrow, today selected and shown.
@@ -584,6 +632,156 @@ private slots:
         for (QDate d = start.date().addDays(-2); d <= end.date().addDays(2); d = d.addDays(1))
             QVERIFY2(FestivalUtil::isInRangeDay(d, stored) == (d >= drawn->firstDay() && d <= drawn->lastDay()),
                      qPrintable(d.toString(Qt::ISODate)));
+    }
+
+    // A day on which the clocks change, in every view of the page: each task of the day is
+    // drawn on it (all-day, without a time, early in the morning, at 09:00, repeating) and a
+    // period across it on every day it covers; a 30-minute task at 23:30 the evening before
+    // stays on its own day; the 09:00 task lies in the 09:00 row or column, and a drop on that
+    // row stores 09:00. Shanghai keeps its clocks; Santiago and the Azores skip midnight.
+    void clockChangeDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("Shanghai, no change") << QByteArray("Asia/Shanghai") << QDate(2028, 3, 26);
+        QTest::newRow("Berlin, forward") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26);
+        QTest::newRow("Berlin, back") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29);
+        QTest::newRow("New York, forward") << QByteArray("America/New_York") << QDate(2028, 3, 12);
+        QTest::newRow("New York, back") << QByteArray("America/New_York") << QDate(2028, 11, 5);
+        QTest::newRow("Santiago, midnight skipped") << QByteArray("America/Santiago") << QDate(2028, 9, 3);
+        QTest::newRow("Santiago, an hour back at midnight") << QByteArray("America/Santiago") << QDate(2028, 4, 1);
+        QTest::newRow("Azores, midnight skipped") << QByteArray("Atlantic/Azores") << QDate(2028, 3, 26);
+        QTest::newRow("Azores, midnight twice") << QByteArray("Atlantic/Azores") << QDate(2028, 10, 29);
+    }
+    void clockChangeDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        qputenv("TZ", zone);
+        tzset();
+        const QDate before = day.addDays(-1);
+        const QDate after = day.addDays(1);
+        const auto add = [this](const QString &title, const QDate &date, int hour, int minute,
+                                const std::function<void(TodosCompanion &)> &more = {}) {
+            TodosCompanion c = dated(title, date);
+            c.timeHour = hour;
+            c.timeMinute = hour >= 0 ? minute : -1;
+            if (more)
+                more(c);
+            return f.db->insertTodoCompanion(c);
+        };
+        const auto daily = [](TodosCompanion &c) {
+            c.repeatMode = 1;
+            c.repeatPeriod = 1;
+        };
+        // Each task with the days it is drawn on.
+        const QList<std::pair<QString, QList<QDate>>> tasks{
+            {add(QStringLiteral("all-day"), day, 9, 0, [](TodosCompanion &c) { c.isAllDay = true; }), {day}},
+            {addDated(QStringLiteral("no time"), day), {day}},
+            {addDated(QStringLiteral("00:30"), day, 0, 30), {day}},
+            {addDated(QStringLiteral("09:00"), day, 9), {day}},
+            {addPeriod(QStringLiteral("period"), before, after), {before, day, after}},
+            {addPeriod(QStringLiteral("timed period"), before, after, QTime(20, 0), QTime(8, 0)), {before, day, after}},
+            {add(QStringLiteral("daily"), day.addDays(-2), -1, 0, daily), {before, day, after}},
+            {add(QStringLiteral("daily 00:15"), day.addDays(-2), 0, 15, daily), {before, day, after}},
+            {addDated(QStringLiteral("evening before"), before, 23, 30), {before}},
+        };
+        const QString nine = tasks[3].first;
+        const QString evening = tasks.last().first;
+        // Dragged to the 09:00 row of the day view and of the day's timeline.
+        const QString moveInDay = addDated(QStringLiteral("move in day view"), day, 11);
+        const QString moveInTimeline = addDated(QStringLiteral("move in timeline"), day, 11);
+        const QDateTime nineOClock = MyTimeUtil::wallTime(day, QTime(9, 0));
+        QCOMPARE(nineOClock.time(), QTime(9, 0));
+
+        makePage();
+        CalendarView *calendar = page->calendar();
+        // Every bar of the all-day strip drawn (the month cells keep their more mark).
+        CalendarSettings wide = calendar->settings();
+        wide.allDayMaxRows = 10;
+        calendar->setSettings(wide);
+        const QList<int> modes{6, 4, 3, 7, 8, 10, 11};
+        for (int mode : modes) {
+            const QByteArray where = "mode " + QByteArray::number(mode) + ": ";
+            page->selectMode(mode);
+            TodoPageFixture::settle();
+            page->controller()->setDisplayDate(day);
+            QTRY_VERIFY(page->dataSource() && page->expandedFrom() <= day && page->expandedTo() >= day);
+            TodoPageFixture::settle();
+            auto *grid = calendar->findChild<CalendarTimeGridBody *>();
+            if (grid)
+                grid->scrollToMinute(0);
+            const bool wholeScreenOfDays = mode != 7 && mode != 8; // a timeline shows part of a day
+            const QList<QDate> moreMarks = mode == 6 ? moreMarkDays() : QList<QDate>();
+            const auto drawn = [&](int index, const QDate &d) {
+                if (drawnDays(index).contains(d) || moreMarks.contains(d))
+                    return true;
+                if (!grid)
+                    return false;
+                grid->scrollToMinute(24 * 60); // the evening, below the part in sight
+                const bool late = drawnDays(index).contains(d);
+                grid->scrollToMinute(0);
+                return late;
+            };
+            for (const auto &[key, days] : tasks)
+                for (const QDate &d : {before, day, after}) {
+                    if (d < page->expandedFrom() || d > page->expandedTo())
+                        continue; // the appointments are made for the days shown
+                    const QByteArray what = where + f.db->getTodoWithCategoryFromTodoIndexId(key)->todo.title.toUtf8()
+                        + " on " + d.toString(Qt::ISODate).toUtf8();
+                    const int index = onDay(key, d);
+                    QVERIFY2((index >= 0) == days.contains(d), what.constData());
+                    if (index < 0 || !calendar->visibleDates().contains(d) || (!wholeScreenOfDays && d != day))
+                        continue;
+                    QVERIFY2(drawn(index, d), what.constData());
+                }
+            QVERIFY(onDay(evening, day) < 0);
+
+            // The 09:00 task in the 09:00 row (column); a drop there stores 09:00.
+            const int nineIndex = onDay(nine, day);
+            const QRectF box = calendar->appointmentRect(nineIndex, day);
+            if (grid) {
+                const qreal rowY = grid->mapTo(calendar, QPointF(0, grid->yOfMinute(9 * 60))).y();
+                QVERIFY2(qAbs(box.top() - rowY) <= 1, where.constData());
+                const CalendarHit hit = calendar->hitTest(QPoint(int(box.center().x()), int(rowY) + 2));
+                QCOMPARE(hit.area, CalendarHitArea::TimeSlot);
+                QCOMPARE(hit.time, nineOClock);
+                if (mode == 3) {
+                    grid->scrollToMinute(8 * 60);
+                    const qreal nineY = grid->mapTo(calendar, QPointF(0, grid->yOfMinute(9 * 60))).y();
+                    const QRectF mover = calendar->appointmentRect(onDay(moveInDay, day), day);
+                    QVERIFY(!mover.isEmpty());
+                    const QPoint grab = mover.center().toPoint();
+                    drag(grab, grab + QPoint(0, int(std::round(nineY - mover.top()))));
+                    QTRY_COMPARE(f.db->getTodoWithCategoryFromTodoIndexId(moveInDay)->todo.timeHour, 9);
+                }
+            } else if (mode == 7 || mode == 8) {
+                const int y = int(box.center().y());
+                int dayX = -1;
+                for (int x = 0; x < calendar->width() && dayX < 0; ++x)
+                    if (calendar->hitTest(QPoint(x, y)).date == day)
+                        dayX = x;
+                QVERIFY(dayX >= 0);
+                const CalendarSettings &cs = calendar->settings();
+                const qreal columnX = dayX + 9.0 * 60 / cs.timeIntervalMinutes * cs.timeIntervalWidth;
+                QVERIFY2(qAbs(box.left() - 1 - columnX) <= 1, where.constData());
+                const CalendarHit hit = calendar->hitTest(QPoint(int(columnX) + 2, y));
+                QCOMPARE(hit.area, CalendarHitArea::TimeSlot);
+                QCOMPARE(hit.time, nineOClock);
+                if (mode == 7) {
+                    const QRectF mover = calendar->appointmentRect(onDay(moveInTimeline, day), day);
+                    QVERIFY(!mover.isEmpty());
+                    const QPoint grab = mover.center().toPoint();
+                    drag(grab, grab + QPoint(int(std::round(columnX + 1 - mover.left())), 0));
+                    QTRY_COMPARE(f.db->getTodoWithCategoryFromTodoIndexId(moveInTimeline)->todo.timeHour, 9);
+                }
+            }
+        }
+        for (const QString &key : {moveInDay, moveInTimeline}) {
+            const Todo t = f.db->getTodoWithCategoryFromTodoIndexId(key)->todo;
+            QCOMPARE(QDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)), day);
+            QCOMPARE(QTime(int(t.timeHour), int(t.timeMinute)), QTime(9, 0));
+        }
     }
 };
 

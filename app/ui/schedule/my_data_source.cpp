@@ -53,7 +53,7 @@ QFont fontOf(double size, bool struck)
 bool isLaterOccurrence(const MyMeeting &m)
 {
     const Todo &t = m.todo();
-    const QDateTime own(MyTimeUtil::toDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)), QTime(0, 0));
+    const QDateTime own = MyTimeUtil::toDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)).startOfDay();
     return m.startTime != own;
 }
 

@@ -41,39 +41,50 @@ QDate dateOf(qint64 year, qint64 month, qint64 day)
     return MyTimeUtil::toDate(int(year), int(month), int(day));
 }
 
+// The moment of a wall time on a day; one the clocks skip is the first moment after the skip.
 QDateTime at(const QDate &date, int hour, int minute)
 {
-    return QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
+    return MyTimeUtil::wallTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)));
 }
 
+// The day's first moment (after the skip where the clocks skip midnight).
 QDateTime atMidnight(const QDate &date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return MyTimeUtil::wallTime(date, QTime(0, 0));
+}
+
+// The days an appointment covers, as the calendar reads them.
+CalendarAppointment daysOf(const QDateTime &start, const QDateTime &end, bool allDay)
+{
+    CalendarAppointment a;
+    a.start = start;
+    a.end = end;
+    a.allDay = allDay;
+    return a;
 }
 
 // Whether the appointment is drawn over more than one day: an all-day one covers its end
-// date, a timed one ending at midnight does not reach into that day.
+// date, a timed one ending at a day's first moment does not reach into that day.
 bool coversSeveralDays(const MyMeeting &m)
 {
-    if (!m.endTime.isValid() || m.endTime <= m.startTime)
-        return false;
-    QDate last = m.endTime.date();
-    if (!m.isAllDay && m.endTime.time() == QTime(0, 0))
-        last = last.addDays(-1);
-    return last > m.startTime.date();
+    const CalendarAppointment a = daysOf(m.startTime, m.endTime, m.isAllDay);
+    return a.lastDay() > a.firstDay();
 }
 
 // The same instant without seconds.
 QDateTime toMinute(const QDateTime &t)
 {
-    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+    return at(t.date(), t.time().hour(), t.time().minute());
 }
 
 } // namespace
 
-AppointmentTimes getDateTimes(const Todo &t)
+namespace {
+
+// Start, end and all-day flag of the task on `date`, its end date (if it has one) on `endDate`:
+// the task's own times on those days. Every instant comes from a date and a wall time.
+AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
 {
-    const QDate date = dateOf(t.dateYear, t.dateMonth, t.dateDay);
     const bool hasTime = t.timeHour >= 0;
     const bool hasEndDate = t.dateYear2 > 0;
     const bool hasEndTime = t.timeHour2 >= 0;
@@ -83,14 +94,14 @@ AppointmentTimes getDateTimes(const Todo &t)
     if (t.isPeriod) {
         if (t.isAllDay || !hasTime) {
             r.start = atMidnight(date);
-            r.end = atMidnight(hasEndDate ? dateOf(t.dateYear2, t.dateMonth2, t.dateDay2) : date);
+            r.end = atMidnight(hasEndDate ? endDate : date);
             r.allDay = true;
         } else {
             r.start = at(date, int(t.timeHour), minute);
             if (!hasEndDate)
                 r.end = hasEndTime ? at(date, int(t.timeHour2), minute2) : r.start.addSecs(kDefaultLengthSecs);
             else
-                r.end = at(dateOf(t.dateYear2, t.dateMonth2, t.dateDay2), hasEndTime ? int(t.timeHour2) : 23,
+                r.end = at(endDate, hasEndTime ? int(t.timeHour2) : 23,
                            hasEndTime ? minute2 : 59);
             r.allDay = false;
         }
@@ -110,6 +121,13 @@ AppointmentTimes getDateTimes(const Todo &t)
     return r;
 }
 
+} // namespace
+
+AppointmentTimes getDateTimes(const Todo &t)
+{
+    return timesOn(t, dateOf(t.dateYear, t.dateMonth, t.dateDay), dateOf(t.dateYear2, t.dateMonth2, t.dateDay2));
+}
+
 QList<MyMeeting> getTempAppointment(const TodoWithCategory &item)
 {
     return getTempAppointment(item, AppointmentOptions::current());
@@ -117,13 +135,10 @@ QList<MyMeeting> getTempAppointment(const TodoWithCategory &item)
 
 namespace {
 
-// The days an appointment covers, as the calendar reads them.
+// Whether the appointment covers a day from `from` to `to`, as the calendar reads it.
 bool covers(const QDateTime &start, const QDateTime &end, bool allDay, const QDate &from, const QDate &to)
 {
-    CalendarAppointment a;
-    a.start = start;
-    a.end = end;
-    a.allDay = allDay;
+    const CalendarAppointment a = daysOf(start, end, allDay);
     return a.firstDay() <= to && a.lastDay() >= from;
 }
 
@@ -134,8 +149,9 @@ struct Range {
 
 // Appends the appointments of one task to `out`; with a range, only those covering a day of
 // it, and no occurrence is made past its end. Every occurrence has the first one's shape:
-// its start and end move by the civil days between the task's date and the occurrence, so a
-// period keeps the days it spans and every occurrence keeps the task's times.
+// its date and end date move by the civil days between the task's date and the occurrence, so
+// a period keeps the days it spans and every occurrence keeps the task's wall times (also on a
+// day whose clocks change, and after one where the first occurrence's time was skipped).
 void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, const AppointmentOptions &options,
                         const std::optional<Range> &range = std::nullopt)
 {
@@ -147,11 +163,8 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
         return;
     const auto shared = std::make_shared<const TodoWithCategory>(item);
     const QDate base = dateOf(stored.dateYear, stored.dateMonth, stored.dateDay);
-    const AppointmentTimes first = getDateTimes(stored);
-    const QDate firstStart = first.start.date();
-    const QDate firstEnd = first.end.date();
-    const QTime startTime = first.start.time();
-    const QTime endTime = first.end.time();
+    const QDate baseEnd = dateOf(stored.dateYear2, stored.dateMonth2, stored.dateDay2);
+    const AppointmentTimes first = timesOn(stored, base, baseEnd);
     const QColor color = options.mode >= 0 && options.mode <= 2 && stored.complete
                              ? options.fadedText
                              : ColorUtil::fromCategory(item.category);
@@ -187,8 +200,9 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
         rule.dateDay = d;
         rule.number += 1;
         const qint64 shift = base.daysTo(*next);
-        m.startTime = QDateTime(firstStart.addDays(shift), startTime);
-        m.endTime = QDateTime(firstEnd.addDays(shift), endTime);
+        const AppointmentTimes times = timesOn(stored, base.addDays(shift), baseEnd.addDays(shift));
+        m.startTime = times.start;
+        m.endTime = times.end;
         m.isRepeatCopy = true;
     }
 }
@@ -249,8 +263,8 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
         [[fallthrough]]; // several days keep their length, as on a day cell
     case DropArea::dayCell: {
         const qint64 dayDifference = oldStart.date().daysTo(oldEnd.date());
-        c.start = QDateTime(drop.date(), QTime(oldStart.time().hour(), oldStart.time().minute()));
-        c.end = QDateTime(drop.date().addDays(dayDifference), QTime(oldEnd.time().hour(), oldEnd.time().minute()));
+        c.start = at(drop.date(), oldStart.time().hour(), oldStart.time().minute());
+        c.end = at(drop.date().addDays(dayDifference), oldEnd.time().hour(), oldEnd.time().minute());
         c.keepTimes = true;
         break;
     }
@@ -266,8 +280,8 @@ AppointmentChange resizeEndChange(const MyMeeting &meeting, const QDateTime &sta
     if (wholeDays) {
         const QTime s = meeting.startTime.time();
         const QTime e = meeting.endTime.time();
-        c.start = QDateTime(start.date(), QTime(s.hour(), s.minute()));
-        c.end = QDateTime(end.date(), QTime(e.hour(), e.minute()));
+        c.start = at(start.date(), s.hour(), s.minute());
+        c.end = at(end.date(), e.hour(), e.minute());
         c.keepTimes = true;
     } else {
         c.start = toMinute(start);

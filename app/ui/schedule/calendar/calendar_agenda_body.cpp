@@ -108,7 +108,7 @@ CalendarHit CalendarAgendaBody::areaAt(const QPointF &p) const
         return hit;
     hit.area = CalendarHitArea::AgendaRow;
     hit.date = m_rows[at].day;
-    hit.time = QDateTime(hit.date, QTime(0, 0));
+    hit.time = hit.date.startOfDay();
     return hit;
 }
 

@@ -4,6 +4,7 @@
 #include "calendar_layout.h"
 #include "calendar_view.h"
 
+#include "utils/my_time_util.h"
 #include "utils/string_util.h"
 
 #include <QApplication>
@@ -244,10 +245,18 @@ QColor CalendarBody::textColor() const
 QDateTime CalendarBody::snapped(const QDateTime &t) const
 {
     const int snap = std::max(1, settings().dragSnapMinutes);
-    const QDateTime midnight(t.date(), QTime(0, 0));
-    const qint64 minutes = midnight.secsTo(t) / 60;
+    const QDate day = t.date();
+    const qint64 minutes = MyTimeUtil::wallMinutes(day, t);
     const qint64 rounded = (minutes + snap / 2) / snap * snap;
-    return midnight.addSecs(rounded * 60);
+    return wallTimeAt(day, rounded);
+}
+
+QDateTime CalendarBody::wallTimeAt(const QDate &day, qint64 minute)
+{
+    constexpr qint64 perDay = 24 * 60;
+    const qint64 days = minute >= 0 ? minute / perDay : -((perDay - 1 - minute) / perDay);
+    const qint64 within = minute - days * perDay;
+    return MyTimeUtil::wallTime(day.addDays(days), QTime(int(within / 60), int(within % 60)));
 }
 
 CalendarHit CalendarBody::hitAt(const QPointF &p) const
@@ -258,7 +267,7 @@ CalendarHit CalendarBody::hitAt(const QPointF &p) const
             hit.moreMark = true;
             if (!hit.date.isValid()) {
                 hit.date = m.day;
-                hit.time = QDateTime(m.day, QTime(0, 0));
+                hit.time = m.day.startOfDay();
             }
             return hit;
         }
@@ -425,7 +434,7 @@ void CalendarBody::release(QMouseEvent *e)
         if ((hit.area == CalendarHitArea::DayCell || hit.area == CalendarHitArea::AllDayArea) && grabbedDay.isValid()
             && grabbedDay > a->firstDay() && grabbedDay <= a->lastDay()) {
             hit.date = hit.date.addDays(-a->firstDay().daysTo(grabbedDay));
-            hit.time = QDateTime(hit.date, QTime(0, 0));
+            hit.time = hit.date.startOfDay();
         }
         if (hit.area != CalendarHitArea::None && hit.time.isValid())
             emit m_view->appointmentDragEnded(a->index, hit.time, hit.area);
@@ -440,19 +449,19 @@ void CalendarBody::release(QMouseEvent *e)
         // for a timed end at midnight, which does not reach into its own date.
         const bool exact = hit.area == CalendarHitArea::TimeSlot;
         const auto endOnLastDay = [a](const QDate &last) {
-            return QDateTime(a->end.date().addDays(a->lastDay().daysTo(last)), a->end.time());
+            return MyTimeUtil::wallTime(a->end.date().addDays(a->lastDay().daysTo(last)), a->end.time());
         };
         QDateTime start = a->start;
         QDateTime end = a->end;
         if (m_edge == Edge::Start) {
-            start = exact ? hit.time : QDateTime(hit.date, a->start.time());
+            start = exact ? hit.time : MyTimeUtil::wallTime(hit.date, a->start.time());
             // An all-day appointment given a start time keeps the days it is drawn over: its
             // end is the close of its last day, not that day's 00:00.
             if (exact && a->allDay)
-                end = QDateTime(a->lastDay(), QTime(23, 59));
+                end = MyTimeUtil::wallTime(a->lastDay(), QTime(23, 59));
             if (start > end)
                 start = exact ? end.addSecs(-60 * std::max(1, settings().dragSnapMinutes))
-                              : QDateTime(a->lastDay(), a->start.time());
+                              : MyTimeUtil::wallTime(a->lastDay(), a->start.time());
         } else {
             end = exact ? hit.time : endOnLastDay(hit.date);
             if (end < start)

@@ -107,6 +107,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void relayout();
     QDateTime snapped(const QDateTime &t) const;
+    // The moment a wall clock reads `minute` minutes after the start of `day` (1440 is the next
+    // day's start): the rows and columns of the time views are wall times, also on a day of 23
+    // or 25 hours; a time the clocks skip is the first moment after the skip.
+    static QDateTime wallTimeAt(const QDate &day, qint64 minute);
 
     const CalendarSettings &settings() const;
     const CalendarDayIndex &index() const;

@@ -16,8 +16,10 @@ QDate CalendarAppointment::lastDay() const
         return first;
     if (allDay)
         return end.date();
-    // A timed appointment ending at midnight does not reach into that day.
-    const QDate last = end.time() == QTime(0, 0) ? end.date().addDays(-1) : end.date();
+    // A timed appointment ending at a day's first moment does not reach into that day (where
+    // the clocks skip midnight that moment is the first one after the skip).
+    const bool atDayStart = end.time() == QTime(0, 0) || end == end.date().startOfDay();
+    const QDate last = atDayStart ? end.date().addDays(-1) : end.date();
     return std::max(first, last);
 }
 

@@ -131,6 +131,6 @@ CalendarHit CalendarMonthBody::areaAt(const QPointF &p) const
         return hit;
     hit.area = CalendarHitArea::DayCell;
     hit.date = m_cellDates[at];
-    hit.time = QDateTime(hit.date, QTime(0, 0));
+    hit.time = hit.date.startOfDay();
     return hit;
 }

@@ -4,6 +4,7 @@
 #include "calendar_view.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
+#include "utils/my_time_util.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -57,7 +58,7 @@ qreal CalendarTimeGridBody::minuteAt(qreal y) const
 
 QDateTime CalendarTimeGridBody::timeOf(const QDate &day, qreal minute) const
 {
-    return QDateTime(day, QTime(0, 0)).addSecs(qint64(minute) * 60);
+    return wallTimeAt(day, qint64(minute));
 }
 
 void CalendarTimeGridBody::scrollToMinute(int minute)
@@ -194,8 +195,10 @@ void CalendarTimeGridBody::placeTimed()
             const CalendarAppointment *a = index().appointment(i);
             if (a->inAllDayArea())
                 continue;
-            const qreal from = QDateTime(day, QTime(0, 0)).secsTo(a->start) / 60.0;
-            qreal to = QDateTime(day, QTime(0, 0)).secsTo(a->end) / 60.0;
+            // By the wall clock, as the rows are labelled: 09:00 lies in the 09:00 row also on
+            // a day of 23 or 25 hours.
+            const qreal from = qreal(MyTimeUtil::wallMinutes(day, a->start));
+            qreal to = qreal(MyTimeUtil::wallMinutes(day, a->end));
             to = std::max(to, from + minLen);
             if (to <= firstMinute() || from >= lastMinute())
                 continue;
@@ -328,7 +331,7 @@ CalendarHit CalendarTimeGridBody::areaAt(const QPointF &p) const
     hit.date = dates()[col];
     if (p.y() < timeAreaTop()) {
         hit.area = CalendarHitArea::AllDayArea;
-        hit.time = QDateTime(hit.date, QTime(0, 0));
+        hit.time = hit.date.startOfDay();
         return hit;
     }
     const int interval = std::max(1, settings().timeIntervalMinutes);
@@ -362,7 +365,7 @@ CalendarHit CalendarTimeGridBody::edgeAt(const QPointF &p, const CalendarPlaced 
             return hit;
         hit.area = CalendarHitArea::AllDayArea;
         hit.date = dates()[col];
-        hit.time = QDateTime(hit.date, QTime(0, 0));
+        hit.time = hit.date.startOfDay();
         return hit;
     }
     CalendarHit hit;

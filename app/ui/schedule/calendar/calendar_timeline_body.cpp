@@ -6,6 +6,7 @@
 #include "calendar_view.h"
 #include "utils/clock.h"
 #include "utils/color_util.h"
+#include "utils/my_time_util.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -36,28 +37,36 @@ qreal CalendarTimelineBody::dayWidth() const
     return slotsPerDay() * settings().timeIntervalWidth;
 }
 
-qreal CalendarTimelineBody::xOf(const QDateTime &t) const
+qreal CalendarTimelineBody::xOfDay(const QDate &d) const
 {
     const QList<QDate> days = dates();
     if (days.isEmpty())
         return 0;
-    const qreal dw = dayWidth();
-    // Days between the first visible day and the moment's day, in visible columns (work weeks skip days).
-    const QDate d = t.date();
+    // Days between the first visible day and `d`, in visible columns (work weeks skip days).
     int col = int(days.first().daysTo(d));
     if (d >= days.first() && d <= days.last())
         col = int(days.indexOf(d) >= 0 ? days.indexOf(d) : std::lower_bound(days.begin(), days.end(), d) - days.begin());
     else if (d > days.last())
         col = int(days.size()) + int(days.last().daysTo(d)) - 1;
+    return col * dayWidth() - m_scrollBar->value();
+}
+
+qreal CalendarTimelineBody::xOf(const QDateTime &t) const
+{
+    if (dates().isEmpty())
+        return 0;
+    const qreal dw = dayWidth();
+    const QDate d = t.toLocalTime().date();
     qreal within = 0;
-    const qreal minutes = QTime(0, 0).secsTo(t.time()) / 60.0;
+    // By the wall clock, as the slots are labelled, also on a day of 23 or 25 hours.
+    const qreal minutes = qreal(MyTimeUtil::wallMinutes(d, t));
     if (byDay())
         within = minutes / (24 * 60) * dw;
     else
         within = std::clamp<qreal>((minutes - settings().startHour * 60) / std::max(1, settings().timeIntervalMinutes)
                                        * settings().timeIntervalWidth,
                                    0, dw);
-    return col * dw + within - m_scrollBar->value();
+    return xOfDay(d) + within;
 }
 
 int CalendarTimelineBody::columnAt(qreal x) const
@@ -82,7 +91,7 @@ QDateTime CalendarTimelineBody::timeAt(qreal x, bool snap) const
         + within / settings().timeIntervalWidth * std::max(1, settings().timeIntervalMinutes);
     const int step = snap ? std::max(1, settings().dragSnapMinutes) : std::max(1, settings().timeIntervalMinutes);
     minute = snap ? std::round(minute / step) * step : std::floor(minute / step) * step;
-    return QDateTime(dates()[col], QTime(0, 0)).addSecs(qint64(minute) * 60);
+    return wallTimeAt(dates()[col], qint64(minute));
 }
 
 void CalendarTimelineBody::scrollToX(int x)
@@ -169,13 +178,9 @@ void CalendarTimelineBody::layoutContent()
     for (int i : items) {
         const CalendarAppointment *a = index().appointment(i);
         qreal x0, x1;
-        if (byDay() || a->allDay) {
-            x0 = xOf(QDateTime(a->firstDay(), QTime(0, 0)));
-            x1 = xOf(QDateTime(a->lastDay(), QTime(0, 0))) + dayWidth();
-            if (!byDay()) {  // whole days of the slot axis
-                x0 = xOf(QDateTime(a->firstDay(), QTime(0, 0)).addSecs(settings().startHour * 3600));
-                x1 = xOf(QDateTime(a->lastDay(), QTime(0, 0)).addSecs(settings().startHour * 3600)) + dayWidth();
-            }
+        if (byDay() || a->allDay) {  // whole days
+            x0 = xOfDay(a->firstDay());
+            x1 = xOfDay(a->lastDay()) + dayWidth();
         } else {
             x0 = xOf(a->start);
             x1 = std::max(xOf(a->end), xOf(a->start.addSecs(minLen * 60)));
@@ -281,7 +286,7 @@ CalendarHit CalendarTimelineBody::areaAt(const QPointF &p) const
     hit.date = dates()[col];
     if (byDay()) {
         hit.area = CalendarHitArea::DayCell;
-        hit.time = QDateTime(hit.date, QTime(0, 0));
+        hit.time = hit.date.startOfDay();
     } else {
         hit.area = CalendarHitArea::TimeSlot;
         hit.time = timeAt(p.x(), false);
@@ -311,7 +316,7 @@ CalendarHit CalendarTimelineBody::edgeAt(const QPointF &p, const CalendarPlaced 
     hit.date = dates()[col];
     if (byDay()) {
         hit.area = CalendarHitArea::DayCell;
-        hit.time = QDateTime(hit.date, QTime(0, 0));
+        hit.time = hit.date.startOfDay();
     } else {
         hit.area = CalendarHitArea::TimeSlot;
         hit.time = timeAt(p.x(), true);

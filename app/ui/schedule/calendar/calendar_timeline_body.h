@@ -16,8 +16,10 @@ public:
 
     bool byDay() const;  // the month timeline: whole days
     qreal dayWidth() const;
-    // x of a moment in surface coordinates.
+    // x of a moment in surface coordinates, by its wall-clock time.
     qreal xOf(const QDateTime &t) const;
+    // x of the start of a day's column in surface coordinates.
+    qreal xOfDay(const QDate &d) const;
     void scrollToX(int x);
 
 protected:

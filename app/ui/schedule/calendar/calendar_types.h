@@ -52,7 +52,8 @@ struct CalendarAppointment {
     QString id;
 
     // The first and last civil day the appointment covers. An all-day appointment covers its
-    // end date; a timed one that ends exactly at midnight does not cover the day it ends on.
+    // end date; a timed one that ends exactly at a day's first moment (midnight, or the first
+    // moment after a skipped midnight) does not cover the day it ends on.
     QDate firstDay() const;
     QDate lastDay() const;
     // Drawn in the all-day strip of the day and week views: all-day, or covering more than one day.
