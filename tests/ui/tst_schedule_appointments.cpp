@@ -239,6 +239,42 @@ private slots:
         }
     }
 
+    // Every occurrence of a repeating task takes the task's wall times on its own day: where the
+    // clocks skip midnight a 00:15 occurrence starts at the first moment after the skip, and the
+    // ones after it are at 00:15 again, also when the skipped day is the task's own date.
+    void repeatsKeepWallTimes_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QList<QTime>>("times"); // of the task's date and the two days after it
+        const QTime quarter(0, 15);
+        const QTime one(1, 0);
+        QTest::newRow("Santiago, through the skip")
+            << QByteArray("America/Santiago") << QDate(2028, 9, 2) << QList<QTime>{quarter, one, quarter};
+        QTest::newRow("Santiago, from the skipped day")
+            << QByteArray("America/Santiago") << QDate(2028, 9, 3) << QList<QTime>{one, quarter, quarter};
+        QTest::newRow("Azores, twice at midnight")
+            << QByteArray("Atlantic/Azores") << QDate(2028, 10, 28) << QList<QTime>{quarter, quarter, quarter};
+    }
+    void repeatsKeepWallTimes()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        QFETCH(QList<QTime>, times);
+        setZone(zone);
+        Todo t = repeating(date, 1);
+        t.timeHour = 0;
+        t.timeMinute = 15;
+        const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{t, {}, {}, {}}, AppointmentOptions{});
+        QVERIFY(list.size() >= times.size());
+        for (int i = 0; i < times.size(); ++i) {
+            QVERIFY(list[i].startTime.isValid());
+            QCOMPARE(list[i].startTime.date(), date.addDays(i));
+            QCOMPARE(list[i].startTime.time(), times[i]);
+            QCOMPARE(list[i].startTime.secsTo(list[i].endTime), 30 * 60);
+        }
+    }
+
     // Limited to some days, the expansion gives exactly the appointments of the full one that
     // cover one of those days: a period reaching in from before, a night across the range's
     // first midnight, a daily repeat begun long before, the occurrences on the last day.
