@@ -679,7 +679,7 @@ void IndexPage::setInputWidgetState()
     if (ThemeWrapper::of<PageIndexProvider>().pageIndex == 2) {
         const auto &schedule = ThemeWrapper::of<ScheduleRunningProvider>();
         const QDate day(schedule.selectedYear, schedule.selectedMonth, schedule.selectedDay);
-        input.selectedDate = QDateTime(day, QTime(0, 0));
+        input.selectedDate = day.startOfDay();
         input.dateYear = schedule.selectedYear;
         input.dateMonth = schedule.selectedMonth;
         input.dateDay = schedule.selectedDay;

@@ -591,7 +591,7 @@ void SchedulePageNew::onSelectionChanged(const QDate &date)
         return;
     running().saveSelectedDate(date.year(), date.month(), date.day());
     NewTodoInputProvider &d = draft();
-    d.setSelectedDate(QDateTime(date, QTime(0, 0)));
+    d.setSelectedDate(date.startOfDay());
     d.dateYear = date.year();
     d.dateMonth = date.month();
     d.dateDay = date.day();
