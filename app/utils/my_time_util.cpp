@@ -44,8 +44,17 @@ QDateTime MyTimeUtil::wallTime(QDate date, QTime time)
     if (!time.isValid() || time == QTime(0, 0))
         return date.startOfDay();
     QDateTime t(date, time);
-    if (t.isValid())
+    if (t.isValid()) {
+        // A time the clocks repeat: Qt gives either pass (it follows the C library's last guess
+        // of the offset). The first pass lies one offset change earlier.
+        const int before = t.addSecs(-24 * 3600).offsetFromUtc();
+        if (before > t.offsetFromUtc()) {
+            const QDateTime first = t.addSecs(t.offsetFromUtc() - before);
+            if (first.date() == t.date() && first.time() == t.time())
+                return first;
+        }
         return t;
+    }
     // In a gap: the first wall-clock minute after it that exists. Gaps end on a whole minute and
     // last hours at most (a whole day where a zone moved across the date line).
     const QTime whole(time.hour(), time.minute());
@@ -225,6 +234,25 @@ bool MyTimeUtil::ifOverDue3(int year, int month, int day, int hour, int minute)
     if (year == 0 || month == 0 || day == 0)
         return false;
     const QDateTime now = Clock::now();
+    // Overdue from the moment the due minute is over: the next day's start without an hour, the
+    // hour's end without a minute. A wall time the clocks skip stands for the first moment after
+    // the skip, a repeated one for its first pass (the task stays overdue while the hour comes
+    // round again).
+    const QDate date(year, month, day);
+    if (date.isValid() && hour >= -1 && hour <= 23 && minute >= -1 && minute <= 59) {
+        QDateTime over;
+        if (hour == -1) {
+            over = date.addDays(1).startOfDay();
+        } else if (minute == -1) {
+            // The end of the hour's (first) pass, or the first moment after a skip that ends it.
+            const QDateTime last = wallTime(date, QTime(hour, 59));
+            over = last.date() == date && last.time() == QTime(hour, 59) ? last.addSecs(60) : last;
+        } else {
+            over = wallTime(date, QTime(hour, minute)).addSecs(60);
+        }
+        return now >= over;
+    }
+    // Fields out of range: compared as they are.
     const QDate d = now.date();
     const QTime t = now.time();
     return std::make_tuple(year, month, day, hour == -1 ? 24 : hour, minute == -1 ? 60 : minute)

@@ -82,7 +82,8 @@ public:
     // Whether the date lies before today; false when a part is 0.
     static bool ifOverDue2(int year, int month, int day);
     // Whether the date and time lie before now, to the minute (hour -1 counts as 24,
-    // minute -1 as 60); false when a date part is 0.
+    // minute -1 as 60); false when a date part is 0. A time the clocks skip is due at the first
+    // moment after the skip, a repeated one at its first pass.
     static bool ifOverDue3(int year, int month, int day, int hour, int minute);
 
 private:

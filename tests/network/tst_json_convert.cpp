@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
+#include <ctime>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -94,6 +95,50 @@ private slots:
         QCOMPARE(jsonConvert().convert<double>(json("\"x\"")), std::optional<double>());
         QVERIFY(jsonConvert().convert<QDateTime>(json("\"2022-03-03 00:00:00\"")).has_value());
         QVERIFY(!jsonConvert().convert<QDateTime>(json("\"yesterday\"")).has_value());
+    }
+
+    // A date-time without a zone is local: one the clocks skip is the first moment after the
+    // skip, one they repeat its first pass; a text with a zone keeps it.
+    void localDateTimesAcrossClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("instant");
+        const auto utc = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        QTest::newRow("Shanghai midnight") << QByteArray("Asia/Shanghai") << "2022-03-03 00:00:00"
+                                           << utc(2022, 3, 2, 16, 0);
+        QTest::newRow("Santiago skipped midnight") << QByteArray("America/Santiago") << "2028-09-03 00:00:00"
+                                                   << utc(2028, 9, 3, 4, 0);
+        QTest::newRow("Berlin gap") << QByteArray("Europe/Berlin") << "2028-03-26T02:30:00.000"
+                                    << utc(2028, 3, 26, 1, 0);
+        QTest::newRow("Berlin repeated hour") << QByteArray("Europe/Berlin") << "2028-10-29 02:30:00"
+                                              << utc(2028, 10, 29, 0, 30);
+        QTest::newRow("Berlin gap with a zone") << QByteArray("Europe/Berlin") << "2028-03-26T02:30:00+01:00"
+                                                << utc(2028, 3, 26, 1, 30);
+    }
+    void localDateTimesAcrossClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, instant);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        // The C library's offset guess left at winter time, so a repeated hour is not read as
+        // its first pass by chance.
+        (void)QDateTime(QDate(2028, 12, 1), QTime(12, 0)).offsetFromUtc();
+        const auto got = jsonConvert().convert<QDateTime>(QJsonValue(text));
+        // The moment is read while the zone holds: a local time follows the zone it is read in.
+        const QDateTime moment = got ? got->toUTC() : QDateTime();
+        if (before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+        tzset();
+        QVERIFY(got.has_value());
+        QCOMPARE(moment, instant);
     }
 
     void listsConvertWholeOrBecomeEmpty()

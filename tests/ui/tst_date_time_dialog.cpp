@@ -368,6 +368,54 @@ private slots:
         QCOMPARE(picker->dateTime(), at);
     }
 
+    // The reminder picker gets the task's moment: a time the clocks skip is the first moment
+    // after the skip (midnight too), one they repeat its first pass.
+    void noticeRowAcrossClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("hour"); // -1: all day
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<QDateTime>("at"); // in UTC
+        const auto utc = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        QTest::newRow("Santiago, all day on a day without midnight")
+            << QByteArray("America/Santiago") << QDate(2028, 9, 3) << -1 << 0 << utc(2028, 9, 3, 4, 0);
+        QTest::newRow("Santiago, 00:30") << QByteArray("America/Santiago") << QDate(2028, 9, 3) << 0 << 30
+                                         << utc(2028, 9, 3, 4, 0);
+        QTest::newRow("Berlin, 02:30 skipped") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << 2 << 30
+                                               << utc(2028, 3, 26, 1, 0);
+        QTest::newRow("Berlin, 02:30 repeated") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29) << 2 << 30
+                                                << utc(2028, 10, 29, 0, 30);
+    }
+    void noticeRowAcrossClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(QDateTime, at);
+        setTz(zone.constData());
+        auto restore = qScopeGuard([] { setTz("Asia/Shanghai"); });
+        // The C library's offset guess left at winter time, so a repeated hour is not read as
+        // its first pass by chance.
+        (void)QDateTime(QDate(2028, 12, 1), QTime(12, 0)).offsetFromUtc();
+        auto e = std::make_shared<Entity>();
+        e->dateYear = date.year(), e->dateMonth = date.month(), e->dateDay = date.day();
+        e->timeHour = hour, e->timeMinute = hour == -1 ? -1 : minute;
+        e->isAllDay = hour == -1;
+        open(e);
+        auto *row = button(QStringLiteral("NoticeRow"));
+        click(row);
+        click(button(QStringLiteral("CancelButton"))); // the one-time prompt
+        click(row);
+        auto *picker = inTop<TodoNoticeSelect>();
+        QVERIFY(picker);
+        QVERIFY(picker->dateTime().isValid());
+        QCOMPARE(picker->dateTime().toUTC(), at);
+    }
+
     void summaries_data()
     {
         QTest::addColumn<QString>("what");

@@ -46,9 +46,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <ctime>
 #include <memory>
 
 // Lets the server's answers in without moving the hand-driven clock.
@@ -340,6 +342,37 @@ private slots:
         QVERIFY(!input.selectedDate);
         QCOMPARE(input.timeHour, -1);
         QCOMPARE(input.timeMinute, -1);
+    }
+
+    // On a day whose midnight the clocks skip, the draft the calendar hands the new-task input is
+    // meant for that day's first moment, from the tab and from a day picked in the calendar.
+    void draftOnADayWithoutMidnight()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        auto restore = qScopeGuard([zone] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        start();
+        auto &input = ThemeWrapper::of<NewTodoInputProvider>();
+        page()->ensureTab(2);
+        ThemeWrapper::of<ScheduleRunningProvider>().saveSelectedDate(2028, 9, 3);
+        page()->railButton(2)->click();
+        QVERIFY(input.selectedDate && input.selectedDate->isValid());
+        QCOMPARE(*input.selectedDate, QDate(2028, 9, 3).startOfDay());
+        input.selectedDate.reset();
+        auto *calendar = qobject_cast<SchedulePageNew *>(page()->tabPage(2));
+        QVERIFY(calendar);
+        emit calendar->calendar()->selectionChanged(QDate(2028, 9, 3));
+        settle();
+        QVERIFY(input.selectedDate && input.selectedDate->isValid());
+        QCOMPARE(*input.selectedDate, QDate(2028, 9, 3).startOfDay());
+        QCOMPARE(input.dateDay, 3);
     }
 
     void noAddButtonOnTheDesktop()

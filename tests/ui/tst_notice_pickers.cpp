@@ -469,6 +469,83 @@ private slots:
         QCOMPARE(inTop<QLabel>(QStringLiteral("NoticeStatus"))->text(), QStringLiteral("将于 2025-03-30 01:00:00 提醒"));
         QCOMPARE(p->notice().value, qint64(86400000 + 3600000));
     }
+
+    // Whole days before a task are calendar days (its clock time that many days earlier, also
+    // across a day of 23 or 25 hours); hours and minutes before it are elapsed time. A clock time
+    // the clocks skip is the first moment after the skip, one they repeat its first pass.
+    void customPickersAcrossClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time"); // the task's clock time (none for the calendar kind)
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("hour");   // time: hours before; calendar: the clock hour, 1 to 23
+        QTest::addColumn<int>("minute"); // time: minutes before; calendar: the clock minute
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QDateTime>("instant"); // in UTC
+        const auto utc = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        const int time = int(TodoNoticeType::time);
+        const int calendar = int(TodoNoticeType::calendar);
+        QTest::newRow("a day before, over a 23-hour day")
+            << QByteArray("Europe/Berlin") << time << QDate(2028, 3, 26) << QTime(9, 0) << 1 << 0 << 0
+            << "将于 2028-03-25 09:00:00 提醒" << utc(2028, 3, 25, 8, 0);
+        QTest::newRow("a day before, over a 25-hour day")
+            << QByteArray("Europe/Berlin") << time << QDate(2028, 10, 29) << QTime(9, 0) << 1 << 0 << 0
+            << "将于 2028-10-28 09:00:00 提醒" << utc(2028, 10, 28, 7, 0);
+        QTest::newRow("an hour before, across the gap")
+            << QByteArray("Europe/Berlin") << time << QDate(2028, 3, 26) << QTime(3, 30) << 0 << 1 << 0
+            << "将于 2028-03-26 01:30:00 提醒" << utc(2028, 3, 26, 0, 30);
+        QTest::newRow("a day before, into a skipped midnight")
+            << QByteArray("America/Santiago") << time << QDate(2028, 9, 4) << QTime(0, 30) << 1 << 0 << 0
+            << "将于 2028-09-03 01:00:00 提醒" << utc(2028, 9, 3, 4, 0);
+        QTest::newRow("all day, at a skipped 02:30")
+            << QByteArray("Europe/Berlin") << calendar << QDate(2028, 3, 27) << QTime() << 1 << 2 << 30
+            << "将于 2028-03-26 03:00:00 提醒" << utc(2028, 3, 26, 1, 0);
+        QTest::newRow("all day, at a repeated 02:30")
+            << QByteArray("Europe/Berlin") << calendar << QDate(2028, 10, 30) << QTime() << 1 << 2 << 30
+            << "将于 2028-10-29 02:30:00 提醒" << utc(2028, 10, 29, 0, 30);
+    }
+    void customPickersAcrossClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, type);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(int, days);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(QString, status);
+        QFETCH(QDateTime, instant);
+        setTz(zone.constData());
+        const QDateTime at = time.isValid() ? QDateTime(date, time) : date.startOfDay();
+        // The C library's offset guess left at winter time, so a repeated hour is not read as
+        // its first pass by chance.
+        (void)QDateTime(QDate(2028, 12, 1), QTime(12, 0)).offsetFromUtc();
+        DialogUtil::showNoticeCustomSelectDateDialog(window.get(), at, TodoNoticeType(type),
+                                                     [](const TodoNotice &) {});
+        NoticePickerBase *picker = nullptr;
+        if (type == int(TodoNoticeType::time)) {
+            auto *p = inTop<NoticeTimePicker>(QStringLiteral("NoticeTimePicker"));
+            QVERIFY(p);
+            p->dayWheel()->setCurrentIndex(days);
+            p->hourWheel()->setCurrentIndex(hour);
+            p->minuteWheel()->setCurrentIndex(minute);
+            picker = p;
+        } else {
+            auto *p = inTop<NoticeDatePicker>(QStringLiteral("NoticeDatePicker"));
+            QVERIFY(p);
+            p->countWheel()->setCurrentIndex(days);
+            p->hourWheel()->setCurrentIndex((hour % 12 == 0 ? 12 : hour % 12) - 1);
+            p->minuteWheel()->setCurrentIndex(minute / 5);
+            p->periodWheel()->setCurrentIndex(hour >= 13 ? 1 : 0);
+            picker = p;
+        }
+        QCOMPARE(inTop<QLabel>(QStringLiteral("NoticeStatus"))->text(), status);
+        QCOMPARE(picker->instant().toUTC(), instant);
+    }
 };
 
 QTEST_MAIN(TstNoticePickers)

@@ -4,9 +4,11 @@
 
 #include "provider/schedule_setting_provider.h"
 #include "ui/schedule/calendar/calendar_types.h"
+#include "ui/schedule/my_data_source.h"
 #include "ui/schedule/schedule_appointments.h"
 #include "ui/schedule/schedule_modes.h"
 
+#include <QScopeGuard>
 #include <ctime>
 
 using namespace ScheduleAppointments;
@@ -356,6 +358,43 @@ private slots:
         const QList<MyMeeting> l = getTempAppointment(TodoWithCategory{t, list, {}, {}}, o);
         QCOMPARE(l.size(), 1);
         QCOMPARE(l[0].color, faded ? o.fadedText : QColor(0xff3dc69b));
+    }
+
+    // The repeat mark goes on an appointment that starts elsewhere than at the first moment of its
+    // task's own date; where the clocks skip that midnight, the day's first moment is 01:00.
+    void repeatMark_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("startDate");
+        QTest::addColumn<QTime>("startTime"); // none: the first moment of startDate
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("own date") << QByteArray("Asia/Shanghai") << QDate(2028, 9, 3) << QDate(2028, 9, 3) << QTime()
+                                  << false;
+        QTest::newRow("own date, a time") << QByteArray("Asia/Shanghai") << QDate(2028, 9, 3) << QDate(2028, 9, 3)
+                                          << QTime(9, 0) << true;
+        QTest::newRow("a later date") << QByteArray("Asia/Shanghai") << QDate(2028, 9, 3) << QDate(2028, 9, 4)
+                                      << QTime() << true;
+        QTest::newRow("Santiago, own date without midnight") << QByteArray("America/Santiago") << QDate(2028, 9, 3)
+                                                             << QDate(2028, 9, 3) << QTime() << false;
+        QTest::newRow("Santiago, the next day") << QByteArray("America/Santiago") << QDate(2028, 9, 2)
+                                                << QDate(2028, 9, 3) << QTime() << true;
+        QTest::newRow("Azores, own date without midnight") << QByteArray("Atlantic/Azores") << QDate(2028, 3, 26)
+                                                           << QDate(2028, 3, 26) << QTime() << false;
+    }
+    void repeatMark()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        QFETCH(QDate, startDate);
+        QFETCH(QTime, startTime);
+        QFETCH(bool, marked);
+        setZone(zone);
+        auto restore = qScopeGuard([] { setZone("Asia/Shanghai"); });
+        MyMeeting m;
+        m.todoWithCategory = std::make_shared<const TodoWithCategory>(TodoWithCategory{task(date), {}, {}, {}});
+        m.startTime = startTime.isValid() ? QDateTime(startDate, startTime) : startDate.startOfDay();
+        QCOMPARE(ScheduleAppointmentPainter::isLaterOccurrence(m), marked);
     }
 
     // ---- drag and resize ----

@@ -432,6 +432,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(headers(page), QStringList({QStringLiteral("今天1")}), 3000);
     }
 
+    // Where the clocks skip midnight the groups are made again at the next day's first moment
+    // (01:00), and not over and over while the day before lasts.
+    void pageRegroupsWhereMidnightIsSkipped()
+    {
+        setTz("America/Santiago");
+        db->setSelectedDateMode(0);
+        add(QStringLiteral("明天的"), QDate(2028, 9, 3));
+        now = QDateTime(QDate(2028, 9, 2), QTime(12, 0));
+        TodoPage *quiet = openPage();
+        QCOMPARE(headers(quiet), QStringList({QStringLiteral("明天1")}));
+        // Every regrouping reads the clock; an idle page reads it not at all.
+        int reads = 0;
+        Clock::setNowForTesting([this, &reads] {
+            ++reads;
+            return now;
+        });
+        QTest::qWait(300);
+        Clock::setNowForTesting([this] { return now; });
+        QCOMPARE(reads, 0);
+        delete quiet;
+
+        now = QDateTime(QDate(2028, 9, 2), QTime(23, 59, 59, 900));
+        TodoPage *page = openPage();
+        QCOMPARE(headers(page), QStringList({QStringLiteral("明天1")}));
+        now = QDateTime(QDate(2028, 9, 3), QTime(1, 0, 0, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(headers(page), QStringList({QStringLiteral("今天1")}), 3000);
+    }
+
     void chooserWeekAcrossClockChange()
     {
         // 23:30 on 2025-03-29 in Berlin: seven days ahead is 04-05, though 7 × 24 h from now

@@ -221,6 +221,19 @@ private slots:
         setTimeZone("Asia/Shanghai");
     }
 
+    // A repeated wall time means its first pass whatever offset the C library guessed last (its
+    // guess follows the previous local time it converted: here a winter one).
+    void wallTimeTakesTheFirstPass()
+    {
+        setTimeZone("Europe/Berlin");
+        QCOMPARE(QDateTime(QDate(2028, 12, 1), QTime(12, 0)).offsetFromUtc(), 3600);
+        const QDateTime t = MyTimeUtil::wallTime(QDate(2028, 10, 29), QTime(2, 30));
+        QCOMPARE(t.time(), QTime(2, 30));
+        QCOMPARE(t.offsetFromUtc(), 7200);
+        QCOMPARE(MyTimeUtil::wallTime(QDate(2028, 10, 29), QTime(3, 0)).offsetFromUtc(), 3600);
+        QCOMPARE(MyTimeUtil::wallTime(QDate(2028, 10, 29), QTime(1, 59)).offsetFromUtc(), 7200);
+    }
+
     void taskText_data()
     {
         QTest::addColumn<int>("startOffset");
@@ -292,6 +305,65 @@ private slots:
         QVERIFY(MyTimeUtil::ifOverDue2(2021, 3, 9));
         QVERIFY(!MyTimeUtil::ifOverDue2(2021, 3, 10));
         QVERIFY(!MyTimeUtil::ifOverDue2(2021, 0, 9));
+    }
+
+    // A due time the clocks skip is due at the first moment after the skip; one they repeat at its
+    // first pass (the task stays overdue while the hour comes round again); a day without a
+    // midnight ends at the next day's first moment.
+    void overdueAcrossClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<QDateTime>("now"); // in UTC
+        QTest::addColumn<bool>("overdue");
+        const auto utc = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        // Berlin 2028-03-26: 02:00 CET becomes 03:00 CEST at 01:00 UTC.
+        QTest::newRow("Berlin gap, at 03:00") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << 2 << 30
+                                               << utc(2028, 3, 26, 1, 0) << false;
+        QTest::newRow("Berlin gap, at 03:01") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << 2 << 30
+                                               << utc(2028, 3, 26, 1, 1) << true;
+        QTest::newRow("Berlin gap, hour without minute") << QByteArray("Europe/Berlin") << QDate(2028, 3, 26) << 2
+                                                          << -1 << utc(2028, 3, 26, 1, 0) << true;
+        // Berlin 2028-10-29: 03:00 CEST becomes 02:00 CET at 01:00 UTC.
+        QTest::newRow("Berlin repeat, first 02:20") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29) << 2 << 30
+                                                     << utc(2028, 10, 29, 0, 20) << false;
+        QTest::newRow("Berlin repeat, second 02:10") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29) << 2
+                                                      << 30 << utc(2028, 10, 29, 1, 10) << true;
+        QTest::newRow("Berlin repeat, hour without minute") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29)
+                                                             << 2 << -1 << utc(2028, 10, 29, 1, 10) << true;
+        QTest::newRow("Berlin repeat, second 02:40") << QByteArray("Europe/Berlin") << QDate(2028, 10, 29) << 3
+                                                      << 0 << utc(2028, 10, 29, 1, 40) << false;
+        // Santiago 2028-09-03: midnight -04 becomes 01:00 -03 at 04:00 UTC.
+        QTest::newRow("Santiago 00:30, at 01:00") << QByteArray("America/Santiago") << QDate(2028, 9, 3) << 0 << 30
+                                                   << utc(2028, 9, 3, 4, 0) << false;
+        QTest::newRow("Santiago 00:30, at 01:01") << QByteArray("America/Santiago") << QDate(2028, 9, 3) << 0 << 30
+                                                   << utc(2028, 9, 3, 4, 1) << true;
+        QTest::newRow("Santiago no time, day before") << QByteArray("America/Santiago") << QDate(2028, 9, 2) << -1
+                                                       << -1 << utc(2028, 9, 3, 3, 59) << false;
+        QTest::newRow("Santiago no time, next day") << QByteArray("America/Santiago") << QDate(2028, 9, 2) << -1
+                                                     << -1 << utc(2028, 9, 3, 4, 0) << true;
+    }
+    void overdueAcrossClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, overdue);
+        setTimeZone(zone.constData());
+        // The library's offset guess left at winter time, so a repeated hour is not read as its
+        // first pass by chance.
+        (void)QDateTime(QDate(2028, 12, 1), QTime(12, 0)).offsetFromUtc();
+        setNow(now.toLocalTime());
+        QCOMPARE(MyTimeUtil::ifOverDue3(date.year(), date.month(), date.day(), hour, minute), overdue);
+        MyTimeUtil::TodoDateTime single{.dateYear = date.year(), .dateMonth = date.month(), .dateDay = date.day(),
+                                        .timeHour = hour, .timeMinute = minute};
+        QCOMPARE(MyTimeUtil::getTodoDateTimeOverdueSub(single), overdue);
     }
 
     void taskOverdue()

@@ -2,6 +2,7 @@
 
 #include "network/model/account_entities.h"
 #include "network/model/sync_entities.h"
+#include "utils/my_time_util.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -82,14 +83,20 @@ std::optional<double> parseReal(const QString &text)
 
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
-    const QString t = text.trimmed();
+    // "2022-03-03 00:00:00": the separator may be a space.
+    QString t = text.trimmed();
+    if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
     QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid()) {
-        // "2022-03-03 00:00:00": the separator may be a space.
-        QString withT = t;
-        if (withT.size() > 10 && withT.at(10) == QLatin1Char(' '))
-            withT[10] = QLatin1Char('T');
-        dt = QDateTime::fromString(withT, Qt::ISODateWithMs);
+    if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
+        // A local time (no zone) that the clocks repeat: its first pass.
+        dt = MyTimeUtil::wallTime(dt.date(), dt.time());
+    } else if (!dt.isValid() && t.size() > 11 && t.at(10) == QLatin1Char('T')) {
+        // A local time that the clocks skip: the first moment after the skip.
+        const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(t.mid(11), Qt::ISODateWithMs);
+        if (date.isValid() && time.isValid())
+            dt = MyTimeUtil::wallTime(date, time);
     }
     if (!dt.isValid())
         return std::nullopt;

@@ -49,15 +49,15 @@ QFont fontOf(double size, bool struck)
     return f;
 }
 
-// Whether the occurrence starts elsewhere than at the task's own date at midnight.
-bool isLaterOccurrence(const MyMeeting &m)
+} // namespace
+
+bool ScheduleAppointmentPainter::isLaterOccurrence(const MyMeeting &m)
 {
     const Todo &t = m.todo();
+    // The first moment of the day, also where the clocks skip its midnight.
     const QDateTime own = MyTimeUtil::toDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)).startOfDay();
     return m.startTime != own;
 }
-
-} // namespace
 
 QColor ScheduleAppointmentPainter::importanceColor(int level)
 {

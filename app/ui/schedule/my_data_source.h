@@ -49,6 +49,9 @@ public:
 
     // The importance colour of the border and the checkbox: none for 0.
     static QColor importanceColor(int level);
+    // Whether the appointment starts elsewhere than at the first moment of its task's own date
+    // (a repeating task's appointment then shows the repeat mark).
+    static bool isLaterOccurrence(const MyMeeting &m);
 
 private:
     void paintLine(QPainter &p, const CalendarAppointmentPaint &info, const MyMeeting &m) const;

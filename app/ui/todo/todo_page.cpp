@@ -715,7 +715,8 @@ void TodoPage::armMidnight()
 {
     // The groups count days from today: at the next local midnight they are made again.
     const QDateTime now = Clock::now();
-    const QDateTime next(now.date().addDays(1), QTime(0, 0));
+    // The first moment of tomorrow, also where the clocks skip its midnight.
+    const QDateTime next = now.toLocalTime().date().addDays(1).startOfDay();
     const qint64 ms = std::max<qint64>(0, now.msecsTo(next)) + 50;
     m_midnight.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }

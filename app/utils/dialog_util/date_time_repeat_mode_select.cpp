@@ -598,8 +598,8 @@ void DateTimeRepeatModeSelectWidget::pickNotice()
         return;
     const DateTimeSelectEntity &e = *m_entity;
     const bool midnight = e.timeHour == -1 || e.timeMinute == -1 || e.isAllDay;
-    const QDateTime at(MyTimeUtil::toDate(e.dateYear, e.dateMonth, e.dateDay),
-                       midnight ? QTime(0, 0) : QTime(e.timeHour, e.timeMinute));
+    const QDateTime at = MyTimeUtil::wallTime(MyTimeUtil::toDate(e.dateYear, e.dateMonth, e.dateDay),
+                                              midnight ? QTime(0, 0) : QTime(e.timeHour, e.timeMinute));
     QPointer<DateTimeRepeatModeSelectWidget> self(this);
     DialogUtil::showNoticeSelectDialog(this, at, noticeType(e), decodeNotices(e.todoNoticeList),
                                        [self](const QList<qint64> &values) {

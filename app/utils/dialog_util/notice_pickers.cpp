@@ -4,6 +4,7 @@
 #include "ui/app/app_style.h"
 #include "ui/common/wheel_picker.h"
 #include "utils/clock.h"
+#include "utils/my_time_util.h"
 #include "utils/toast_util.h"
 
 #include <QFrame>
@@ -193,7 +194,14 @@ NoticeTimePicker::NoticeTimePicker(const QDateTime &dateTime, Done done, QWidget
 void NoticeTimePicker::calculateDate()
 {
     const qint64 offset = qint64(m_day) * 86400000 + qint64(m_hour) * 3600000 + qint64(m_minute) * 60000;
-    apply(m_dateTime.addMSecs(-offset), offset);
+    // Whole days are calendar days: the task's clock time that many days earlier, also across a
+    // day of 23 or 25 hours. The hours and minutes are then taken off as elapsed time.
+    QDateTime day = m_dateTime;
+    if (m_day != 0 && m_dateTime.isValid()) {
+        const QDateTime local = m_dateTime.toLocalTime();
+        day = MyTimeUtil::wallTime(local.date().addDays(-m_day), local.time());
+    }
+    apply(day.addMSecs(-(qint64(m_hour) * 3600000 + qint64(m_minute) * 60000)), offset);
 }
 
 // ---- NoticeDatePicker
@@ -322,7 +330,8 @@ void NoticeDatePicker::calculateDate()
     const int hour = labelHour == 12 ? 12 : labelHour + (m_periodIndex == 1 ? 12 : 0);
     const int minute = m_minute * 5;
     const qint64 clock = qint64(hour) * 3600000 + qint64(minute) * 60000;
-    // The civil day `days` before the task's, at that clock time.
-    const QDateTime instant(m_dateTime.date().addDays(-days), QTime(hour, minute));
+    // The civil day `days` before the task's, at that clock time (past a clock-change gap when
+    // the clocks skip it).
+    const QDateTime instant = MyTimeUtil::wallTime(m_dateTime.date().addDays(-days), QTime(hour, minute));
     apply(instant, qint64(days) * 86400000 + clock);
 }
