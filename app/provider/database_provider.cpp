@@ -869,6 +869,39 @@ void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
     SyncTodoTags::startDeleteTask();
 }
 
+void DatabaseProvider::mergeTagInto(const Tag &tag, const QString &intoTagIndexId)
+{
+    QSet<QString> linked; // the tasks that the other tag has already
+    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(intoTagIndexId))
+        linked.insert(link.todoIndexId);
+    bool moved = false;
+    for (TodoTag link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tag.tagIndexId)) {
+        if (linked.contains(link.todoIndexId)) {
+            deleteTodoTags(link);
+            continue;
+        }
+        linked.insert(link.todoIndexId);
+        link.tagIndexId = intoTagIndexId;
+        applyEditBookkeeping(link);
+        m_todoTagsDao->updateTodoTags(link);
+        moved = true;
+    }
+    if (moved) {
+        SyncTodoTags::startAddTask();
+        SyncTodoTags::startUpdateTask();
+    }
+    if (tag.syncState == 0) {
+        m_tagsDao->deleteTag(tag);
+        return;
+    }
+    Tag gone = tag.syncState == -1 ? tag : markedDeleted(tag);
+    // Titles are unique in every sync state: the deleted row's title is one that no tag
+    // shown or typed has (a control character and the digest of its key).
+    gone.title = QChar(0x1) + GenerateUtil::generateMd5(tag.tagIndexId);
+    m_tagsDao->updateTag(gone);
+    SyncTag::startDeleteTask();
+}
+
 // ---- Velk entries ----
 
 void DatabaseProvider::insertVelkCompanion(VelksCompanion companion)

@@ -120,6 +120,11 @@ public:
     bool updateTag(const Tag &tag);
     void deleteTag(const Tag &tag);
     void deleteTodoTagsWithTagIndexId(const QString &tagIndexId);
+    // Two tags of one title (made apart on two devices) become the one with the key
+    // `intoTagIndexId`: the alive links of `tag` move to it (a task linked to both keeps
+    // one link), and `tag` is deleted here and, when the server has it, there too. Its row
+    // gives up its title meanwhile, so that the other tag can be stored under it.
+    void mergeTagInto(const Tag &tag, const QString &intoTagIndexId);
     void insertVelkCompanion(VelksCompanion companion);
     bool updateVelk(const Velk &velk);
     void deleteVelk(const Velk &velk);
