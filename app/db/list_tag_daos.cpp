@@ -4,17 +4,26 @@ using namespace db;
 
 // ---- lists
 
+// The alive lists under one parent. The top level (the empty key) also holds every list
+// whose parent is gone: another device may delete a list that this one gave a sub-list,
+// and such a list must stay reachable.
+static const QString &listsUnderParentSql()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT * FROM categories WHERE sync_state > -1 AND (parent_index_id = ?1 OR (?1 = '' AND NOT EXISTS "
+        "(SELECT 1 FROM categories AS parent WHERE parent.category_index_id = categories.parent_index_id "
+        "AND parent.sync_state > -1)));");
+    return sql;
+}
+
 Stream<Category> CategoriesDao::watchAllCategories(const QString &parentIndexId)
 {
-    return watchRows<Category>(
-        m_db, QStringLiteral("SELECT * FROM categories WHERE parent_index_id = ? AND sync_state > -1;"),
-        {parentIndexId});
+    return watchRows<Category>(m_db, listsUnderParentSql(), {parentIndexId});
 }
 
 QList<Category> CategoriesDao::getAllCategoriesWithParentIndexId(const QString &parentIndexId)
 {
-    return m_db.select<Category>(
-        QStringLiteral("SELECT * FROM categories WHERE parent_index_id = ? AND sync_state > -1;"), {parentIndexId});
+    return m_db.select<Category>(listsUnderParentSql(), {parentIndexId});
 }
 
 QList<Category> CategoriesDao::getAllCategoriesWithIndexId(const QString &categoryIndexId)

@@ -296,7 +296,8 @@ QHash<QString, QStringList> DatabaseProvider::subTodoKeys()
 QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const InsertOptions &options)
 {
     const std::optional<QString> copySource = companion.todoIndexId;
-    const QString key = insertTodoRow(std::move(companion), options);
+    const QString key =
+        insertTodoRow(std::move(companion), options, copySource ? nextOccurrenceKey(*copySource) : QString());
     if (copySource) {
         // The copies wait in state 0 for the next task upload.
         copySubTodos(*copySource, key);
@@ -307,9 +308,15 @@ QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const In
     return key;
 }
 
-QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOptions &options)
+QString DatabaseProvider::nextOccurrenceKey(const QString &completedIndexId)
 {
-    const QString key = GenerateUtil::generateIndexId();
+    return GenerateUtil::derivedIndexId(QStringLiteral("next:") + completedIndexId);
+}
+
+QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOptions &options,
+                                        const QString &copyKey)
+{
+    const QString key = copyKey.isEmpty() ? GenerateUtil::generateIndexId() : copyKey;
     companion.todoIndexId = key;
     companion.syncTime = nowMs();
     if (!companion.parentIndexId && !options.hasParentIndexId)
@@ -322,7 +329,7 @@ QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOp
     if (options.moveFocus)
         PageUtil::startTodoDetailPageWithId(key);
     checkHasSubTodosAndUpdate(*companion.parentIndexId, true);
-    insertTags(key, options.tags);
+    insertTags(key, options.tags, !copyKey.isEmpty());
     return key;
 }
 
@@ -345,6 +352,12 @@ void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString 
                 continue; // the chain loops back to a task copied already
             const auto found = single(m_todosDao->getAllTodosWithTodoIndexId(subKey));
             if (!found)
+                continue;
+            // The copy has the same key on every device; one that is here already (made
+            // here, or pulled from a device that made it) is not made again.
+            const QString copyKey = GenerateUtil::derivedIndexId(QStringLiteral("sub:") + subKey
+                                                                 + QLatin1Char('/') + newParent);
+            if (!todosWithIndexId(copyKey).isEmpty())
                 continue;
             const Todo &s = *found;
             QStringList titles;
@@ -371,13 +384,13 @@ void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString 
             o.hasGroupIndexId = true;
             o.hasParentIndexId = true;
             o.tags = titles;
-            const QString copy = insertTodoRow(c, o);
+            const QString copy = insertTodoRow(c, o, copyKey);
             pending.append({s.todoIndexId, copy});
         }
     }
 }
 
-void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList &titles)
+void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList &titles, bool derivedLinkKeys)
 {
     try {
         QList<TagsCompanion> tags;
@@ -407,7 +420,9 @@ void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList 
             if (present.contains(tagId))
                 continue;
             TodoTagsCompanion l;
-            l.todoTagsIndexId = GenerateUtil::generateIndexId();
+            l.todoTagsIndexId = derivedLinkKeys ? GenerateUtil::derivedIndexId(QStringLiteral("tag:") + todoIndexId
+                                                                                + QLatin1Char('/') + tagId)
+                                                : GenerateUtil::generateIndexId();
             l.todoIndexId = todoIndexId;
             l.tagIndexId = tagId;
             l.syncState = 0;
@@ -603,6 +618,10 @@ void DatabaseProvider::copyRepeatTodo(const Todo &todo, bool moveFocus)
     const std::optional<QDate> next = FestivalUtil::getNextRepeatDate(todo, start, false);
     if (!next)
         return; // the series has ended
+    // The next occurrence's key comes from this one's: a device that completed this
+    // occurrence too (or this one, earlier) made the same record, which stays the one.
+    if (!todosWithIndexId(nextOccurrenceKey(todo.todoIndexId)).isEmpty())
+        return;
     std::optional<QDate> newEnd;
     if (todo.dateYear2 != 0) {
         const QDate end(int(todo.dateYear2), int(todo.dateMonth2), int(todo.dateDay2));
@@ -848,6 +867,39 @@ void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
             m_todoTagsDao->updateTodoTags(markedDeleted(link));
     }
     SyncTodoTags::startDeleteTask();
+}
+
+void DatabaseProvider::mergeTagInto(const Tag &tag, const QString &intoTagIndexId)
+{
+    QSet<QString> linked; // the tasks that the other tag has already
+    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(intoTagIndexId))
+        linked.insert(link.todoIndexId);
+    bool moved = false;
+    for (TodoTag link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tag.tagIndexId)) {
+        if (linked.contains(link.todoIndexId)) {
+            deleteTodoTags(link);
+            continue;
+        }
+        linked.insert(link.todoIndexId);
+        link.tagIndexId = intoTagIndexId;
+        applyEditBookkeeping(link);
+        m_todoTagsDao->updateTodoTags(link);
+        moved = true;
+    }
+    if (moved) {
+        SyncTodoTags::startAddTask();
+        SyncTodoTags::startUpdateTask();
+    }
+    if (tag.syncState == 0) {
+        m_tagsDao->deleteTag(tag);
+        return;
+    }
+    Tag gone = tag.syncState == -1 ? tag : markedDeleted(tag);
+    // Titles are unique in every sync state: the deleted row's title is one that no tag
+    // shown or typed has (a control character and the digest of its key).
+    gone.title = QChar(0x1) + GenerateUtil::generateMd5(tag.tagIndexId);
+    m_tagsDao->updateTag(gone);
+    SyncTag::startDeleteTask();
 }
 
 // ---- Velk entries ----

@@ -102,7 +102,9 @@ public:
     void deleteTodoWithDialog(const Todo &todo, bool fromDetailPage);
     void doDeleteTodo(const Todo &todo, bool fromDetailPage);
     void deleteTodo(const Todo &todo);
-    void insertTags(const QString &todoIndexId, const QStringList &titles);
+    // With `derivedLinkKeys` (the copies of a repeating task) each new link's key comes from
+    // the task's and the tag's, so that two devices making the same copy make one link.
+    void insertTags(const QString &todoIndexId, const QStringList &titles, bool derivedLinkKeys = false);
     void deleteTodoTags(const TodoTag &link);
     void deleteTodoTagsWithTodoIndexId(const QString &todoIndexId);
 
@@ -118,6 +120,11 @@ public:
     bool updateTag(const Tag &tag);
     void deleteTag(const Tag &tag);
     void deleteTodoTagsWithTagIndexId(const QString &tagIndexId);
+    // Two tags of one title (made apart on two devices) become the one with the key
+    // `intoTagIndexId`: the alive links of `tag` move to it (a task linked to both keeps
+    // one link), and `tag` is deleted here and, when the server has it, there too. Its row
+    // gives up its title meanwhile, so that the other tag can be stored under it.
+    void mergeTagInto(const Tag &tag, const QString &intoTagIndexId);
     void insertVelkCompanion(VelksCompanion companion);
     bool updateVelk(const Velk &velk);
     void deleteVelk(const Velk &velk);
@@ -153,8 +160,11 @@ private:
     // One task's completion change without the cascade; the stored row after it, or none
     // when nothing changed.
     std::optional<Todo> changeCompletion(const QString &key, bool complete, bool copyRepeat);
-    // Stores one new task (and its tags) without copying sub-tasks or starting its upload.
-    QString insertTodoRow(TodosCompanion companion, const InsertOptions &options);
+    // Stores one new task (and its tags) without copying sub-tasks or starting its upload,
+    // under `copyKey` when given (a copy that every device makes alike), else a new key.
+    QString insertTodoRow(TodosCompanion companion, const InsertOptions &options, const QString &copyKey = {});
+    // The key of the occurrence that follows the completed one: the same on every device.
+    static QString nextOccurrenceKey(const QString &completedIndexId);
     void markTodoTagsDeleted(const QString &todoIndexId);
     void deleteVelksByTodo(const QString &todoIndexId);
     void copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId);

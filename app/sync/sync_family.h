@@ -24,6 +24,10 @@ template <class K> QCoro::Task<> familyPull(bool force)
     const auto result = co_await SyncEngine<K>::pullAndMerge(force, session);
     if (result != SyncEngine<K>::PullResult::Merged)
         co_return;
+    // A kind with a rule across its rows restores it over what the pull brought, before
+    // the uploads run (so that what yields is never sent, or its deletion goes with them).
+    if constexpr (requires { K::afterMerge(provider()); })
+        K::afterMerge(provider());
     co_await SyncEngine<K>::add(session);
     co_await SyncEngine<K>::update(session);
     co_await SyncEngine<K>::remove(session);

@@ -2,7 +2,10 @@
 
 #include "network/model/sync_entities.h"
 #include "sync/sync_family.h"
+#include "utils/log.h"
 #include "utils/sp_keys.h"
+
+#include <limits>
 
 namespace {
 
@@ -21,9 +24,51 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.tagsDao().getAllTagsWithIndexId(k); }
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.tagIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.tagsDao().deleteTagsWithIndexId(r.tagIndexId()); }
-    // Row by row: a title held here under another key skips the record.
-    static void insertOne(DatabaseProvider &p, const Companion &c) { p.tagsDao().insertTag(c); }
-    static void update(DatabaseProvider &p, const Row &r) { p.tagsDao().updateTag(r); }
+    // Row by row. A pulled tag whose title another tag holds here is not dropped: the two
+    // become one (see yieldsTo).
+    static void insertOne(DatabaseProvider &p, const Companion &c)
+    {
+        if (c.syncState == 100 && c.title && c.tagIndexId && c.uuid) {
+            if (yieldsTo(p, *c.tagIndexId, *c.title, *c.uuid)) {
+                // Left to the devices that hold it: they merge it, with its links, when
+                // they pull the other.
+                Log::d(QStringLiteral("sync Tag: a pulled tag yields to the one here of the same title"));
+                return;
+            }
+        }
+        p.tagsDao().insertTag(c);
+    }
+    static void update(DatabaseProvider &p, const Row &r)
+    {
+        if (r.syncState != -1) {
+            if (const auto winner = yieldsTo(p, r.tagIndexId, r.title, r.uuid)) {
+                p.mergeTagInto(r, *winner);
+                return;
+            }
+        }
+        p.tagsDao().updateTag(r);
+    }
+    // Before the tag `key` is stored under `title` (pulled, or renamed by the server's
+    // copy): another tag here holds that title, made apart under the same name. The two
+    // end as one tag on every device, the same one everywhere: the one the server stored
+    // first (the smaller uuid; a tag not uploaded yet, uuid 0, after every uploaded one;
+    // then the smaller key). The other one's links move to it and it is deleted, here and
+    // on the server. Answers the key of the tag that `key` yields to, or none when the
+    // other tags have been merged into `key` and it may be stored.
+    static std::optional<QString> yieldsTo(DatabaseProvider &p, const QString &key, const QString &title, qint64 uuid)
+    {
+        auto order = [](qint64 u) { return u == 0 ? std::numeric_limits<quint64>::max() : quint64(u); };
+        for (const Tag &other : p.tagsDao().batchSelectedTagIdFromTitles({title})) {
+            if (other.tagIndexId == key)
+                continue;
+            const bool otherYields = other.syncState == -1 || order(other.uuid) > order(uuid)
+                || (order(other.uuid) == order(uuid) && other.tagIndexId > key);
+            if (!otherYields)
+                return other.tagIndexId;
+            p.mergeTagInto(other, key);
+        }
+        return std::nullopt;
+    }
     static void remove(DatabaseProvider &p, const Row &r) { p.tagsDao().deleteTag(r); }
     static void insertTombstone(DatabaseProvider &p, const Row &row)
     {

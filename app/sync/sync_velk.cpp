@@ -5,6 +5,10 @@
 #include "sync/sync_family.h"
 #include "utils/sp_keys.h"
 
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // The start of a Velk period travels as local "yyyy-MM-dd HH:mm:ss".
@@ -105,6 +109,33 @@ struct VelkTraits : SyncTraitsBase<Velk, AddVelkEntity, UpdateVelkEntity> {
     }
     static void startUpdateTask() { SyncVelk::startUpdateTask(); }
     static void startDeleteTask() { SyncVelk::startDeleteTask(); }
+
+    // The board holds a task once per period. Two devices that put the same task on the
+    // same period while apart each made an entry; after a pull the later one yields, the
+    // same one on every device: the one the server stored later (the larger uuid), an
+    // entry not uploaded yet (uuid 0) after every uploaded one, then the larger key. It is
+    // deleted as the board deletes (its deletion goes to the server when it had reached it).
+    static void afterMerge(DatabaseProvider &p)
+    {
+        QList<Velk> alive;
+        for (int state : {0, 1, 100})
+            alive += p.velksDao().getAllVelksWithState(state);
+        auto earlier = [](const Velk &a, const Velk &b) {
+            const quint64 ua = a.uuid == 0 ? std::numeric_limits<quint64>::max() : quint64(a.uuid);
+            const quint64 ub = b.uuid == 0 ? std::numeric_limits<quint64>::max() : quint64(b.uuid);
+            return ua != ub ? ua < ub : a.velkIndexId < b.velkIndexId;
+        };
+        std::sort(alive.begin(), alive.end(), earlier);
+        QSet<QString> kept;
+        for (const Velk &v : std::as_const(alive)) {
+            const QString period =
+                QStringLiteral("%1 %2 ").arg(v.velkType).arg(v.startDate.toSecsSinceEpoch()) + v.todoIndexId;
+            if (kept.contains(period))
+                p.deleteVelk(v);
+            else
+                kept.insert(period);
+        }
+    }
 };
 
 } // namespace

@@ -21,6 +21,13 @@ QString GenerateUtil::generateIndexId()
         + generateRandomStr();
 }
 
+QString GenerateUtil::derivedIndexId(const QString &name)
+{
+    static const QUuid kNamespace(QStringLiteral("6f1c2a4e-93d5-4b7a-8e0f-5c2d9b1a7e34"));
+    const qint64 userId = SpUtil::getData<qint64>(SpKeys::userId, -1);
+    return QString::number(userId) + u'_' + QUuid::createUuidV5(kNamespace, name).toString(QUuid::WithoutBraces);
+}
+
 QString GenerateUtil::generateRandomStr()
 {
     QString out;

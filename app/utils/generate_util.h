@@ -5,6 +5,10 @@ class GenerateUtil {
 public:
     // "<userId>_<milliseconds>_<10 random characters>": the key of every synced record.
     static QString generateIndexId();
+    // "<userId>_<name-based UUID of `name`>": the key of a record that every device makes
+    // alike from the same source (the next occurrence of a repeating task), so that the
+    // copies made on two devices are one record.
+    static QString derivedIndexId(const QString &name);
     // 10 characters drawn from the 62 digits and letters.
     static QString generateRandomStr();
     // MD5 of the UTF-8 bytes as 32 lower-case hexadecimal digits.

@@ -1,0 +1,299 @@
+// Two devices of one account that change the same things while apart, then sync: each
+// case ends with both devices and the stand-in holding the same records, none lost, none
+// twice, none waiting for upload.
+#include "engine/plugin_interfaces.h"
+
+#include <QObject>
+
+class FakeConnectivity : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return online ? Reachability::Wifi : Reachability::Disconnected; }
+    bool online = true;
+};
+
+#include "sync_fixture.h"
+#include "two_devices.h"
+
+#include "utils/my_time_util.h"
+
+class TstSyncApart : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SyncFixture> f;
+    qint64 clockMs = 1651536000000LL; // 2022-05-03 00:00 UTC
+    int accounts = 0;
+
+    // Each step a few seconds after the one before: sync times then follow the story.
+    void tick() { clockMs += 5000; }
+
+    static QList<Todo> alive(DatabaseProvider &db, const QString &title)
+    {
+        return db.database().select<Todo>(
+            QStringLiteral("SELECT * FROM todos WHERE title = ? AND sync_state > -1 ORDER BY id;"), {title});
+    }
+    static QList<Tag> aliveTags(DatabaseProvider &db)
+    {
+        return db.database().select<Tag>(QStringLiteral("SELECT * FROM tags WHERE sync_state > -1 ORDER BY id;"));
+    }
+    // The titles of the alive tags that a task's alive links name.
+    static QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
+    {
+        QStringList out;
+        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(todoKey))
+            for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
+                out << t.title;
+        out.sort();
+        return out;
+    }
+    static QString keyOf(DatabaseProvider &db, const QString &title)
+    {
+        const QList<Todo> rows = alive(db, title);
+        return rows.size() == 1 ? rows.first().todoIndexId : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f = std::make_unique<SyncFixture>();
+        QVERIFY(f->start());
+        Clock::setNowForTesting([this] { return QDateTime::fromMSecsSinceEpoch(clockMs); });
+    }
+    void cleanupTestCase()
+    {
+        f.reset();
+        Clock::setNowForTesting({});
+    }
+    void init() { clockMs += 86400000; }
+
+    // Both devices complete the same occurrence of a repeating task (with a sub-task and a
+    // tag) while apart: the next occurrence, its sub-task copy and its tag link are one
+    // record each, everywhere.
+    void repeatingTaskCompletedOnBoth()
+    {
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QDate today = Clock::now().date();
+        TodosCompanion daily = SyncFixture::newTodo(QStringLiteral("daily"));
+        daily.repeatMode = 1;
+        daily.dateYear = today.year();
+        daily.dateMonth = today.month();
+        daily.dateDay = today.day();
+        InsertTodoOptions withTag;
+        withTag.tags = {QStringLiteral("habit")};
+        const QString key = db->insertTodoCompanion(daily, withTag);
+        db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("step"), key));
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        // A completes it and syncs; B, which has not heard of that, completes it too.
+        tick();
+        db = two.on(two.a, false);
+        db->completeTodo(*db->todosWithIndexId(key).begin(), true);
+        QVERIFY(two.sync(two.a));
+        tick();
+        db = two.on(two.b, false);
+        db->completeTodo(*db->todosWithIndexId(key).begin(), true);
+        QVERIFY(two.use(two.b));
+        two.restart(two.b);
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.b));
+            tick();
+            QVERIFY(two.sync(two.a));
+        }
+
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Todo> occurrences = alive(*d->db, QStringLiteral("daily"));
+            QCOMPARE(occurrences.size(), 2); // the completed occurrence and the next one
+            QCOMPARE(int(std::count_if(occurrences.begin(), occurrences.end(), [](const Todo &t) { return !t.complete; })),
+                     1);
+            QCOMPARE(alive(*d->db, QStringLiteral("step")).size(), 2);
+            for (const Todo &t : occurrences)
+                QCOMPARE(tagsOf(*d->db, t.todoIndexId), QStringList{QStringLiteral("habit")});
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // Both devices put the same task on today's board while apart (offline, or each
+    // uploading at once without pulling): one entry stays, the same on every device.
+    void velkEntryMadeOnBoth_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("offline, one syncs after the other") << false;
+        QTest::newRow("each uploaded before the other pulled") << true;
+    }
+    void velkEntryMadeOnBoth()
+    {
+        QFETCH(bool, online);
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QString key = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("key task")));
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            tick();
+            db = two.on(*d, online);
+            VelksCompanion v;
+            v.todoIndexId = key;
+            v.velkType = 1;
+            v.startDate = MyTimeUtil::getStartTime(1);
+            v.trend = 0;
+            v.syncState = 0;
+            v.syncTime = 0;
+            v.uuid = 0;
+            v.version = 0;
+            db->insertVelkCompanion(v);
+        }
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+
+        for (TwoDevices::Device *d : {&two.a, &two.b})
+            QCOMPARE(d->db->getVelkListFromType(1).size(), 1);
+        QCOMPARE(int(two.serverRecords(QStringLiteral("velk"), QStringLiteral("velkIndexId")).size()), 1);
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // Two tags of one title made apart end as one tag on every device, with the links of
+    // both: a rename on A against a new tag on B, the same new tag on both (one after the
+    // other, or each uploaded before the other pulled).
+    void tagTitleMadeOnBoth_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("A renames x to y, B makes y") << true << false;
+        QTest::newRow("both make work, offline") << false << false;
+        QTest::newRow("both make work, each uploaded at once") << false << true;
+    }
+    void tagTitleMadeOnBoth()
+    {
+        QFETCH(bool, rename);
+        QFETCH(bool, online);
+        const QString title = rename ? QStringLiteral("y") : QStringLiteral("work");
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")));
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")));
+        if (rename) {
+            InsertTodoOptions x;
+            x.tags = {QStringLiteral("x")};
+            db->insertTags(ta, x.tags);
+        }
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, online);
+        if (rename) {
+            Tag x = aliveTags(*db).first();
+            x.title = title;
+            QVERIFY(db->updateTag(x));
+        } else {
+            db->insertTags(ta, {title});
+        }
+        if (!online)
+            QVERIFY(two.sync(two.a));
+        tick();
+        db = two.on(two.b, online);
+        db->insertTags(tb, {title});
+        // When both went up, A pulls first: it meets B's tag while B still holds it.
+        TwoDevices::Device *first = online ? &two.a : &two.b;
+        TwoDevices::Device *second = online ? &two.b : &two.a;
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(*first));
+            tick();
+            QVERIFY(two.sync(*second));
+        }
+
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().title, title);
+            QCOMPARE(tagsOf(*d->db, ta), QStringList{title});
+            QCOMPARE(tagsOf(*d->db, tb), QStringList{title});
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A moves L2 under L1 while B deletes L1: L2 stays reachable at the top level of every
+    // read of lists, on both devices, and can still be moved.
+    void listMovedUnderDeletedList()
+    {
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        db->insertCategory(QStringLiteral("L1"), QString(), QStringLiteral("L1"));
+        db->insertCategory(QStringLiteral("L2"), QString(), QStringLiteral("L2"));
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, false);
+        Category l2 = db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("L2")).first();
+        l2.parentIndexId = QStringLiteral("L1");
+        QVERIFY(db->updateCategory(l2));
+        tick();
+        db = two.on(two.b, false);
+        db->deleteCategory(db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("L1")).first());
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+
+        auto titles = [](const QList<Category> &lists) {
+            QStringList out;
+            for (const Category &c : lists)
+                out << c.title;
+            return out;
+        };
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QVERIFY(two.use(*d));
+            CategoriesDao &lists = d->db->categoriesDao();
+            QCOMPARE(lists.getAllCategoriesWithIndexId(QStringLiteral("L2")).first().parentIndexId,
+                     QStringLiteral("L1"));
+            QCOMPARE(titles(lists.getAllCategoriesWithParentIndexId(QString())), QStringList{QStringLiteral("L2")});
+            QStringList watched;
+            auto stream = lists.watchAllCategories(QString());
+            stream->listen(this, [&](const QList<Category> &rows) { watched = titles(rows); });
+            QTRY_COMPARE(watched, QStringList{QStringLiteral("L2")});
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+
+        // Moved back to the top level from either device, it syncs as any list does.
+        tick();
+        db = two.on(two.b, true);
+        Category moved = db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("L2")).first();
+        moved.parentIndexId.clear();
+        QVERIFY(db->updateCategory(moved));
+        tick();
+        QVERIFY(two.sync(two.b));
+        tick();
+        QVERIFY(two.sync(two.a));
+        QCOMPARE(two.a.db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("L2")).first().parentIndexId,
+                 QString());
+        const QString after = two.agree();
+        QVERIFY2(after.isEmpty(), qPrintable(after));
+    }
+};
+
+QTEST_MAIN(TstSyncApart)
+#include "tst_sync_apart.moc"

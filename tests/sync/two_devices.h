@@ -1,0 +1,146 @@
+#pragma once
+// Two devices of one account against the stand-in: each its own database file and its own
+// last pull times, switched in and out as the planner's one database; a device can go
+// offline, restart (a new connection on the same file) and sync. After a run, agree()
+// tells whether both devices and the stand-in's store hold the same records of every kind.
+// Include after sync_fixture.h.
+#include <QJsonObject>
+#include <QTest>
+#include <map>
+
+struct TwoDevices {
+    struct Device {
+        QString path;
+        std::unique_ptr<DatabaseProvider> db;
+        QHash<QString, qint64> pullTimes;
+        bool online = true;
+    };
+
+    SyncFixture &f;
+    qint64 userId = 0;
+    Device a, b;
+    Device *active = nullptr;
+
+    static const QStringList &pullKeys()
+    {
+        static const QStringList keys{SpKeys::lastPullTimeTodo, SpKeys::lastPullTimeCategory, SpKeys::lastPullTimeTag,
+                                      SpKeys::lastPullTimeTodoTags, SpKeys::lastPullTimeVelk};
+        return keys;
+    }
+
+    // A fresh account (`name` tells its token and files apart) with two empty devices.
+    TwoDevices(SyncFixture &fixture, const QString &name) : f(fixture)
+    {
+        const QString token = QStringLiteral("tok-apart-") + name;
+        userId = f.server->seedUser(token);
+        SpUtil::saveData(SpKeys::userId, userId);
+        SpUtil::saveData(SpKeys::token, token);
+        a.path = f.env->dataDir() + QStringLiteral("/apart-%1-a.sqlite").arg(name);
+        b.path = f.env->dataDir() + QStringLiteral("/apart-%1-b.sqlite").arg(name);
+        a.db = std::make_unique<DatabaseProvider>(a.path);
+        b.db = std::make_unique<DatabaseProvider>(b.path);
+    }
+
+    ~TwoDevices()
+    {
+        SyncFixture::waitIdle();
+        DatabaseProvider::setCurrentForTesting(f.db.get());
+        f.connectivity->online = true;
+    }
+
+    // Makes `d` the planner's database (after the queues of the one before have ended).
+    bool use(Device &d)
+    {
+        if (!SyncFixture::waitIdle())
+            return false;
+        if (active)
+            for (const QString &k : pullKeys())
+                active->pullTimes[k] = SpUtil::getData<qint64>(k, 0);
+        for (const QString &k : pullKeys())
+            SpUtil::saveData(k, d.pullTimes.value(k, 0));
+        DatabaseProvider::setCurrentForTesting(d.db.get());
+        f.connectivity->online = d.online;
+        active = &d;
+        return true;
+    }
+
+    // Uses `d` with its connection on or off; what it writes meanwhile goes up or waits.
+    DatabaseProvider *on(Device &d, bool online)
+    {
+        d.online = online;
+        return use(d) ? d.db.get() : nullptr;
+    }
+
+    // A full sync of `d`, online, waited for.
+    bool sync(Device &d)
+    {
+        d.online = true;
+        if (!use(d))
+            return false;
+        SyncAll::doAllWork();
+        return SyncFixture::waitIdle();
+    }
+
+    // The planner starts again on `d`: a new connection on the same file.
+    void restart(Device &d)
+    {
+        const bool wasActive = active == &d;
+        if (wasActive)
+            DatabaseProvider::setCurrentForTesting(f.db.get());
+        d.db.reset();
+        d.db = std::make_unique<DatabaseProvider>(d.path);
+        if (wasActive)
+            DatabaseProvider::setCurrentForTesting(d.db.get());
+    }
+
+    // Key -> uuid of the records of a kind that are alive on the stand-in.
+    std::map<QString, qint64> serverRecords(const QString &kind, const QString &keyField) const
+    {
+        std::map<QString, qint64> out;
+        for (const QJsonObject &o : f.server->records(userId, kind))
+            if (o.value(QStringLiteral("syncState")).toInt() == 100)
+                out[o.value(keyField).toString()] = o.value(QStringLiteral("uuid")).toInteger();
+        return out;
+    }
+
+    // Empty when both devices hold exactly the stand-in's alive records of every kind, each
+    // under the server's uuid and in step (state 100); otherwise what differs.
+    QString agree()
+    {
+        struct Kind {
+            const char *table, *keyColumn, *kind, *keyField;
+        };
+        static const Kind kinds[] = {{"todos", "todo_index_id", "todo", "todoIndexId"},
+                                     {"categories", "category_index_id", "category", "categoryIndexId"},
+                                     {"tags", "tag_index_id", "tag", "tagIndexId"},
+                                     {"todo_tags", "todo_tags_index_id", "todoTags", "todoTagsIndexId"},
+                                     {"velks", "velk_index_id", "velk", "velkIndexId"}};
+        QString out;
+        for (const Kind &k : kinds) {
+            const auto server = serverRecords(QString::fromLatin1(k.kind), QString::fromLatin1(k.keyField));
+            for (Device *d : {&a, &b}) {
+                std::map<QString, qint64> here;
+                const QString sql = QStringLiteral("SELECT %1, uuid, sync_state FROM %2;")
+                                        .arg(QLatin1String(k.keyColumn), QLatin1String(k.table));
+                d->db->database().readWith<int>(sql, {}, [&](db::Statement &st, const db::ColumnIndex &) {
+                    while (st.step()) {
+                        if (st.columnInt(2) != 100)
+                            out += QStringLiteral(" %1 %2 in state %3 on %4;")
+                                       .arg(QLatin1String(k.kind), st.columnText(0))
+                                       .arg(st.columnInt(2))
+                                       .arg(d == &a ? "A" : "B");
+                        else
+                            here[st.columnText(0)] = st.columnInt(1);
+                    }
+                    return 0;
+                });
+                if (here != server)
+                    out += QStringLiteral(" %1: %2 holds %3 records, the server %4;")
+                               .arg(QLatin1String(k.kind), d == &a ? "A" : "B")
+                               .arg(here.size())
+                               .arg(server.size());
+            }
+        }
+        return out;
+    }
+};
