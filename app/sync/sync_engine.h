@@ -15,7 +15,8 @@
 // - A pulled record that can't be read or stored is skipped and logged; the others are
 //   merged and the last pull time moves on. A record whose syncTime, version or uuid lies
 //   outside what the protocol can mean (negative, beyond JSON's exact integers, a sync
-//   time after 2100) is skipped the same way and moves no last pull time.
+//   time after 2100) is skipped the same way and moves no last pull time. A pull that
+//   merged no record leaves the last pull time as it was.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
@@ -83,6 +84,7 @@ public:
         QList<Companion> batch;
         batch.reserve(records.size());
         qint64 largest = 0;
+        bool mergedAny = false;
         // One transaction: the look-ups of the records and their writes share it, and
         // the live queries run once, after it.
         p.database().batch([&] {
@@ -101,8 +103,10 @@ public:
                            .arg(K::noun(), QString::fromUtf8(e.what())));
                 continue;
             }
-            if (record.syncTime.isSet())
+            if (record.syncTime.isSet()) {
                 largest = std::max(largest, record.syncTime());
+                mergedAny = true;
+            }
         }
         // Insert-or-ignore, one by one inside the transaction: a row that the table's
         // check refuses is skipped (the check runs before anything is written).
@@ -115,7 +119,8 @@ public:
         }
         });
         HomeWidgetUtil::update();
-        SpUtil::saveData(K::lastPullKey(), largest);
+        if (mergedAny)
+            SpUtil::saveData(K::lastPullKey(), largest);
     }
 
     static QCoro::Task<> add(quint64 session)
