@@ -62,6 +62,13 @@ template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
     return content;
 }
 
+// Whether a delete removes the row outright: it is new here and no add of it can have
+// reached the server. A row whose add went out unanswered stays as a tombstone instead.
+template <class Row> bool neverUploaded(const Row &row)
+{
+    return row.syncState == 0 && row.uuid != kUuidAddUnanswered;
+}
+
 template <class Row> Row markedDeleted(Row row)
 {
     row.syncState = -1;
@@ -425,7 +432,7 @@ void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList 
 
 void DatabaseProvider::deleteTodoTags(const TodoTag &link)
 {
-    if (link.syncState != 0) {
+    if (!neverUploaded(link)) {
         m_todoTagsDao->updateTodoTags(markedDeleted(link));
         SyncTodoTags::startDeleteTask();
     } else {
@@ -696,7 +703,7 @@ void DatabaseProvider::deleteTodo(const Todo &todo)
         any = true;
         if (!isSmallLayout() && selectedTodoIndexId() == key)
             PageUtil::startTodoDetailPageWithId(QString());
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_todosDao->deleteTodo(*stored);
         } else {
             m_todosDao->updateTodo(markedDeleted(*stored));
@@ -730,7 +737,7 @@ void DatabaseProvider::deleteTodoTagsWithTodoIndexId(const QString &todoIndexId)
 void DatabaseProvider::markTodoTagsDeleted(const QString &todoIndexId)
 {
     for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId)) {
-        if (link.syncState == 0)
+        if (neverUploaded(link))
             m_todoTagsDao->deleteTodoTag(link);
         else
             m_todoTagsDao->updateTodoTags(markedDeleted(link));
@@ -772,7 +779,7 @@ bool DatabaseProvider::updateCategory(const Category &category)
 void DatabaseProvider::deleteCategory(const Category &category)
 {
     if (const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId))) {
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_categoriesDao->deleteCategory(*stored);
         } else {
             m_categoriesDao->updateCategory(markedDeleted(*stored));
@@ -829,7 +836,7 @@ bool DatabaseProvider::updateTag(const Tag &tag)
 void DatabaseProvider::deleteTag(const Tag &tag)
 {
     if (const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId))) {
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_tagsDao->deleteTag(*stored);
         } else {
             m_tagsDao->updateTag(markedDeleted(*stored));
@@ -842,7 +849,7 @@ void DatabaseProvider::deleteTag(const Tag &tag)
 void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
 {
     for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tagIndexId)) {
-        if (link.syncState == 0)
+        if (neverUploaded(link))
             m_todoTagsDao->deleteTodoTag(link);
         else
             m_todoTagsDao->updateTodoTags(markedDeleted(link));
@@ -879,7 +886,7 @@ bool DatabaseProvider::updateVelk(const Velk &velk)
 void DatabaseProvider::deleteVelk(const Velk &velk)
 {
     if (const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId))) {
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_velksDao->deleteVelk(*stored);
         } else {
             m_velksDao->updateVelk(markedDeleted(*stored));
