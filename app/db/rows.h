@@ -181,6 +181,11 @@ KESTU_DECLARE_ROW(TSerial, KESTU_TSERIAL_FIELDS)
 KESTU_DECLARE_ROW(TSubject, KESTU_TSUBJECT_FIELDS)
 KESTU_DECLARE_ROW(TMember, KESTU_TMEMBER_FIELDS)
 
+// The uuid of a synced row whose add went out and whose answer was lost: the server may
+// hold the row under a uuid not known here. A delete never removes such a row outright;
+// the sync learns its uuid from a pull, or from the add sent again, and then deletes it.
+constexpr qint64 kUuidAddUnanswered = -1;
+
 namespace db {
 // The columns of a timetable row for a plain insert: every field but id that holds a value.
 ColumnValues insertColumnsOf(const ColumnValues &all);

@@ -62,6 +62,13 @@ template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
     return content;
 }
 
+// Whether a delete removes the row outright: it is new here and no add of it can have
+// reached the server. A row whose add went out unanswered stays as a tombstone instead.
+template <class Row> bool neverUploaded(const Row &row)
+{
+    return row.syncState == 0 && row.uuid != kUuidAddUnanswered;
+}
+
 template <class Row> Row markedDeleted(Row row)
 {
     row.syncState = -1;
@@ -440,7 +447,7 @@ void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList 
 
 void DatabaseProvider::deleteTodoTags(const TodoTag &link)
 {
-    if (link.syncState != 0) {
+    if (!neverUploaded(link)) {
         m_todoTagsDao->updateTodoTags(markedDeleted(link));
         SyncTodoTags::startDeleteTask();
     } else {
@@ -715,7 +722,7 @@ void DatabaseProvider::deleteTodo(const Todo &todo)
         any = true;
         if (!isSmallLayout() && selectedTodoIndexId() == key)
             PageUtil::startTodoDetailPageWithId(QString());
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_todosDao->deleteTodo(*stored);
         } else {
             m_todosDao->updateTodo(markedDeleted(*stored));
@@ -749,7 +756,7 @@ void DatabaseProvider::deleteTodoTagsWithTodoIndexId(const QString &todoIndexId)
 void DatabaseProvider::markTodoTagsDeleted(const QString &todoIndexId)
 {
     for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId)) {
-        if (link.syncState == 0)
+        if (neverUploaded(link))
             m_todoTagsDao->deleteTodoTag(link);
         else
             m_todoTagsDao->updateTodoTags(markedDeleted(link));
@@ -791,7 +798,7 @@ bool DatabaseProvider::updateCategory(const Category &category)
 void DatabaseProvider::deleteCategory(const Category &category)
 {
     if (const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId))) {
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_categoriesDao->deleteCategory(*stored);
         } else {
             m_categoriesDao->updateCategory(markedDeleted(*stored));
@@ -848,7 +855,7 @@ bool DatabaseProvider::updateTag(const Tag &tag)
 void DatabaseProvider::deleteTag(const Tag &tag)
 {
     if (const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId))) {
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_tagsDao->deleteTag(*stored);
         } else {
             m_tagsDao->updateTag(markedDeleted(*stored));
@@ -861,7 +868,7 @@ void DatabaseProvider::deleteTag(const Tag &tag)
 void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
 {
     for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tagIndexId)) {
-        if (link.syncState == 0)
+        if (neverUploaded(link))
             m_todoTagsDao->deleteTodoTag(link);
         else
             m_todoTagsDao->updateTodoTags(markedDeleted(link));
@@ -931,7 +938,7 @@ bool DatabaseProvider::updateVelk(const Velk &velk)
 void DatabaseProvider::deleteVelk(const Velk &velk)
 {
     if (const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId))) {
-        if (stored->syncState == 0) {
+        if (neverUploaded(*stored)) {
             m_velksDao->deleteVelk(*stored);
         } else {
             m_velksDao->updateVelk(markedDeleted(*stored));

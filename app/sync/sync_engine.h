@@ -12,10 +12,16 @@
 // - A row deleted while its first upload was under way comes back as a tombstone (its
 //   key, the answer's uuid, state -1), so that the delete pass tells the server.
 // - An add answer without a uuid is a failed upload: the row stays in state 0.
+// - An add that went out and got no answer may have been stored: the row keeps the mark
+//   kUuidAddUnanswered (a row deleted meanwhile comes back as a tombstone with it), so
+//   that a delete of it still reaches the server. A pulled record gives its uuid to a row
+//   of its key that has none; the delete pass learns a missing uuid by sending the add
+//   again (the server keeps one record per key) and then deletes that record.
 // - A pulled record that can't be read or stored is skipped and logged; the others are
 //   merged and the last pull time moves on. A record whose syncTime, version or uuid lies
 //   outside what the protocol can mean (negative, beyond JSON's exact integers, a sync
-//   time after 2100) is skipped the same way and moves no last pull time.
+//   time after 2100) is skipped the same way and moves no last pull time. A pull that
+//   merged no record leaves the last pull time as it was.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
@@ -83,6 +89,7 @@ public:
         QList<Companion> batch;
         batch.reserve(records.size());
         qint64 largest = 0;
+        bool mergedAny = false;
         // One transaction: the look-ups of the records and their writes share it, and
         // the live queries run once, after it.
         p.database().batch([&] {
@@ -101,8 +108,10 @@ public:
                            .arg(K::noun(), QString::fromUtf8(e.what())));
                 continue;
             }
-            if (record.syncTime.isSet())
+            if (record.syncTime.isSet()) {
                 largest = std::max(largest, record.syncTime());
+                mergedAny = true;
+            }
         }
         // Insert-or-ignore, one by one inside the transaction: a row that the table's
         // check refuses is skipped (the check runs before anything is written).
@@ -115,7 +124,8 @@ public:
         }
         });
         HomeWidgetUtil::update();
-        SpUtil::saveData(K::lastPullKey(), largest);
+        if (mergedAny)
+            SpUtil::saveData(K::lastPullKey(), largest);
     }
 
     static QCoro::Task<> add(quint64 session)
@@ -127,10 +137,14 @@ public:
             const std::optional<Row> sent = stored(p, K::key(listed));
             if (!sent || sent->syncState != 0)
                 continue;
+            const int sentBefore = DioManager::instance().sentCount(path);
             auto answer = co_await sync_support::post<Add>(path, K::addFields(*sent));
             ensureSession(session);
-            if (!answer)
+            if (!answer) {
+                if (DioManager::instance().sentCount(path) != sentBefore)
+                    markUnanswered(*sent);
                 throw sync_support::NoAnswerError(path);
+            }
             if (answer->code != 200) {
                 sync_support::showRefusal(answer->message);
                 continue;
@@ -218,7 +232,30 @@ public:
     {
         const QString path = QString::fromUtf8("/sync/delete") + K::noun();
         const QList<Row> rows = K::withState(sync_support::provider(), -1);
-        for (const Row &row : rows) {
+        for (const Row &listed : rows) {
+            Row row = listed;
+            if (row.uuid == kUuidAddUnanswered) {
+                // The add's answer was lost: the add again names the server's record of
+                // this key (storing it when the first never arrived), which is deleted next.
+                const QString addPath = QString::fromUtf8("/sync/add") + K::noun();
+                auto added = co_await sync_support::post<Add>(addPath, K::addFields(row));
+                ensureSession(session);
+                if (!added)
+                    throw sync_support::NoAnswerError(addPath);
+                if (added->code != 200) {
+                    sync_support::showRefusal(added->message);
+                    continue;
+                }
+                if (!added->data || added->data->uuid == 0)
+                    continue;
+                DatabaseProvider &q = sync_support::provider();
+                const std::optional<Row> now = stored(q, K::key(row));
+                if (!now || now->syncState != -1)
+                    continue;
+                row = *now;
+                K::takeAdd(row, *added->data);
+                K::update(q, row);
+            }
             auto answer = co_await sync_support::post<Dynamic>(path, K::deleteFields(row));
             ensureSession(session);
             if (!answer)
@@ -232,6 +269,26 @@ public:
     }
 
 private:
+    // The add of `sent` went out and no answer came back: the server may hold it now.
+    static void markUnanswered(const Row &sent)
+    {
+        DatabaseProvider &p = sync_support::provider();
+        if (std::optional<Row> now = stored(p, K::key(sent))) {
+            if (now->uuid == 0) {
+                now->uuid = kUuidAddUnanswered;
+                K::update(p, *now);
+            }
+        } else if (K::withKey(p, K::key(sent)).isEmpty()) {
+            // Deleted here during the call, and removed as never uploaded: a tombstone
+            // keeps the deletion for the server.
+            Row tomb = sent;
+            tomb.uuid = kUuidAddUnanswered;
+            tomb.syncState = -1;
+            tomb.version = sent.version + 1;
+            K::insertTombstone(p, tomb);
+        }
+    }
+
     static std::optional<Row> stored(DatabaseProvider &p, const QString &key)
     {
         const QList<Row> rows = K::withKey(p, key);
@@ -253,21 +310,30 @@ private:
         if (rows.isEmpty() && state == 100) {
             batch.append(K::fromPulled(record));
         } else if (rows.size() == 1) {
-            const Row &row = rows.first();
+            Row row = rows.first();
+            // A row without a uuid whose add reached the server (its answer was lost)
+            // takes the record's: without it no change or deletion of the row could ever
+            // name the record.
+            const bool adopts = row.uuid <= 0 && record.uuid.isSet() && record.uuid() > 0;
+            if (adopts)
+                row.uuid = record.uuid();
             const qint64 version = record.version();
             bool wins = version > row.version || (version == row.version && record.syncTime() > row.syncTime);
             // The server refuses every change of a record it holds as deleted, so a
             // deletion always wins: a local copy could never go up again.
             if (state == -1)
                 wins = true;
-            if (!wins)
-                return;
-            if (state == 100) {
+            if (wins && state == 100) {
                 K::update(p, K::mergePulled(row, record));
                 HomeWidgetUtil::update();
-            } else if (state == -1) {
+            } else if (wins && state == -1) {
                 K::remove(p, row);
                 HomeWidgetUtil::update();
+            } else if (adopts) {
+                // The server holds it: a row still new here goes up as a change of it.
+                if (row.syncState == 0)
+                    row.syncState = 1;
+                K::update(p, row);
             }
         } else {
             Companion c = K::fromPulled(record);

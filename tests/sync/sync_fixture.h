@@ -16,6 +16,7 @@
 #include "utils/sp_util.h"
 
 #include <QDeadlineTimer>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTimer>
 #include <QTest>
@@ -135,5 +136,106 @@ struct SyncFixture {
         c.parentIndexId = parent;
         c.generateTime = Clock::currentMSecsSinceEpoch();
         return c;
+    }
+
+    // A task record with every field, as another device would have uploaded it.
+    static QJsonObject taskRecord(const QString &key, const QString &title)
+    {
+        QJsonObject r{{"todoIndexId", key}, {"title", title}};
+        for (const char *k : {"parentIndexId", "groupIndexId", "categoryIndexId", "subImages", "todoNoticeList",
+                              "content", "selectedWeeks", "selectedMonths"})
+            r.insert(QLatin1String(k), QString());
+        for (const char *k : {"dateYear", "dateMonth", "dateDay", "importantLevel", "generateTime", "completeTime",
+                              "trend", "repeatMode", "endMode", "endCount", "number", "endDateYear", "endDateMonth",
+                              "endDateDay", "festivalMode", "lunarMode", "timeHour", "timeMinute",
+                              "selectedYearsMonth", "selectedYearsDay", "selectedYearsMonthLunar",
+                              "selectedYearsDayLunar", "focusLength", "dateYear2", "dateMonth2", "dateDay2",
+                              "timeHour2", "timeMinute2", "workMode", "repeatPeriod"})
+            r.insert(QLatin1String(k), 0);
+        for (const char *k : {"complete", "hasSubTodos", "isAllDay", "isPeriod", "isJumpWeekends"})
+            r.insert(QLatin1String(k), false);
+        return r;
+    }
+};
+
+// Devices of one account in one process: each has its own database file, and the
+// settings store (one per process) holds the active device's last pull times.
+struct SyncDevice {
+    QString path;
+    std::unique_ptr<DatabaseProvider> db;
+    QHash<QString, qint64> pullTimes;
+    bool online = true;
+};
+
+struct SyncDevices {
+    SyncFixture &f;
+    SyncDevice *active = nullptr;
+
+    static const QStringList &pullKeys()
+    {
+        static const QStringList keys{SpKeys::lastPullTimeTodo, SpKeys::lastPullTimeCategory, SpKeys::lastPullTimeTag,
+                                      SpKeys::lastPullTimeTodoTags, SpKeys::lastPullTimeVelk};
+        return keys;
+    }
+
+    void open(SyncDevice &d, const QString &path)
+    {
+        d.path = path;
+        d.db = std::make_unique<DatabaseProvider>(path);
+    }
+
+    // Makes `d` the device that the facade and the sync work on, once the queues are idle.
+    bool use(SyncDevice &d)
+    {
+        if (!SyncFixture::waitIdle())
+            return false;
+        if (active) {
+            for (const QString &k : pullKeys())
+                active->pullTimes[k] = SpUtil::getData<qint64>(k, 0);
+        }
+        for (const QString &k : pullKeys())
+            SpUtil::saveData(k, d.pullTimes.value(k, 0));
+        DatabaseProvider::setCurrentForTesting(d.db.get());
+        f.connectivity->online = d.online;
+        active = &d;
+        return true;
+    }
+
+    // A full sync of `d`, online, to its end.
+    bool sync(SyncDevice &d)
+    {
+        const bool wasOnline = d.online;
+        d.online = true;
+        if (!use(d))
+            return false;
+        SyncAll::doAllWork();
+        const bool ok = SyncFixture::waitIdle();
+        d.online = wasOnline;
+        f.connectivity->online = wasOnline;
+        return ok;
+    }
+
+    // The planner on `d` starts again: what ran in memory is gone, a new connection opens
+    // the same file.
+    bool restart(SyncDevice &d)
+    {
+        if (!SyncFixture::waitIdle())
+            return false;
+        const bool wasActive = active == &d;
+        if (wasActive)
+            DatabaseProvider::setCurrentForTesting(f.db.get());
+        d.db.reset();
+        d.db = std::make_unique<DatabaseProvider>(d.path);
+        if (wasActive)
+            DatabaseProvider::setCurrentForTesting(d.db.get());
+        return true;
+    }
+
+    // Leaves the fixture's own database current again.
+    void release()
+    {
+        SyncFixture::waitIdle();
+        DatabaseProvider::setCurrentForTesting(f.db.get());
+        active = nullptr;
     }
 };

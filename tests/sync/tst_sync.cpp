@@ -33,19 +33,9 @@ class TstSync : public QObject {
     // A pulled task record with every field.
     static QJsonObject fullRecord(const QString &key, const QString &title)
     {
-        QJsonObject record{{"todoIndexId", key}, {"title", title}};
-        for (const char *k : {"parentIndexId", "groupIndexId", "categoryIndexId", "subImages", "todoNoticeList",
-                              "content", "selectedWeeks", "selectedMonths"})
-            record.insert(QLatin1String(k), QString());
-        for (const char *k : {"dateYear", "dateMonth", "dateDay", "importantLevel", "generateTime", "completeTime",
-                              "trend", "repeatMode", "endMode", "endCount", "number", "endDateYear", "endDateMonth",
-                              "endDateDay", "festivalMode", "lunarMode", "timeHour", "timeMinute",
-                              "selectedYearsMonth", "selectedYearsDay", "selectedYearsMonthLunar",
-                              "selectedYearsDayLunar", "focusLength", "dateYear2", "dateMonth2", "dateDay2",
-                              "timeHour2", "timeMinute2", "workMode", "repeatPeriod", "uuid", "version"})
-            record.insert(QLatin1String(k), 0);
-        for (const char *k : {"complete", "hasSubTodos", "isAllDay", "isPeriod", "isJumpWeekends"})
-            record.insert(QLatin1String(k), false);
+        QJsonObject record = SyncFixture::taskRecord(key, title);
+        record.insert(QStringLiteral("uuid"), 0);
+        record.insert(QStringLiteral("version"), 0);
         return record;
     }
 

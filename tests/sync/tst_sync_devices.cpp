@@ -21,19 +21,6 @@ public:
 
 namespace {
 
-struct Device {
-    std::unique_ptr<DatabaseProvider> db;
-    QHash<QString, qint64> pullTimes;
-    bool online = true;
-};
-
-const QStringList &pullKeys()
-{
-    static const QStringList keys{SpKeys::lastPullTimeTodo, SpKeys::lastPullTimeCategory, SpKeys::lastPullTimeTag,
-                                  SpKeys::lastPullTimeTodoTags, SpKeys::lastPullTimeVelk};
-    return keys;
-}
-
 using Snapshot = std::map<QString, std::pair<QString, bool>>; // key -> title, complete
 
 } // namespace
@@ -41,37 +28,11 @@ using Snapshot = std::map<QString, std::pair<QString, bool>>; // key -> title, c
 class TstSyncDevices : public QObject {
     Q_OBJECT
     std::unique_ptr<SyncFixture> f;
-    Device *active = nullptr;
+    std::unique_ptr<SyncDevices> devices;
     qint64 clockMs = 0;
 
-    bool use(Device &d)
-    {
-        if (!SyncFixture::waitIdle())
-            return false;
-        if (active) {
-            for (const QString &k : pullKeys())
-                active->pullTimes[k] = SpUtil::getData<qint64>(k, 0);
-        }
-        for (const QString &k : pullKeys())
-            SpUtil::saveData(k, d.pullTimes.value(k, 0));
-        DatabaseProvider::setCurrentForTesting(d.db.get());
-        f->connectivity->online = d.online;
-        active = &d;
-        return true;
-    }
-
-    bool sync(Device &d)
-    {
-        const bool wasOnline = d.online;
-        d.online = true;
-        if (!use(d))
-            return false;
-        SyncAll::doAllWork();
-        const bool ok = SyncFixture::waitIdle();
-        d.online = wasOnline;
-        f->connectivity->online = wasOnline;
-        return ok;
-    }
+    bool use(SyncDevice &d) { return devices->use(d); }
+    bool sync(SyncDevice &d) { return devices->sync(d); }
 
     static Snapshot alive(DatabaseProvider &db, QString *pending)
     {
@@ -100,11 +61,13 @@ private slots:
     {
         f = std::make_unique<SyncFixture>();
         QVERIFY(f->start());
+        devices = std::make_unique<SyncDevices>(SyncDevices{*f});
         Clock::setNowForTesting([this] { return QDateTime::fromMSecsSinceEpoch(clockMs); });
     }
     void cleanupTestCase()
     {
         DatabaseProvider::setCurrentForTesting(f->db.get());
+        devices.reset();
         f.reset();
         Clock::setNowForTesting({});
     }
@@ -126,35 +89,17 @@ private slots:
         const qint64 userId = f->server->seedUser(token);
         SpUtil::saveData(SpKeys::userId, userId);
         SpUtil::saveData(SpKeys::token, token);
-        QJsonObject seedTask = f->server->putRecord(userId, QStringLiteral("todo"), [] {
-            QJsonObject r{{"todoIndexId", "SEED"}, {"title", "seed"}};
-            for (const char *k : {"parentIndexId", "groupIndexId", "categoryIndexId", "subImages", "todoNoticeList",
-                                  "content", "selectedWeeks", "selectedMonths"})
-                r.insert(QLatin1String(k), QString());
-            for (const char *k : {"dateYear", "dateMonth", "dateDay", "importantLevel", "generateTime",
-                                  "completeTime", "trend", "repeatMode", "endMode", "endCount", "number",
-                                  "endDateYear", "endDateMonth", "endDateDay", "festivalMode", "lunarMode",
-                                  "timeHour", "timeMinute", "selectedYearsMonth", "selectedYearsDay",
-                                  "selectedYearsMonthLunar", "selectedYearsDayLunar", "focusLength", "dateYear2",
-                                  "dateMonth2", "dateDay2", "timeHour2", "timeMinute2", "workMode", "repeatPeriod"})
-                r.insert(QLatin1String(k), 0);
-            for (const char *k : {"complete", "hasSubTodos", "isAllDay", "isPeriod", "isJumpWeekends"})
-                r.insert(QLatin1String(k), false);
-            return r;
-        }());
-        Q_UNUSED(seedTask);
-        Device devices[2];
-        for (int i = 0; i < 2; ++i) {
-            devices[i].db = std::make_unique<DatabaseProvider>(
-                f->env->dataDir() + QStringLiteral("/device-%1-%2.sqlite").arg(seed).arg(i));
-        }
-        active = nullptr;
-        QVERIFY(sync(devices[0]));
-        QVERIFY(sync(devices[1]));
+        f->server->putRecord(userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
+        SyncDevice device[2];
+        for (int i = 0; i < 2; ++i)
+            devices->open(device[i], f->env->dataDir() + QStringLiteral("/device-%1-%2.sqlite").arg(seed).arg(i));
+        devices->active = nullptr;
+        QVERIFY(sync(device[0]));
+        QVERIFY(sync(device[1]));
 
         for (int step = 0; step < 24; ++step) {
             clockMs += 1000 + random.bounded(5000);
-            Device &d = devices[random.bounded(2)];
+            SyncDevice &d = device[random.bounded(2)];
             d.online = random.bounded(3) != 0;
             QVERIFY(use(d));
             QList<Todo> rows;
@@ -180,21 +125,20 @@ private slots:
             }
         }
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(sync(devices[0]));
-            QVERIFY(sync(devices[1]));
+            QVERIFY(sync(device[0]));
+            QVERIFY(sync(device[1]));
         }
-        QVERIFY(use(devices[0]));
+        QVERIFY(use(device[0]));
 
         QString pendingA, pendingB;
-        const Snapshot a = alive(*devices[0].db, &pendingA);
-        const Snapshot b = alive(*devices[1].db, &pendingB);
+        const Snapshot a = alive(*device[0].db, &pendingA);
+        const Snapshot b = alive(*device[1].db, &pendingB);
         const Snapshot s = serverTasks(userId);
         QVERIFY2(pendingA.isEmpty(), qPrintable(pendingA));
         QVERIFY2(pendingB.isEmpty(), qPrintable(pendingB));
         QVERIFY(a == s);
         QVERIFY(b == s);
-        DatabaseProvider::setCurrentForTesting(f->db.get());
-        active = nullptr;
+        devices->release();
     }
 };
 

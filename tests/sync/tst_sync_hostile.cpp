@@ -29,20 +29,7 @@ class TstSyncHostile : public QObject {
     // A whole task record as another device would have uploaded it.
     QJsonObject serverRecord(const QString &key, const QString &title)
     {
-        QJsonObject r{{"todoIndexId", key}, {"title", title}};
-        for (const char *k : {"parentIndexId", "groupIndexId", "categoryIndexId", "subImages", "todoNoticeList",
-                              "content", "selectedWeeks", "selectedMonths"})
-            r.insert(QLatin1String(k), QString());
-        for (const char *k : {"dateYear", "dateMonth", "dateDay", "importantLevel", "generateTime", "completeTime",
-                              "repeatMode", "endMode", "endCount", "number", "endDateYear", "endDateMonth",
-                              "endDateDay", "festivalMode", "lunarMode", "timeHour", "timeMinute",
-                              "selectedYearsMonth", "selectedYearsDay", "selectedYearsMonthLunar",
-                              "selectedYearsDayLunar", "focusLength", "dateYear2", "dateMonth2", "dateDay2",
-                              "timeHour2", "timeMinute2", "workMode", "repeatPeriod"})
-            r.insert(QLatin1String(k), 0);
-        for (const char *k : {"complete", "hasSubTodos", "isAllDay", "isPeriod", "isJumpWeekends"})
-            r.insert(QLatin1String(k), false);
-        return f->server->putRecord(f->userId, QStringLiteral("todo"), r);
+        return f->server->putRecord(f->userId, QStringLiteral("todo"), SyncFixture::taskRecord(key, title));
     }
 
 private slots:
