@@ -1,6 +1,8 @@
 #include "app_delegate.h"
 #include "app_loader.h"
+#include "linux_plugins.h"
 #include "main_window.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -16,6 +18,20 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("2.5.2"));
     new AppDelegate(&app); // owned by the application
 
+    // One planner per user: a later start hands its link to the running one and ends.
+    SingleInstance single(PathProviderPlugin().applicationDataDirectory());
+    switch (single.start(QCoreApplication::arguments())) {
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Failed:
+        QTextStream(stderr) << single.errorString() << Qt::endl;
+        return 3;
+    case SingleInstance::Role::First:
+        if (!single.errorString().isEmpty())
+            QTextStream(stderr) << single.errorString() << Qt::endl;
+        break;
+    }
+
     QString error;
     const EngineViewCreateFn create = AppLoader::load(&error);
     if (!create) {
@@ -25,6 +41,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.awakeFromNib(create);
+    QObject::connect(&single, &SingleInstance::received, &window, &MainWindow::handOver);
     window.show();
     return app.exec();
 }

@@ -22,3 +22,13 @@ void MainWindow::awakeFromNib(EngineViewCreateFn create)
     setGeometry(frame);
     registerPlatformPlugins(m_view);
 }
+
+void MainWindow::handOver(const QStringList &arguments)
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    if (m_view)
+        m_view->openLink(arguments);
+}

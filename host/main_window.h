@@ -19,6 +19,9 @@ public:
     // Embeds the view that `create` makes and registers the platform plug-ins with it.
     void awakeFromNib(EngineViewCreateFn create);
     EngineViewHandle *engineView() const { return m_view; }
+    // A later start handed over its command line: the window comes to the front and the
+    // engine opens the link.
+    void handOver(const QStringList &arguments);
 
 private:
     std::unique_ptr<Ui::MainWindow> m_ui;

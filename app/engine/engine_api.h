@@ -3,6 +3,7 @@
 // C symbol, kestu_engine_view_create, and talks to the view through these classes.
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QWidget;
@@ -20,6 +21,9 @@ public:
     virtual QWidget *widget() = 0;
     // A registrar for the plug-in whose native class name is `key`.
     virtual PluginRegistrar *registrarForPlugin(const QString &key) = 0;
+    // The command line of a later start of the program (its name first), which handed it to
+    // this running one: its link opens here.
+    virtual void openLink(const QStringList &arguments) = 0;
 };
 
 // Creates the engine's view. The view runs the library's `main` once, on the event

@@ -4,6 +4,7 @@
 #include "plugin_interfaces.h"
 #include "plugin_registry.h"
 #include "provider/theme_state_provider.h"
+#include "utils/launch_link.h"
 #include "utils/sp_keys.h"
 #include "utils/startup_probe.h"
 #include "utils/system_brightness.h"
@@ -63,6 +64,11 @@ PluginRegistrar *EngineView::registrarForPlugin(const QString &key)
 {
     m_registrars.push_back(std::make_unique<Registrar>(key));
     return m_registrars.back().get();
+}
+
+void EngineView::openLink(const QStringList &arguments)
+{
+    LaunchLink::open(LaunchLink::fromArguments(arguments));
 }
 
 void EngineView::setRootView(QWidget *root)

@@ -27,6 +27,7 @@ public:
 
     QWidget *widget() override { return this; }
     PluginRegistrar *registrarForPlugin(const QString &key) override;
+    void openLink(const QStringList &arguments) override;
 
     void setRootView(QWidget *root);
     QWidget *rootView() const;

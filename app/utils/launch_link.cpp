@@ -1,8 +1,10 @@
 #include "launch_link.h"
 
 #include "ui/curriculum/curriculum_page.h"
+#include "utils/log.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <utility>
 
 namespace {
@@ -16,6 +18,19 @@ bool &taken()
 {
     static bool done = false;
     return done;
+}
+
+// A handed-over link that waits for a root page.
+QUrl &pending()
+{
+    static QUrl link;
+    return link;
+}
+
+QPointer<QWidget> &attached()
+{
+    static QPointer<QWidget> root;
+    return root;
 }
 } // namespace
 
@@ -38,15 +53,37 @@ QUrl LaunchLink::current()
 
 QUrl LaunchLink::take()
 {
-    if (std::exchange(taken(), true))
-        return QUrl();
-    return current();
+    if (!std::exchange(taken(), true)) {
+        const QUrl own = current();
+        if (!own.isEmpty())
+            return own;
+    }
+    return std::exchange(pending(), QUrl());
 }
 
 void LaunchLink::setForTesting(const std::optional<QString> &link)
 {
     testLink() = link;
     taken() = false;
+    pending() = QUrl();
+    attached() = nullptr;
+}
+
+void LaunchLink::attach(QWidget *root)
+{
+    attached() = root;
+    handle(root, take());
+}
+
+void LaunchLink::open(const QUrl &link)
+{
+    if (link.isEmpty())
+        return;
+    if (QWidget *root = attached(); root && root->isVisible()) {
+        handle(root, link);
+        return;
+    }
+    pending() = link;
 }
 
 void LaunchLink::handle(QWidget *root, const QUrl &link)
@@ -63,6 +100,7 @@ void LaunchLink::handle(QWidget *root, const QUrl &link)
     if (host.contains(QLatin1String("todoinsert")))
         return;
     if (host.contains(QLatin1String("classtable"))) {
+        Log::d(QStringLiteral("link: the class timetable"));
         CurriculumPage::push(root);
         return;
     }

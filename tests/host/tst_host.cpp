@@ -6,13 +6,17 @@
 #include "main_window.h"
 #include "linux_plugins.h"
 #include "register_platform_plugins.h"
+#include "single_instance.h"
 #include "test_env.h"
+#include "utils/launch_link.h"
 #include "utils/secret_store.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -47,6 +51,65 @@ QJsonObject readPrefs(const QString &configHome)
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+// The built planner, started on private folders: offscreen, loopback only, no session bus,
+// its debug lines on. What it writes to its error output is gathered in `output`.
+class Planner {
+public:
+    Planner(const QString &root, QStringList arguments = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("KESTU_CONFIG"), root + QStringLiteral("/loopback.conf"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestu.debug=true"));
+        m_process.setProcessEnvironment(env);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_output += QString::fromUtf8(m_process.readAllStandardError()); });
+        m_process.start(QStringLiteral(KESTU_BINARY_DIR "/bin/kestu"), arguments);
+        m_process.waitForStarted(10000);
+    }
+    ~Planner()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    QProcess &process() { return m_process; }
+    const QString &output() const { return m_output; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QString m_output; // outlives the process, which may still report while it goes
+    QProcess m_process;
+};
+
+// Folders for planners started as programs, with a signed-in user whose onboarding is done,
+// so that the root page shows.
+void preparePlannerFolders(const QString &root)
+{
+    for (const char *dir : {"config/kestu", "data", "cache", "runtime"})
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QString::fromLatin1(dir)));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TestEnv::writeLoopbackConfig(root + QStringLiteral("/loopback.conf"));
+    QJsonObject prefs;
+    for (const QString &key : {SpKeys::welcomePage14, SpKeys::welcomePage24, SpKeys::welcomePage34,
+                               SpKeys::welcomePage44, SpKeys::welcomePage74, SpKeys::welcomePage84})
+        prefs.insert(key, true);
+    prefs.insert(SpKeys::userId, 7);
+    QFile file(root + QStringLiteral("/config/kestu/shared_preferences.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(prefs).toJson());
+}
+
+const QString kStarted = QStringLiteral("kestu started");
+const QString kTimetable = QStringLiteral("link: the class timetable");
+
 } // namespace
 
 class TestHost : public QObject {
@@ -61,6 +124,9 @@ private slots:
     void missingLibraryStopsWithAMessage();
     void lastWindowClosedQuits();
     void realAudioPlayerCanBeMade();
+    void secondStartHandsItsLinkOver();
+    void lockOfADeadPlannerIsTakenOver();
+    void handedOverStartRaisesTheWindow();
 
 private:
     QTemporaryDir m_home;
@@ -203,6 +269,85 @@ void TestHost::realAudioPlayerCanBeMade()
     QVERIFY(player);
     player->setSource(QUrl(QStringLiteral("qrc:/assets/audios/empty.mp3")));
     player->setLooping(false);
+}
+
+void TestHost::secondStartHandsItsLinkOver()
+{
+    QTemporaryDir root;
+    preparePlannerFolders(root.path());
+    const QString dataDir = root.path() + QStringLiteral("/data/kestu");
+    Planner first(root.path());
+    QTRY_VERIFY_WITH_TIMEOUT(first.output().contains(kStarted) || !first.running(), 30000);
+    QVERIFY2(first.running(), qPrintable(first.output()));
+    QVERIFY(!first.output().contains(kTimetable));
+    // The lock and the socket beside it, which only the user can reach.
+    QVERIFY(QFileInfo::exists(SingleInstance::lockPath(dataDir)));
+    const QFileInfo socket(SingleInstance::socketPath(dataDir));
+    QCOMPARE(socket.absolutePath(), dataDir);
+    QVERIFY(socket.exists());
+    QCOMPARE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    QCOMPARE(QFileInfo(dataDir).permissions() & (QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
+
+    // A second start with the link ends at once; the first opens the timetable.
+    Planner second(root.path(), {QStringLiteral("kestu://classtable")});
+    QVERIFY(second.process().waitForFinished(20000));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY2(!second.output().contains(kStarted), qPrintable(second.output()));
+    QTRY_VERIFY_WITH_TIMEOUT(first.output().contains(kTimetable), 20000);
+    QVERIFY(first.running());
+
+    // A start without a link only hands over too.
+    Planner third(root.path());
+    QVERIFY(third.process().waitForFinished(20000));
+    QCOMPARE(third.process().exitCode(), 0);
+    QVERIFY(!third.output().contains(kStarted));
+    QVERIFY(first.running());
+}
+
+void TestHost::lockOfADeadPlannerIsTakenOver()
+{
+    QTemporaryDir root;
+    preparePlannerFolders(root.path());
+    const QString dataDir = root.path() + QStringLiteral("/data/kestu");
+    {
+        Planner dead(root.path());
+        QTRY_VERIFY_WITH_TIMEOUT(dead.output().contains(kStarted) || !dead.running(), 30000);
+        QVERIFY2(dead.running(), qPrintable(dead.output()));
+        dead.process().kill(); // no chance to clean up
+        QVERIFY(dead.process().waitForFinished(10000));
+    }
+    QVERIFY(QFileInfo::exists(SingleInstance::lockPath(dataDir)));
+    QVERIFY(QFileInfo::exists(SingleInstance::socketPath(dataDir)));
+
+    // The next start takes the lock over and runs the planner; it is the one that a later
+    // start hands its link to.
+    Planner next(root.path());
+    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains(kStarted) || !next.running(), 30000);
+    QVERIFY2(next.running(), qPrintable(next.output()));
+    Planner later(root.path(), {QStringLiteral("kestu://classtable")});
+    QVERIFY(later.process().waitForFinished(20000));
+    QCOMPARE(later.process().exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains(kTimetable), 20000);
+}
+
+void TestHost::handedOverStartRaisesTheWindow()
+{
+    // The window comes back from the task bar, and the link waits for the root page when
+    // there is none yet.
+    LaunchLink::setForTesting(std::nullopt);
+    (void)LaunchLink::take(); // this process's own link is taken
+    MainWindow window;
+    window.awakeFromNib(&createRecordingView);
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    window.handOver({QStringLiteral("kestu"), QStringLiteral("kestu://classtable")});
+    QTRY_VERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+    QCOMPARE(LaunchLink::take(), QUrl(QStringLiteral("kestu://classtable")));
+    QVERIFY(LaunchLink::take().isEmpty());
+    LaunchLink::setForTesting(std::nullopt);
 }
 
 QTEST_MAIN(TestHost)

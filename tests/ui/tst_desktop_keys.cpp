@@ -7,6 +7,7 @@
 #include "../utils/fake_overlay_timer.h"
 #include "config/my_config.h"
 #include "provider/database_provider.h"
+#include "provider/new_todo_input_provider.h"
 #include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
@@ -18,13 +19,17 @@
 #include "ui/index/index_page.h"
 #include "ui/login/login_page.h"
 #include "ui/login/qr_login_card.h"
+#include "ui/common/calendar_picker.h"
+#include "ui/curriculum/curriculum_page.h"
 #include "ui/schedule/calendar/calendar_view.h"
 #include "ui/todo/new_todo_input_widget.h"
 #include "ui/todo/todo_image_section.h"
 #include "ui/welcome/theme_example_widget.h"
+#include "ui/welcome/welcome_choice_page.h"
 #include "ui/welcome/welcome_page4.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
+#include "utils/launch_link.h"
 #include "utils/network_image_loader.h"
 #include "utils/page_util.h"
 #include "utils/sp_keys.h"
@@ -35,6 +40,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +74,19 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QWidget *target = QApplication::focusWidget();
     QVERIFY2(target, "nothing has the keyboard focus");
     QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+// A key held down: its repeats, as the system sends them, to where the focus is.
+void holdRepeats(int key, Qt::KeyboardModifiers modifiers, int repeats)
+{
+    for (int i = 0; i < repeats; ++i) {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY2(target, "nothing has the keyboard focus");
+        const QString text = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, text, true);
+        QApplication::sendEvent(target, &repeat);
+        QCoreApplication::processEvents();
+    }
 }
 
 // Lets live reads, pictures and layouts deliver.
@@ -208,6 +227,7 @@ private slots:
         QCoreApplication::processEvents();
         QTRY_VERIFY_WITH_TIMEOUT(SyncAll::isIdle(), 15000);
         IndexPage::setTimerFactoryForTesting({});
+        LaunchLink::setForTesting(std::nullopt);
         clock.reset();
         ThemeWrapper::resetForTesting();
         qunsetenv("KESTU_CONFIG");
@@ -480,6 +500,239 @@ private slots:
         press(Qt::Key_Backtab);
         press(Qt::Key_Return);
         QVERIFY(ThemeWrapper::of<WelcomeProvider>().page4);
+    }
+
+    // A held key finishes the page it was pressed on, not the ones after it (page 4 included,
+    // whose tile takes the focus at once).
+    void heldKeyFinishesOnePage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("page 1, Enter") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("page 2, keypad Enter") << 2 << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("page 2, right arrow") << 2 << int(Qt::Key_Right) << int(Qt::NoModifier);
+        QTest::newRow("page 3, Enter into the theme grid") << 3 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+    void heldKeyFinishesOnePage()
+    {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const QStringList flags{SpKeys::welcomePage14, SpKeys::welcomePage24, SpKeys::welcomePage34,
+                                SpKeys::welcomePage44};
+        for (int i = 0; i < page - 1; ++i)
+            SpUtil::saveData(flags[i], true);
+        openApp();
+        QCOMPARE(int(app->home()), page - 1); // Welcome1 .. Welcome3
+        QTRY_VERIFY(QApplication::focusWidget());
+        press(key, Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(int(app->home()), page);
+        QTRY_VERIFY(QApplication::focusWidget() && app->homeWidget()->isAncestorOf(QApplication::focusWidget()));
+        holdRepeats(key, Qt::KeyboardModifiers(modifiers), 6);
+        settleScreens();
+        QCOMPARE(int(app->home()), page);
+        auto &welcome = ThemeWrapper::of<WelcomeProvider>();
+        const QList<bool> done{welcome.page1, welcome.page2, welcome.page3, welcome.page4};
+        for (int i = 0; i < done.size(); ++i)
+            QCOMPARE(done[i], i < page);
+        QCOMPARE(ThemeWrapper::of<ThemeStateProvider>().themeIndex, 0);
+        // The key's release and a fresh press work the page shown.
+        press(key, Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(int(app->home()) > page);
+    }
+
+    // Onboarding pages 7 and 8: Tab reaches every starter tile in order (each names itself
+    // and draws the focus ring), Space and Enter flip it, and "确认添加" is reached after them.
+    void starterTilesFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("tasks");
+        QTest::newRow("page 7, starter lists") << false;
+        QTest::newRow("page 8, starter tasks") << true;
+    }
+    void starterTilesFromTheKeyboard()
+    {
+        QFETCH(bool, tasks);
+        finishWelcome(false);
+        if (tasks)
+            SpUtil::saveData(SpKeys::welcomePage74, true);
+        SpUtil::saveData(SpKeys::userId, 1024);
+        openApp(720);
+        QCOMPARE(app->home(), tasks ? MyApp::Home::Welcome8 : MyApp::Home::Welcome7);
+        auto *page = app->findChild<WelcomeChoicePage *>();
+        QVERIFY(page);
+        QList<WelcomeChoiceTile *> tiles;
+        for (QWidget *w : page->grid()->tiles())
+            tiles << qobject_cast<WelcomeChoiceTile *>(w);
+        QCOMPARE(tiles.size(), tasks ? 8 : 11);
+        QList<bool> chosen;
+        for (WelcomeChoiceTile *tile : tiles) {
+            QVERIFY(tile);
+            QVERIFY2(!tile->accessibleName().isEmpty(), qPrintable(tile->objectName()));
+            chosen << tile->isSelected();
+        }
+
+        // Back from "跳过" through the tiles, last to first.
+        page->skipButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), page->skipButton());
+        for (int i = int(tiles.size()) - 1; i >= 0; --i) {
+            press(Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tiles[i]));
+        }
+
+        // The ring: the edge of the focused tile is drawn in the ring's colour, readable on the
+        // tile's fill whether the tile is chosen or not.
+        for (int i : {0, int(tiles.size()) - 1}) {
+            WelcomeChoiceTile *tile = tiles[i];
+            tile->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(tile->hasFocus());
+            const QPoint edge(1, tile->height() / 2);
+            const QColor ring = tile->grab().toImage().pixelColor(edge);
+            page->skipButton()->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(!tile->hasFocus());
+            const QColor plain = tile->grab().toImage().pixelColor(edge);
+            const QColor want = tile->ringColor();
+            QVERIFY2(qAbs(ring.red() - want.red()) < 40 && qAbs(ring.green() - want.green()) < 40 &&
+                         qAbs(ring.blue() - want.blue()) < 40,
+                     qPrintable(QStringLiteral("tile %1: %2 for the ring %3").arg(i).arg(ring.name(), want.name())));
+            QVERIFY2(ring != plain, qPrintable(QStringLiteral("tile %1 draws no ring").arg(i)));
+        }
+
+        // Space flips the first tile, Enter the second, a held key flips once.
+        tiles[0]->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tiles[0]->hasFocus());
+        press(Qt::Key_Space);
+        QCOMPARE(tiles[0]->isSelected(), !chosen[0]);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tiles[1]));
+        press(Qt::Key_Return);
+        holdRepeats(Qt::Key_Return, Qt::NoModifier, 3);
+        QCOMPARE(tiles[1]->isSelected(), !chosen[1]);
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(tiles[1]->isSelected(), chosen[1]);
+
+        // After the last tile: "跳过", then "确认添加", which Enter presses.
+        tiles.last()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tiles.last()->hasFocus());
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page->skipButton());
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page->confirmButton());
+        press(Qt::Key_Return);
+        auto &welcome = ThemeWrapper::of<WelcomeProvider>();
+        QTRY_VERIFY(tasks ? welcome.page8 : welcome.page7);
+        if (!tasks) {
+            // The lists made are the ones chosen from the keyboard.
+            QStringList titles;
+            for (const Category &c : DatabaseProvider::current().categoriesDao().getAllCategoriesWithState(0))
+                titles << c.title;
+            titles.sort();
+            QStringList want{QStringLiteral("学习"), QStringLiteral("生活"), QStringLiteral("健康")};
+            if (!chosen[0])
+                want << QStringLiteral("工作");
+            want.sort();
+            QCOMPARE(titles, want);
+        }
+        settleScreens();
+    }
+
+    // The new-task input's tag suggestions: Down and Up move through them from the text
+    // field, Return picks the one chosen (with none chosen it is the text's own), Tab picks
+    // the chosen one or the first.
+    void tagSuggestionsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("picked"); // -1: none, the text keeps its Return
+        QTest::newRow("down, Return") << QList<int>{Qt::Key_Down, Qt::Key_Return} << 0;
+        QTest::newRow("down twice, Return") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << 1;
+        QTest::newRow("down past the last") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}
+                                            << 1;
+        QTest::newRow("down twice, up, Return")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return} << 0;
+        QTest::newRow("Tab") << QList<int>{Qt::Key_Tab} << 0;
+        QTest::newRow("down twice, Tab") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Tab} << 1;
+        QTest::newRow("up back to the text") << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return} << -1;
+    }
+    void tagSuggestionsFromTheKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, picked);
+        finishWelcome(true);
+        SpUtil::saveData(SpKeys::userId, 7);
+        openApp();
+        QVERIFY(indexPage());
+        auto &database = DatabaseProvider::current();
+        for (const QString &title : {QStringLiteral("grocery"), QStringLiteral("group"), QStringLiteral("home")})
+            database.insertTag(title, QString());
+        ThemeWrapper::of<NewTodoInputProvider>().setIfShowTodoInput(true);
+        settleScreens();
+        NewTodoInputWidget *input = nullptr;
+        for (NewTodoInputContainer *c : indexPage()->findChildren<NewTodoInputContainer *>())
+            if (c->inputId() == 0 && c->isVisible())
+                input = c->input();
+        QVERIFY(input);
+        input->textEdit()->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input->textEdit()));
+        QTest::keyClicks(input->textEdit(), QStringLiteral("buy #gro"));
+        QListWidget *list = input->suggestions();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), 2);
+        const QString rowTitle = picked >= 0 ? list->item(picked)->text() : QString();
+        for (int key : keys)
+            press(key);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input->textEdit()));
+        if (picked >= 0) {
+            QCOMPARE(input->text(), QStringLiteral("buy #") + rowTitle + QLatin1Char(' '));
+            QVERIFY(!list->isVisible());
+        } else {
+            QCOMPARE(input->text(), QStringLiteral("buy #gro\n"));
+        }
+        ThemeWrapper::of<NewTodoInputProvider>().setIfShowTodoInput(false);
+    }
+
+    // The enrolment-year question of the first timetable link: a caption says what it asks,
+    // the arrows move through the years, Enter picks the year the keys reached.
+    void enrolmentYearFromTheKeyboard()
+    {
+        finishWelcome(true);
+        SpUtil::saveData(SpKeys::userId, 7);
+        LaunchLink::setForTesting(QStringLiteral("kestu://classtable"));
+        openApp();
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), 1);
+        DialogRoute *route = DialogRoute::openRoutes().last();
+        auto *picker = route->findChild<CalendarPicker *>();
+        QVERIFY(picker);
+        QCOMPARE(picker->view(), CalendarPicker::View::Decade);
+        auto *caption = route->findChild<QLabel *>(QStringLiteral("DatePickerCaption"));
+        QVERIFY(caption && caption->isVisible());
+        QCOMPARE(caption->text(), QStringLiteral("请选择入学年份"));
+        QCOMPARE(picker->accessibleName(), caption->text());
+        settleScreens();
+        // The dialog keeps the keys while the root page builds its other tabs.
+        clock->advance(3000);
+        settleScreens();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picker));
+        const int year = Clock::today().year();
+        QCOMPARE(picker->focusDate().year(), year);
+        // The keys start on the preselected year, and its filled cell shows the ring.
+        const QRect selected = picker->cellRect(QDate(year, 1, 1));
+        const QPoint ringAt = picker->grid()->mapTo(picker, QPoint(selected.left() + 3, selected.center().y()));
+        const QColor ring = picker->grab().toImage().pixelColor(ringAt);
+        QCOMPARE(ring, QColor(Qt::white));
+        press(Qt::Key_Right);
+        QCOMPARE(picker->focusDate().year(), year + 1);
+        QVERIFY(picker->grab().toImage().pixelColor(ringAt) != ring);
+        // Tab to the header, whose arrows still move through the years.
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != picker && picker->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Up); // three years a row
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picker));
+        QCOMPARE(picker->focusDate().year(), year - 2);
+        press(Qt::Key_Left);
+        QCOMPARE(picker->focusDate().year(), year - 3);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(DatabaseProvider::current().tMemberDao().getEnterYear(), std::optional<qint64>(year - 3));
+        QTRY_VERIFY(route->isClosed() || DialogRoute::openRoutes().size() == 1);
     }
 
     // ---- the default picture

@@ -946,6 +946,33 @@ private slots:
         settle();
         QVERIFY(DialogRoute::openRoutes().isEmpty());
     }
+
+    // A link that a later start of the program hands over: the root page on screen opens it at
+    // once; while the sign-in page shows it waits for the next root page, which opens it once.
+    void handedOverLinkOpensTheTimetable()
+    {
+        LaunchLink::setForTesting(std::nullopt);
+        start();
+        settle();
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+        LaunchLink::open(QUrl(QStringLiteral("kestu://classtable")));
+        QCOMPARE(DialogRoute::openRoutes().size(), 1); // the enrolment year is asked for
+        DialogRoute::openRoutes().last()->close();
+        LaunchLink::open(QUrl()); // a start without a link opens nothing
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        ThemeWrapper::of<UserInfoProvider>().logout();
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        LaunchLink::open(QUrl(QStringLiteral("kestu://classtable")));
+        settle();
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+        SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString(), false);
+        QTRY_COMPARE(app->home(), MyApp::Home::Index);
+        QTRY_COMPARE(DialogRoute::openRoutes().size(), 1);
+        DialogRoute::openRoutes().last()->close();
+        QVERIFY(LaunchLink::take().isEmpty());
+    }
 };
 
 QTEST_MAIN(TstIndexPage)

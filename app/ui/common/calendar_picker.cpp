@@ -1,6 +1,7 @@
 #include "calendar_picker.h"
 
 #include "ui/app/app_style.h"
+#include "ui/common/focus_ring.h"
 #include "utils/clock.h"
 
 #include <QGraphicsOpacityEffect>
@@ -58,7 +59,27 @@ protected:
         for (const auto &[date, w] : m_picker->m_cells)
             if (w)
                 w->setGeometry(m_picker->cellRect(date));
+        if (m_picker->m_focusMark)
+            m_picker->m_focusMark->setGeometry(rect());
     }
+
+private:
+    CalendarPicker *m_picker;
+};
+
+// The keyboard's cell: a ring over the cells (a factory's cell would cover one drawn by the
+// grid), white on the selection's fill, drawn while the picker has the focus.
+class FocusMark : public QWidget {
+public:
+    FocusMark(CalendarPicker *picker, QWidget *grid) : QWidget(grid), m_picker(picker)
+    {
+        setObjectName(QStringLiteral("CalendarFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
 
 private:
     CalendarPicker *m_picker;
@@ -132,7 +153,12 @@ CalendarPicker::CalendarPicker(QWidget *parent) : QWidget(parent)
     m_weekdays = new WeekdayRow(this);
     v->addWidget(m_weekdays);
     m_grid = new CalendarGrid(this);
+    m_focusMark = new FocusMark(this, m_grid);
     v->addWidget(m_grid, 1);
+    // The arrows work the cells wherever the picker's focus is, its header and buttons too.
+    for (QWidget *w : {static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_back),
+                       static_cast<QWidget *>(m_forward)})
+        w->installEventFilter(this);
 
     connect(m_header, &QPushButton::clicked, this, [this] { climb(); });
     connect(m_back, &QToolButton::clicked, this, [this] { backward(); });
@@ -541,20 +567,11 @@ void CalendarPicker::moveFocus(int steps)
 
 void CalendarPicker::keyPressEvent(QKeyEvent *event)
 {
-    const int row = columns();
+    if (moveKey(event)) {
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Left:
-        moveFocus(-1);
-        break;
-    case Qt::Key_Right:
-        moveFocus(1);
-        break;
-    case Qt::Key_Up:
-        moveFocus(-row);
-        break;
-    case Qt::Key_Down:
-        moveFocus(row);
-        break;
     case Qt::Key_PageUp:
         backward();
         break;
@@ -572,6 +589,57 @@ void CalendarPicker::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+}
+
+bool CalendarPicker::moveKey(const QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int row = columns();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveFocus(-1);
+        return true;
+    case Qt::Key_Right:
+        moveFocus(1);
+        return true;
+    case Qt::Key_Up:
+        moveFocus(-row);
+        return true;
+    case Qt::Key_Down:
+        moveFocus(row);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CalendarPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched != this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int k = key->key();
+        if ((k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Back to the cells, then the move.
+            setFocus(Qt::OtherFocusReason);
+            moveKey(key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CalendarPicker::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_focusMark->update();
+}
+
+void CalendarPicker::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    m_focusMark->update();
 }
 
 void CalendarPicker::resizeEvent(QResizeEvent *event)
@@ -622,6 +690,8 @@ void CalendarPicker::rebuild()
             m_cells.append({s[i], w});
         }
     }
+    m_focusMark->setGeometry(m_grid->rect());
+    m_focusMark->raise();
     m_grid->update();
 }
 
@@ -691,14 +761,19 @@ void CalendarGrid::paintEvent(QPaintEvent *)
             p.setFont(AppStyle::font(month ? 14 : 13));
             p.drawText(r, Qt::AlignCenter, m_picker->cellText(d));
         }
-        if (m_picker->hasFocus() && m_picker->m_focus.isValid()) {
-            const QDate f = m_picker->m_focus;
-            const bool focused = month ? d == f : (f >= d && f <= m_picker->cellEnd(d, m_picker->m_view));
-            if (focused) {
-                p.setPen(QPen(alpha(primary, 0.8), 1, Qt::DashLine));
-                p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
-            }
-        }
     }
+}
+
+void FocusMark::paintEvent(QPaintEvent *)
+{
+    const QDate f = m_picker->m_focus;
+    if (!m_picker->hasFocus() || !f.isValid())
+        return;
+    const QDate cell = m_picker->cellOf(f);
+    const QRect r = m_picker->cellRect(cell);
+    if (r.isNull())
+        return;
+    const bool onFill = m_picker->cellSelected(cell);
+    QPainter p(this);
+    FocusRing::paint(p, QRectF(r).adjusted(2, 2, -2, -2), 4, onFill ? QColor(Qt::white) : AppStyle::theme().primary);
 }

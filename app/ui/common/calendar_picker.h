@@ -93,10 +93,16 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class CalendarGrid;
+    friend class FocusMark;
     friend class WeekdayRow;
+    // The arrows move the keyboard's cell; false for other keys.
+    bool moveKey(const QKeyEvent *event);
     QDate periodStart(const QDate &date, View view) const;
     QDate shift(const QDate &date, View view, int steps) const;
     QDate cellEnd(const QDate &cellDate, View view) const;
@@ -131,5 +137,6 @@ private:
     QToolButton *m_forward = nullptr;
     QWidget *m_weekdays = nullptr;
     QWidget *m_grid = nullptr;
+    QWidget *m_focusMark = nullptr;
     QList<QPair<QDate, QPointer<QWidget>>> m_cells;
 };

@@ -111,7 +111,8 @@ bool tapOnPressKey(QKeyEvent *event, const std::function<void()> &tap)
     if (!isPressKey(event))
         return false;
     event->accept();
-    if (tap)
+    // A held key presses once, as a held Space does on a button.
+    if (tap && !event->isAutoRepeat())
         tap();
     return true;
 }
@@ -121,7 +122,8 @@ bool clickOnEnter(QAbstractButton *button, QKeyEvent *event)
     if (!isPressKey(event) || event->key() == Qt::Key_Space)
         return false;
     event->accept();
-    button->click();
+    if (!event->isAutoRepeat())
+        button->click();
     return true;
 }
 

@@ -26,10 +26,11 @@ bool isPressKey(const QKeyEvent *event);
 // The menu key and Shift+F10: the keys that open a control's menu.
 bool isMenuKey(const QKeyEvent *event);
 // For a control that acts on a tap: when `event` is a press key, takes it and calls `tap`
-// (when set). Returns whether the key was taken.
-bool tapOnPressKey(QKeyEvent *event, const std::function<void()> &tap);
-// For a button: Space presses it already; Return, Enter and Select click it too. Returns
+// (when set); a key held down calls it once, its repeats are taken and do nothing. Returns
 // whether the key was taken.
+bool tapOnPressKey(QKeyEvent *event, const std::function<void()> &tap);
+// For a button: Space presses it already; Return, Enter and Select click it too (once while
+// held). Returns whether the key was taken.
 bool clickOnEnter(QAbstractButton *button, QKeyEvent *event);
 
 } // namespace FocusRing

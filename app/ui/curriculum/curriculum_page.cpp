@@ -159,11 +159,13 @@ void openTimetable(const QWidget *context)
     PageUtil::pushPage(context, new CurriculumPage);
 }
 
-// Asks for the enrolment year: the year picked in the date dialog's decade view.
+// Asks for the enrolment year: the year picked in the date dialog's decade view, under a
+// caption that says what is asked.
 void askEnterYear(const QWidget *context, std::function<void(const QDate &)> picked)
 {
     const QDate today = Clock::today();
-    DialogUtil::showDateSelectDialog(context, false, CalendarPicker::View::Decade, today, std::move(picked), today);
+    DialogUtil::showDateSelectDialog(context, false, CalendarPicker::View::Decade, today, std::move(picked), today,
+                                     std::nullopt, QStringLiteral("请选择入学年份"));
 }
 } // namespace
 

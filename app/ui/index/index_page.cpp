@@ -606,8 +606,9 @@ void IndexPage::afterFirstFrame()
     (void)CheckUtil::checkStart(this);
     setInputWidgetState();
     // The link the planner was started with (`kestu kestu://classtable`): once per process,
-    // not again for the root page of a later sign-in.
-    LaunchLink::handle(this, LaunchLink::take());
+    // not again for the root page of a later sign-in; and the links that later starts hand
+    // over while this page lives.
+    LaunchLink::attach(this);
 }
 
 void IndexPage::setTimerFactoryForTesting(TimerFactory factory)

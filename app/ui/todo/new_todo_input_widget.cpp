@@ -185,6 +185,9 @@ NewTodoInputWidget::NewTodoInputWidget(int inputId, QWidget *parent) : QWidget(p
     m_suggestions->hide();
     connect(m_suggestions, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { pickSuggestion(m_suggestions->row(item)); });
+    // The text field keeps the focus: its Down and Up move through the suggestions, Return
+    // or Tab picks one (eventFilter).
+    m_suggestions->setSelectionMode(QAbstractItemView::SingleSelection);
     column->addWidget(m_suggestions, 0, Qt::AlignLeft);
 
     // The box.
@@ -198,6 +201,7 @@ NewTodoInputWidget::NewTodoInputWidget(int inputId, QWidget *parent) : QWidget(p
     m_edit = new NewTodoTextEdit(m_box);
     m_edit->setPlaceholderText(S::of().whatDoYouLikeToDo());
     m_highlighter = new HashTagHighlighter(m_edit->document());
+    m_edit->installEventFilter(this);
     fieldRow->addWidget(m_edit, 1);
     m_done = iconButton(m_box, QStringLiteral("DoneButton"), QStringLiteral("添加 (Ctrl+Return)"));
     fieldRow->addWidget(m_done, 0, Qt::AlignTop);
@@ -604,6 +608,51 @@ void NewTodoInputWidget::openDateDialog()
             draft.changeTodoNotify();
         },
         [] { clearDraftDates(); });
+}
+
+bool NewTodoInputWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress && !m_suggestions->isHidden() &&
+        takeSuggestionKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NewTodoInputWidget::takeSuggestionKey(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int count = m_suggestions->count();
+    const int row = m_suggestions->currentRow();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        // From the text to the first suggestion, then down to the last.
+        m_suggestions->setCurrentRow(std::min(row + 1, count - 1));
+        break;
+    case Qt::Key_Up:
+        // Up from the first goes back to the text.
+        if (row < 0)
+            return false;
+        m_suggestions->setCurrentRow(row - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Without a suggestion chosen Return is the text's own.
+        if (row < 0)
+            return false;
+        pickSuggestion(row);
+        break;
+    case Qt::Key_Tab:
+        // Tab completes with the chosen suggestion, or the first.
+        pickSuggestion(std::max(row, 0));
+        break;
+    default:
+        return false;
+    }
+    if (QListWidgetItem *item = m_suggestions->currentItem())
+        m_suggestions->scrollToItem(item);
+    event->accept();
+    return true;
 }
 
 void NewTodoInputWidget::keyPressEvent(QKeyEvent *event)

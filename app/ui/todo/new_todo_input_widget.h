@@ -73,8 +73,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The keys of the text field that work the shown suggestions; false for the others.
+    bool takeSuggestionKey(QKeyEvent *event);
     void onTextChanged();
     void updateSuggestions();
     void refreshButtons();

@@ -35,6 +35,7 @@ CategoryExampleWidget::CategoryExampleWidget(CategorySelect &option, QWidget *pa
     : WelcomeChoiceTile(option.selected, parent), m_option(option)
 {
     setObjectName(QStringLiteral("CategoryExample_") + option.key);
+    setAccessibleName(option.companion.title.value_or(QString()));
 }
 
 QRect CategoryExampleWidget::iconRect() const

@@ -4,6 +4,7 @@
 #include "provider/theme_wrapper.h"
 #include "provider/welcome_provider.h"
 #include "ui/app/app_style.h"
+#include "ui/common/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -139,16 +140,9 @@ void ThemeExampleWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void ThemeExampleWidget::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        tap();
-        return;
-    default:
+    // A key held down from the page before chooses nothing.
+    if (!FocusRing::tapOnPressKey(event, [this] { tap(); }))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void ThemeExampleWidget::focusInEvent(QFocusEvent *event)

@@ -15,6 +15,7 @@ TodoExampleWidget::TodoExampleWidget(TodoSelect &option, QWidget *parent)
     : WelcomeChoiceTile(option.selected, parent), m_option(option)
 {
     setObjectName(QStringLiteral("TodoExample_") + option.companion.title.value_or(QString()));
+    setAccessibleName(option.companion.title.value_or(QString()) + QLatin1Char(' ') + option.repeatText);
 }
 
 TodoExampleWidget::Layout TodoExampleWidget::layoutTexts() const

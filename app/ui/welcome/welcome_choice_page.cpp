@@ -4,9 +4,11 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/focus_ring.h"
 #include "welcome_intro_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -190,6 +192,13 @@ void WelcomeChoicePage::resizeEvent(QResizeEvent *event)
 void WelcomeChoicePage::showEvent(QShowEvent *event)
 {
     updateColumns();
+    // Tab goes through the tiles in their order, then to "跳过" and "确认添加".
+    QWidget *previous = nullptr;
+    for (QWidget *w : m_grid->tiles() + QList<QWidget *>{m_skip, m_confirm}) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
     QWidget::showEvent(event);
 }
 
@@ -198,6 +207,20 @@ void WelcomeChoicePage::showEvent(QShowEvent *event)
 WelcomeChoiceTile::WelcomeChoiceTile(bool &selected, QWidget *parent) : QWidget(parent), m_selected(selected)
 {
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches every tile; Space or Enter flips it as a tap does.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void WelcomeChoiceTile::toggle()
+{
+    m_selected = !m_selected;
+    update();
+}
+
+QColor WelcomeChoiceTile::ringColor() const
+{
+    // White on the chosen tile's secondary fill, as its text; else the theme's secondary colour.
+    return m_selected ? QColor(Qt::white) : FocusRing::color();
 }
 
 QColor WelcomeChoiceTile::fillColor() const
@@ -220,6 +243,26 @@ void WelcomeChoiceTile::paintBackground(QPainter &painter) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), 8, ringColor());
+}
+
+void WelcomeChoiceTile::keyPressEvent(QKeyEvent *event)
+{
+    if (!FocusRing::tapOnPressKey(event, [this] { toggle(); }))
+        QWidget::keyPressEvent(event);
+}
+
+void WelcomeChoiceTile::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WelcomeChoiceTile::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WelcomeChoiceTile::mousePressEvent(QMouseEvent *event)
@@ -233,8 +276,6 @@ void WelcomeChoiceTile::mouseReleaseEvent(QMouseEvent *event)
     const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
-    if (!tap)
-        return;
-    m_selected = !m_selected;
-    update();
+    if (tap)
+        toggle();
 }

@@ -71,13 +71,16 @@ private:
 };
 
 // A tile of a choice: a rounded rectangle in the chosen theme's secondary colour while
-// chosen, else in its card colour. A tap anywhere flips the choice.
+// chosen, else in its card colour. A tap anywhere flips the choice; from the keyboard, Tab
+// reaches the tile (it draws the focus ring) and Space or Enter flip it.
 class WelcomeChoiceTile : public QWidget {
     Q_OBJECT
 public:
     explicit WelcomeChoiceTile(bool &selected, QWidget *parent = nullptr);
 
     bool isSelected() const { return m_selected; }
+    // The focus ring's colour, readable on the tile's fill.
+    QColor ringColor() const;
 
 protected:
     // The fill, and the colour of texts and icons on it.
@@ -87,8 +90,13 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void toggle();
+
     bool &m_selected;
     bool m_pressed = false;
 };

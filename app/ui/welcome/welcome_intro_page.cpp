@@ -119,9 +119,17 @@ WelcomeIntroPage::WelcomeIntroPage(const QString &title, const QString &text, co
     m_next->installEventFilter(this);
 }
 
-bool WelcomeIntroPage::isNextKey(int key)
+bool WelcomeIntroPage::takeNextKey(QKeyEvent *event)
 {
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Right;
+    const int key = event->key();
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Right) ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    event->accept();
+    // A held key finishes this page only: its repeats would finish the pages after it.
+    if (!event->isAutoRepeat())
+        m_next->click();
+    return true;
 }
 
 void WelcomeIntroPage::showEvent(QShowEvent *event)
@@ -133,23 +141,15 @@ void WelcomeIntroPage::showEvent(QShowEvent *event)
 
 void WelcomeIntroPage::keyPressEvent(QKeyEvent *event)
 {
-    if (isNextKey(event->key()) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        m_next->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!takeNextKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 bool WelcomeIntroPage::eventFilter(QObject *watched, QEvent *event)
 {
     // A button moves the focus on with the arrows and ignores Enter outside dialogs.
-    if (watched == m_next && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (isNextKey(key->key()) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            m_next->click();
-            return true;
-        }
-    }
+    if (watched == m_next && event->type() == QEvent::KeyPress && takeNextKey(static_cast<QKeyEvent *>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -10,7 +10,8 @@ class QVBoxLayout;
 // The frame of the three introduction pages: a title, a text, a picture and a "Next"
 // button whose only action is the page's finish operation. The free space above the
 // picture, between picture and button and below the button is shared 2 : 8 : 2.
-// From the keyboard, Enter and the right arrow act as "Next" does.
+// From the keyboard, Enter and the right arrow act as "Next" does; a held key finishes one
+// page, not the ones after it.
 class WelcomeIntroPage : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +29,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static bool isNextKey(int key);
+    // Enter and the right arrow press "Next" (once while held); false for other keys.
+    bool takeNextKey(QKeyEvent *event);
 
     QWidget *m_picture = nullptr;
     QPushButton *m_next = nullptr;

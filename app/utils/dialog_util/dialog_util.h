@@ -149,13 +149,14 @@ public:
     // a date is picked, then calls `onSelected` with it: a day in the month view; without
     // navigation the first day of a month (year view) or of a year (decade view). A click
     // outside or Esc calls nothing. Missing dates mean today; without `firstDayOfWeek` the
-    // calendar's setting decides (Monday unless "schedule_start_from" is 0). Completes when
-    // the dialog is gone, after the callback.
+    // calendar's setting decides (Monday unless "schedule_start_from" is 0). A `caption` shows
+    // above the calendar and names it. Completes when the dialog is gone, after the callback.
     static QFuture<void> showDateSelectDialog(const QWidget *context, bool allowNavigation,
                                               CalendarPicker::View startView, std::optional<QDate> displayDate,
                                               std::function<void(const QDate &)> onSelected,
                                               std::optional<QDate> selectedDate = std::nullopt,
-                                              std::optional<int> firstDayOfWeek = std::nullopt);
+                                              std::optional<int> firstDayOfWeek = std::nullopt,
+                                              const QString &caption = QString());
     // A range picker in the responsive frame, `start` .. `end` marked. When it is closed,
     // by any means, `onClosed` receives the last selection made (its start, and its end
     // once a second day was picked); nothing is called when none was made. Completes after

@@ -10,19 +10,38 @@
 #include "ui/app/app_style.h"
 #include "utils/clock.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 
-QWidget *pickerBox(CalendarPicker *picker)
+constexpr int kCaptionHeight = 36;
+
+// The picker in its box; a caption, when given, above it (and the box taller by its line).
+QWidget *pickerBox(CalendarPicker *picker, const QString &caption = QString())
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("DatePickerBox"));
-    box->setMaximumSize(420, 360);
-    box->setMinimumSize(320, 340);
+    const int extra = caption.isEmpty() ? 0 : kCaptionHeight;
+    box->setMaximumSize(420, 360 + extra);
+    box->setMinimumSize(320, 340 + extra);
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(0);
+    if (!caption.isEmpty()) {
+        auto *label = new QLabel(caption, box);
+        label->setObjectName(QStringLiteral("DatePickerCaption"));
+        label->setTextFormat(Qt::PlainText);
+        label->setFixedHeight(kCaptionHeight);
+        label->setContentsMargins(16, 0, 16, 0);
+        label->setFont(AppStyle::font(16, true));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, AppStyle::theme().textColor);
+        label->setPalette(p);
+        v->addWidget(label);
+        picker->setAccessibleName(caption);
+    }
     v->addWidget(picker);
     return box;
 }
@@ -33,7 +52,7 @@ QFuture<void> DialogUtil::showDateSelectDialog(const QWidget *context, bool allo
                                                CalendarPicker::View startView, std::optional<QDate> displayDate,
                                                std::function<void(const QDate &)> onSelected,
                                                std::optional<QDate> selectedDate,
-                                               std::optional<int> firstDayOfWeek)
+                                               std::optional<int> firstDayOfWeek, const QString &caption)
 {
     const QDate today = Clock::today();
     const QDate display = displayDate && displayDate->isValid() ? *displayDate : today;
@@ -59,8 +78,8 @@ QFuture<void> DialogUtil::showDateSelectDialog(const QWidget *context, bool allo
 
     DialogRoute::Options o;
     o.maxWidth = 420;
-    o.maxHeight = 360;
-    DialogRoute *route = DialogRoute::open(context, pickerBox(picker), o);
+    o.maxHeight = 360 + (caption.isEmpty() ? 0 : kCaptionHeight);
+    DialogRoute *route = DialogRoute::open(context, pickerBox(picker, caption), o);
     if (!route)
         return DialogCompletion::finished();
     picker->setFocus(Qt::OtherFocusReason);
