@@ -40,6 +40,7 @@ EngineView::EngineView(QWidget *parent, Entry entry)
     : QWidget(parent), m_entry(std::move(entry)), m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
+    setMinimumSize(kMinimumSize);
     if (!m_entry)
         m_entry = [](EngineView *view) { appMain(view); };
     g_current = this;

@@ -18,6 +18,12 @@ class EngineView : public QWidget, public EngineViewHandle {
 public:
     using Entry = std::function<void(EngineView *)>;
 
+    // The smallest view in which every tab's layout is whole: the side rail with its
+    // avatar, the task list's column wide enough for a title on one line beside its list's
+    // name, the search page beside the task details, the Velk board's title whole. The
+    // view keeps it as its minimum, and so does the main window.
+    static constexpr QSize kMinimumSize{640, 560};
+
     // `entry` defaults to the library's own `main`.
     explicit EngineView(QWidget *parent = nullptr, Entry entry = {});
     ~EngineView() override;

@@ -682,6 +682,7 @@ void DatabaseProvider::deleteTodoWithDialog(const Todo &todo, bool fromDetailPag
         return;
     }
     SimpleDialogOptions options;
+    options.destructive = true;
     if (todo.repeatMode != 0)
         options.subContent = QStringLiteral("注意：此任务为重复任务，此操作将会删除所有日期中待完成的该任务。");
     QPointer<DatabaseProvider> self(this);

@@ -120,6 +120,7 @@ private slots:
     void registersPluginsInOrderThenRunsEntryOnce();
     void pluginsBelongToTheApplication();
     void windowKeepsItsOwnFrame();
+    void windowIsNeverSmallerThanTheView();
     void firstAndSecondStart();
     void missingLibraryStopsWithAMessage();
     void lastWindowClosedQuits();
@@ -204,6 +205,22 @@ void TestHost::windowKeepsItsOwnFrame()
     window.awakeFromNib(&createRecordingView);
     QCOMPARE(window.geometry(), frame);
     QVERIFY(window.centralWidget() == window.engineView()->widget());
+}
+
+// The window's least size is what the view needs, beside the menu bar: made as small as
+// it goes, it still gives the view all of its least size.
+void TestHost::windowIsNeverSmallerThanTheView()
+{
+    MainWindow window;
+    window.awakeFromNib(&createRecordingView);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(400, 500);
+    QCoreApplication::processEvents();
+    QWidget *view = window.engineView()->widget();
+    QCOMPARE(view->minimumSize(), EngineView::kMinimumSize);
+    QTRY_VERIFY(window.width() >= EngineView::kMinimumSize.width());
+    QCOMPARE(view->size().expandedTo(EngineView::kMinimumSize), view->size());
 }
 
 void TestHost::firstAndSecondStart()

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "shown_text.h" // shown_text::inToolTip, shown_text::onButton
 
@@ -161,6 +163,41 @@ inline QString notDrawnIn(QWidget *label, const QColor &color)
     if (drawnIn(ink, color, background))
         return QString();
     return ink.name() + QLatin1String(" != ") + over(color, background).name();
+}
+
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white), as
+// the accessibility guidelines of the web count it.
+inline double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Empty when what is drawn in `area` of `image` (a text, an icon) stands out from the
+// background of `area` with a contrast of at least `least`; else its colour, the
+// background's and the ratio, for a failure message.
+inline QString unreadableIn(const QImage &image, const QRect &area, double least = 3.0)
+{
+    const QImage part = image.copy(area.intersected(image.rect()));
+    if (part.isNull())
+        return QStringLiteral("nothing shown");
+    const QColor background = mostCommon(part);
+    const QColor strongest = ink(part, part.rect(), background);
+    const double ratio = contrast(strongest, background);
+    if (ratio >= least)
+        return QString();
+    return QStringLiteral("%1 on %2 (%3:1)").arg(strongest.name(), background.name()).arg(ratio, 0, 'f', 2);
+}
+
+// The same for what the window shows of `widget`.
+inline QString unreadable(QWidget *widget, double least = 3.0)
+{
+    const QImage shot = shownPart(widget);
+    return unreadableIn(shot, shot.rect(), least);
 }
 
 } // namespace shown

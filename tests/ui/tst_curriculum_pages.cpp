@@ -2,10 +2,14 @@
 // colours, marking gestures), the course editor (checks, clashes, blocks), the course
 // details, the timetable page and its link, the settings, semester and class-time pages,
 // and the teaching-week grid of the pickers.
+#include "question_keys.h"
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "provider/database_provider.h"
+#include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
+#include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/calendar_picker.h"
 #include "ui/curriculum/add_curriculum_page.h"
@@ -31,6 +35,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 #include <time.h>
@@ -904,6 +909,145 @@ private slots:
         pressDialog(QStringLiteral("ConfirmButton"));
         QCOMPARE(page->rows().at(0)->value(), QString());
         QVERIFY(db->tSerialDao().getList().isEmpty());
+    }
+
+    // The questions that delete, opened by key from their pages: a course ("删除" on its
+    // details), the selected semesters ("删除选中学期"), the class times ("清空") and the
+    // stored courses that a new one clashes with (Return in the editor saves). Return and
+    // keypad Enter with no button focused leave everything; the "确定" reached with Tab
+    // answers Return, Enter and Space.
+    void deletingQuestionsWantAFocusedConfirm_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("key");
+        QTest::newRow("course, Return") << "course" << int(Qt::Key_Return);
+        QTest::newRow("course, Space") << "course" << int(Qt::Key_Space);
+        QTest::newRow("semester, Return") << "semester" << int(Qt::Key_Return);
+        QTest::newRow("semester, Space") << "semester" << int(Qt::Key_Space);
+        QTest::newRow("class times, keypad Enter") << "times" << int(Qt::Key_Enter);
+        QTest::newRow("class times, Space") << "times" << int(Qt::Key_Space);
+        QTest::newRow("clashing course, Return") << "clash" << int(Qt::Key_Return);
+        QTest::newRow("clashing course, Space") << "clash" << int(Qt::Key_Space);
+    }
+    void deletingQuestionsWantAFocusedConfirm()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, key);
+        db->tSemesterDao().addSemester(2025, 1);
+        const TSemester s = addSemester();
+        const qint64 course = addCourse(QStringLiteral("旧课"), 1, QStringLiteral(",1,2,"), QStringLiteral(",3,"));
+        db->tSerialDao().setSerial(1, 24, 33);
+        auto press = [](QWidget *w) {
+            QVERIFY(w);
+            w->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w, Qt::Key_Space);
+            QCoreApplication::processEvents();
+        };
+        const auto stored = [this, course] {
+            const auto rows = allCourses();
+            return std::any_of(rows.begin(), rows.end(), [course](const TSubject &r) { return r.id == course; });
+        };
+        std::function<bool()> there;
+        QString message;
+        if (what == QLatin1String("course")) {
+            auto *page = new CurriculumInfoPage(db->tSubjectDao().getSubjectById(course));
+            PageUtil::pushPage(window.get(), page);
+            press(page->findChild<QAbstractButton *>(QStringLiteral("DeleteButton")));
+            message = QStringLiteral("是否删除课程?");
+            there = stored;
+        } else if (what == QLatin1String("semester")) {
+            auto *page = new CurriculumYearPage;
+            PageUtil::pushPage(window.get(), page);
+            press(page->findChild<QAbstractButton *>(QStringLiteral("EditButton")));
+            QVERIFY(page->isEditing());
+            QWidget *old = nullptr;
+            for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("SemesterCard")))
+                if (card->isVisible() && card->property("semesterId").toLongLong() != s.id)
+                    old = card;
+            press(old);
+            QCOMPARE(page->selection().size(), 1);
+            press(page->findChild<QWidget *>(QStringLiteral("BottomBar")));
+            message = QStringLiteral("确定要删除选中学期?");
+            there = [this] { return db->database().select<TSemester>(QStringLiteral("SELECT * FROM semester;")).size() == 2; };
+        } else if (what == QLatin1String("times")) {
+            auto *page = new CurriculumTimePage;
+            PageUtil::pushPage(window.get(), page);
+            press(page->findChild<QAbstractButton *>(QStringLiteral("ClearButton")));
+            message = QStringLiteral("是否清空时间?");
+            there = [this] { return !db->tSerialDao().getList().isEmpty(); };
+        } else {
+            auto *editor = new AddCurriculumPage(std::nullopt, {0, 1}, 1, s);
+            PageUtil::pushPage(window.get(), editor);
+            QTest::keyClicks(editor->nameField(), QStringLiteral("Physics"));
+            QTest::keyClick(editor->nameField(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            message = QStringLiteral("监测到同时间段有课，是否继续");
+            there = stored;
+        }
+        QCOMPARE(dialogText(), message);
+        const QString kept = question_keys::returnAndEnterLeaveItOpen();
+        QVERIFY2(kept.isEmpty(), qPrintable(kept));
+        QVERIFY(there());
+        QVERIFY(question_keys::confirmWithKey(Qt::Key(key)));
+        QCoreApplication::processEvents();
+        QVERIFY(!there());
+    }
+
+    // ---- colours ----
+
+    // In every theme the pages' titles, values and fields stand out from their own rows
+    // and panels, as the window draws them (the window takes the theme's colours as the
+    // planner's frame does).
+    void textReadableInEveryTheme_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("theme");
+        for (const char *page : {"AddCurriculumPage", "CurriculumSettingPage", "CurriculumInfoPage",
+                                 "CurriculumTimeSettingPage", "CurriculumTimePage", "CurriculumYearPage",
+                                 "CurriculumPage"}) {
+            QTest::addRow("%s, light", page) << QString::fromLatin1(page) << 0;
+            QTest::addRow("%s, 暗夜黑", page) << QString::fromLatin1(page) << int(ThemeStateProvider::kDarkIndex);
+        }
+    }
+    void textReadableInEveryTheme()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, theme);
+        const ThemeData before = AppStyle::theme();
+        const auto restore = qScopeGuard([before] { AppStyle::set(before, AppStyle::fontFamily(), AppStyle::textScale()); });
+        const ThemeData data = ThemeWrapper::of<ThemeStateProvider>().themeList.at(theme).themeData;
+        AppStyle::set(data, AppStyle::fontFamily(), AppStyle::textScale());
+        window->setPalette(data.palette());
+        QWidget *shown = openPage(page);
+        QVERIFY(shown);
+        QStringList faults;
+        if (auto *timetable = qobject_cast<CurriculumPage *>(shown)) {
+            // The week strip opens under the title.
+            timetable->toggleStrip();
+            auto *strip = timetable->findChild<QWidget *>(QStringLiteral("CurriculumWeekStrip"));
+            QVERIFY(strip);
+            QTRY_COMPARE(strip->visibleRegion().boundingRect().height(), strip->height());
+            const QString fault = shown::unreadable(strip);
+            if (!fault.isEmpty())
+                faults << QStringLiteral("week strip: ") + fault;
+        }
+        QTest::qWait(50);
+        const QString lost = shown::labelsNotInTheirColourText(shown);
+        if (!lost.isEmpty())
+            faults << QStringLiteral("not in their colour: ") + lost;
+        for (QWidget *w : shown->findChildren<QWidget *>()) {
+            QString text;
+            if (auto *l = qobject_cast<QLabel *>(w))
+                text = l->text();
+            else if (auto *f = qobject_cast<QLineEdit *>(w))
+                text = f->text().isEmpty() ? f->placeholderText() : f->text();
+            if (text.trimmed().isEmpty() || !w->isVisible() || w->visibleRegion().isEmpty())
+                continue;
+            const QString fault = shown::unreadable(w);
+            if (!fault.isEmpty())
+                faults << text + QStringLiteral(": ") + fault;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(" | "))));
     }
 
     // ---- keyboard and names ----

@@ -28,6 +28,8 @@
 #include "ui/schedule/my_data_source.h"
 #include "ui/schedule/schedule_page_new.h"
 #include "ui/statistics/statistics_setting_page.h"
+#include "engine/engine_view.h"
+#include "ui/todo/todo_list_view.h"
 #include "ui/todo/todo_page.h"
 #include "ui/todo/todo_search_page.h"
 #include "ui/tomato/tomato_page.h"
@@ -240,6 +242,51 @@ private slots:
     }
 
     // ---- tabs and rail ----
+
+    // At the view's least size every tab's layout is whole: no tab asks for more room than
+    // it has, a task's title stays on one line beside its list's name as in a wide window,
+    // the task list's column holds the quick add's hint, and the Velk board's title shows
+    // whole.
+    void leastSizeKeepsEveryTabWhole()
+    {
+        insertTask(QStringLiteral("写周报和月度总结"), Clock::today());
+        start();
+        auto taskRowHeight = [this] {
+            auto *todo = qobject_cast<TodoPage *>(page()->tabPage(1));
+            for (int i = 0; i < todo->rows().size(); ++i)
+                if (todo->rows().at(i).type == -1)
+                    return todo->listView()->visualRect(todo->listView()->model()->index(i, 0)).height();
+            return -1;
+        };
+        page()->switchTab(1);
+        QTRY_VERIFY(taskRowHeight() > 0);
+        const int wideRow = taskRowHeight();
+        const QSize least = EngineView::kMinimumSize;
+        host->resize(least);
+        app->resize(least);
+        for (int tab = 0; tab < 7; ++tab) {
+            page()->switchTab(tab);
+            settle();
+            QTest::qWait(50);
+            const QSize wanted = app->minimumSizeHint();
+            QVERIFY2(wanted.width() <= least.width() && wanted.height() <= least.height(),
+                     qPrintable(QStringLiteral("tab %1 wants %2x%3").arg(tab).arg(wanted.width()).arg(wanted.height())));
+            QWidget *shown = page()->tabPage(tab);
+            QCOMPARE(shown->size().expandedTo(shown->minimumSizeHint()), shown->size());
+        }
+        page()->switchTab(1);
+        QTRY_COMPARE(taskRowHeight(), wideRow);
+        auto *quickAdd = page()->tabPage(1)->findChild<QLineEdit *>(QStringLiteral("QuickAdd"));
+        QVERIFY(quickAdd);
+        QVERIFY2(quickAdd->fontMetrics().horizontalAdvance(quickAdd->placeholderText()) < quickAdd->width(),
+                 qPrintable(QString::number(quickAdd->width())));
+        page()->switchTab(0);
+        settle();
+        auto *velkTitle = page()->tabPage(0)->findChild<QLabel *>(QStringLiteral("PageTitle"));
+        QVERIFY(velkTitle);
+        QVERIFY2(velkTitle->width() >= velkTitle->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(velkTitle->width()).arg(velkTitle->sizeHint().width())));
+    }
 
     void opensOnTheStoredTab_data()
     {

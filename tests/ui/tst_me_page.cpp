@@ -1,4 +1,5 @@
 // The Me tab and the account page, signed in at the stand-in.
+#include "question_keys.h"
 #include "shown_checks.h"
 #include "test_env.h"
 
@@ -690,6 +691,39 @@ private slots:
         QVERIFY(!server.user(userId));
         QVERIFY(DialogRoute::openRoutes().isEmpty());
         QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
+    }
+
+    // Signing out and every step of deleting the account are answered on purpose only:
+    // Return and keypad Enter with no button focused leave the question open and the
+    // account as it was; "确定" reached with Tab goes on.
+    void accountQuestionsWantAFocusedConfirm_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("退出登录") << false;
+        QTest::newRow("注销账号") << true;
+    }
+    void accountQuestionsWantAFocusedConfirm()
+    {
+        QFETCH(bool, deleting);
+        UserInfoPage *page = openAccount();
+        server.clearLog();
+        QAbstractButton *entry = deleting ? page->deleteAccountButton() : page->logoutButton();
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, Qt::Key_Space);
+        const int steps = deleting ? int(UserInfoPage::deletionSteps().size()) : 1;
+        for (int i = 0; i < steps; ++i) {
+            QCOMPARE(topTitle(), deleting ? UserInfoPage::deletionSteps().at(i).first : QStringLiteral("退出登录"));
+            const QString kept = question_keys::returnAndEnterLeaveItOpen();
+            QVERIFY2(kept.isEmpty(), qPrintable(topTitle() + QStringLiteral(": ") + kept));
+            settle();
+            QCOMPARE(accountRequests(), QStringList());
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(userId));
+            QCOMPARE(app->home(), MyApp::Home::Index);
+            QVERIFY(question_keys::confirmWithKey(i % 2 ? Qt::Key_Space : Qt::Key_Return));
+        }
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
+        QCOMPARE(bool(server.user(userId)), !deleting);
     }
 
     // "退出登录" when no copy of the rows never uploaded can be made (the database file's

@@ -1,5 +1,6 @@
 // The tag picker: the selection by key, renames (taken or refused), deletes, adding, and
 // what "确定" and "取消" hand back and write.
+#include "question_keys.h"
 #include "todo_page_fixture.h"
 
 #include "ui/app/app_style.h"
@@ -7,6 +8,7 @@
 #include "utils/dialog_util/dialog_util.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -264,6 +266,33 @@ private slots:
         f.settle();
         QCOMPARE(picker->rows().size(), 1);
         QCOMPARE(keys(picker->selection()), QStringList{home.tagIndexId});
+    }
+
+    // The question that deletes a tag is answered on purpose only: Return and keypad Enter
+    // with no button focused keep the tag; its "确定", reached with Tab, deletes it.
+    void deleteQuestionWantsAFocusedConfirm_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void deleteQuestionWantsAFocusedConfirm()
+    {
+        QFETCH(int, key);
+        const Tag work = addTag(QStringLiteral("work"));
+        TagPicker *picker = open({work});
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), QPoint(4, 4));
+        QCoreApplication::sendEvent(picker->row(QStringLiteral("work")), &menuKey);
+        QCOMPARE(question_keys::titleOf(top()), QStringLiteral("删除标签"));
+        const QString kept = question_keys::returnAndEnterLeaveItOpen();
+        QVERIFY2(kept.isEmpty(), qPrintable(kept));
+        f.settle();
+        QVERIFY(!f.db->tagsDao().getAllTagsWithIndexId(work.tagIndexId).isEmpty());
+        QCOMPARE(picker->selection().size(), 1);
+        QVERIFY(question_keys::confirmWithKey(Qt::Key(key)));
+        f.settle();
+        QVERIFY(f.db->tagsDao().getAllTagsWithIndexId(work.tagIndexId).isEmpty());
+        QVERIFY(picker->selection().isEmpty());
     }
 
     // "确定" with a and b: the caller's links are exactly those; "取消", Esc and a click

@@ -1,12 +1,16 @@
 // The shared pieces that show or change one task: the fold button, the list name of the
 // top-most ancestor, and the desktop task menu with its move to today and Velk entry.
+#include "question_keys.h"
+#include "shown_checks.h"
 #include "test_env.h"
 
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
 #include "generated/l10n.h"
 #include "provider/database_provider.h"
+#include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
+#include "ui/app/app_style.h"
 #include "ui/app/overlay_host.h"
 #include "ui/common/expanded_control_button.h"
 #include "ui/common/god_category_widget.h"
@@ -20,7 +24,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -375,6 +381,80 @@ private slots:
         QCoreApplication::processEvents();
         // Never uploaded: the row is gone.
         QVERIFY(db->todosWithIndexId(key).isEmpty());
+    }
+
+    // The ⋮ menu opened and worked by keys: its "删除" asks first, and the question is
+    // answered on purpose only. Return and keypad Enter with no button focused keep the
+    // task; "确定" reached with Tab deletes it.
+    void deleteQuestionWantsAFocusedConfirm_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("repeatMode");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+        QTest::newRow("Space, repeating") << int(Qt::Key_Space) << 1;
+    }
+    void deleteQuestionWantsAFocusedConfirm()
+    {
+        QFETCH(int, key);
+        QFETCH(int, repeatMode);
+        const QString task = add(QStringLiteral("作废"));
+        if (repeatMode)
+            QVERIFY(db->updateStoredTodo(task, [repeatMode](Todo &t) { t.repeatMode = repeatMode; }));
+        auto *pop = new PopMenuWidget(item(task));
+        show(pop);
+        pop->moreButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pop->moreButton(), Qt::Key_Space);
+        QMenu *menu = pop->findChild<QMenu *>(QStringLiteral("PopMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Up); // from the top round to the last entry
+        QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QStringLiteral("删除"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(question_keys::top());
+        QCOMPARE(question_keys::titleOf(question_keys::top()), QStringLiteral("警告"));
+        const QString kept = question_keys::returnAndEnterLeaveItOpen();
+        QVERIFY2(kept.isEmpty(), qPrintable(kept));
+        QVERIFY(!db->todosWithIndexId(task).isEmpty());
+        QVERIFY(question_keys::confirmWithKey(Qt::Key(key)));
+        QCoreApplication::processEvents();
+        QVERIFY(db->todosWithIndexId(task).isEmpty());
+    }
+
+    // The menus of a task keep their icons and texts readable in every theme: a menu is a
+    // window of its own and must not stand on the platform's colours while its icons take
+    // the theme's.
+    void menusReadableInEveryTheme_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("light") << 0;
+        QTest::newRow("暗夜黑") << int(ThemeStateProvider::kDarkIndex);
+    }
+    void menusReadableInEveryTheme()
+    {
+        QFETCH(int, theme);
+        const ThemeData before = AppStyle::theme();
+        const auto restore = qScopeGuard([before] { AppStyle::set(before, AppStyle::fontFamily(), AppStyle::textScale()); });
+        const ThemeData data = ThemeWrapper::of<ThemeStateProvider>().themeList.at(theme).themeData;
+        AppStyle::set(data, AppStyle::fontFamily(), AppStyle::textScale());
+        const QString task = add(QStringLiteral("交报告"), QString(), QString(), QDate(2024, 5, 10));
+        auto *pop = new PopMenuWidget(item(task));
+        show(pop);
+        std::unique_ptr<QMenu> menu(pop->buildMenu(pop));
+        menu->popup(QPoint(0, 0));
+        QTRY_VERIFY(menu->isVisible());
+        const QImage shot = menu->grab().toImage();
+        QCOMPARE(entries(menu.get()).size(), 3);
+        for (QAction *a : menu->actions()) {
+            const QRect row = menu->actionGeometry(a);
+            // Clear of the menu's frame: the icon's square, then the text beside it.
+            const QRect icon(row.left() + 4, row.top() + 4, row.height() - 8, row.height() - 8);
+            const QRect text = row.adjusted(row.height(), 0, 0, 0);
+            const QString iconFault = shown::unreadableIn(shot, icon);
+            QVERIFY2(iconFault.isEmpty(), qPrintable(a->text() + QStringLiteral(" icon: ") + iconFault));
+            const QString textFault = shown::unreadableIn(shot, text);
+            QVERIFY2(textFault.isEmpty(), qPrintable(a->text() + QStringLiteral(" text: ") + textFault));
+        }
+        menu->hide();
     }
 };
 

@@ -1,5 +1,6 @@
 // The task tab: date groups, rows, the quick add, the group actions, the chooser with its
 // counts and its list and tag editors, the colour picker and the header of the pull.
+#include "question_keys.h"
 #include "shown_checks.h"
 #include "test_env.h"
 
@@ -29,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1049,6 +1051,76 @@ private slots:
         clickButton(QStringLiteral("ConfirmButton"));
         QCOMPARE(toasts->texts.last(), QStringLiteral("已存在同名标签"));
         QVERIFY(!tag(QStringLiteral("家")).tagIndexId.isEmpty());
+    }
+
+    // The questions that delete, opened as a user opens them: "全部删除" on the completed
+    // group, and a right click (the long press) on a list or a tag of the chooser, then its
+    // "删除". Return and keypad Enter with no button focused leave everything; the "确定"
+    // reached with Tab answers Return, Enter and Space.
+    void deletingQuestionsWantAFocusedConfirm_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("key");
+        QTest::newRow("completed tasks, Return") << QStringLiteral("completed") << int(Qt::Key_Return);
+        QTest::newRow("completed tasks, Space") << QStringLiteral("completed") << int(Qt::Key_Space);
+        QTest::newRow("list, keypad Enter") << QStringLiteral("list") << int(Qt::Key_Enter);
+        QTest::newRow("list, Space") << QStringLiteral("list") << int(Qt::Key_Space);
+        QTest::newRow("tag, Return") << QStringLiteral("tag") << int(Qt::Key_Return);
+        QTest::newRow("tag, Space") << QStringLiteral("tag") << int(Qt::Key_Space);
+    }
+    void deletingQuestionsWantAFocusedConfirm()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, key);
+        fillExample();
+        const QString done = add(QStringLiteral("做完"));
+        complete(done);
+        TodoPage *page = openPage();
+        settle(12);
+        auto there = [&] {
+            if (what == QLatin1String("completed"))
+                return !db->todosWithIndexId(done).isEmpty();
+            if (what == QLatin1String("list"))
+                return !list(QStringLiteral("life")).categoryIndexId.isEmpty();
+            return !tag(QStringLiteral("家")).tagIndexId.isEmpty();
+        };
+        QString title;
+        if (what == QLatin1String("completed")) {
+            QWidget *label = nullptr;
+            for (auto *b : page->findChildren<QWidget *>(QStringLiteral("GroupLabel")))
+                if (b->isVisible() && b->accessibleName() == QStringLiteral("全部删除"))
+                    label = b;
+            QVERIFY(label);
+            label->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(label, Qt::Key_Return);
+            title = QStringLiteral("删除已完成事件");
+        } else {
+            QTest::keyClick(page->titleButton(), Qt::Key_Space);
+            settle(12);
+            auto *w = top() ? top()->findChild<SelectedCategoryTagWidget *>() : nullptr;
+            QVERIFY(w);
+            QWidget *row = w->row(what == QLatin1String("list") ? QStringLiteral("生活") : QStringLiteral("家"));
+            QVERIFY(row);
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), row->mapToGlobal(QPoint(4, 4)));
+            QCoreApplication::sendEvent(row, &menuKey);
+            QCOMPARE(question_keys::titleOf(top()), QStringLiteral("提示"));
+            // "删除" is the first of its two buttons.
+            auto *remove = top()->findChild<QAbstractButton *>(QStringLiteral("CancelButton"));
+            QCOMPARE(remove->text(), QStringLiteral("删除"));
+            QTest::keyClick(question_keys::keyTarget(top()), Qt::Key_Tab);
+            QCOMPARE(top()->window()->focusWidget(), remove);
+            QTest::keyClick(remove, Qt::Key_Space);
+            settle();
+            title = what == QLatin1String("list") ? QStringLiteral("删除清单分类") : QStringLiteral("删除标签");
+        }
+        QCOMPARE(question_keys::titleOf(top()), title);
+        const QString kept = question_keys::returnAndEnterLeaveItOpen();
+        QVERIFY2(kept.isEmpty(), qPrintable(kept));
+        settle();
+        QVERIFY(there());
+        QVERIFY(question_keys::confirmWithKey(Qt::Key(key)));
+        settle(12);
+        QVERIFY(!there());
     }
 
     // ---- the pull's header ----

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -46,6 +48,17 @@ void AppStyle::follow(QObject *owner, std::function<void()> apply)
 {
     apply();
     QObject::connect(&notifier(), &AppStyleNotifier::changed, owner, [apply = std::move(apply)] { apply(); });
+}
+
+void AppStyle::fillWithCard(QWidget *panel)
+{
+    panel->setAutoFillBackground(true);
+    follow(panel, [panel] {
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, theme().cardColor);
+        p.setColor(QPalette::Base, theme().cardColor);
+        panel->setPalette(p);
+    });
 }
 
 QFont AppStyle::font(double size, bool bold)

@@ -37,6 +37,11 @@ public:
     static void follow(QObject *owner, std::function<void()> apply);
     static AppStyleNotifier &notifier();
 
+    // Fills `panel` with the theme's card colour (white in the light themes, dark grey in
+    // the dark one), now and after each change of style, fields on it included: the text
+    // that the panel inherits, in the theme's text colour, stays readable on it.
+    static void fillWithCard(QWidget *panel);
+
     // A font of `size` logical pixels (scaled), in the frame's family.
     static QFont font(double size, bool bold = false);
 

@@ -1,5 +1,6 @@
 #include "pop_menu_widget.h"
 
+#include "app_menu.h"
 #include "provider/database_provider.h"
 #include "responsive.h"
 #include "svg_icon.h"
@@ -39,11 +40,7 @@ PopMenuWidget::PopMenuWidget(const TodoWithCategory &item, QWidget *parent) : QW
 
 QMenu *PopMenuWidget::buildMenu(QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("PopMenu"));
-    menu->setFont(AppStyle::font(15));
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0px 16px 0px 12px;}"
-                                       "QMenu::icon{padding-left:12px;}"));
+    QMenu *menu = AppMenu::createTall(parent, QStringLiteral("PopMenu"));
     const QColor iconColor = AppStyle::theme().bodyTextColor.isValid() ? AppStyle::theme().bodyTextColor
                                                                        : QColor(Qt::black);
     const Todo todo = m_item.todo;

@@ -34,18 +34,16 @@ QList<int> allWeeks()
     return out;
 }
 
-// One row of the form: white, 60 high, the title, then a field or a value. A row with a
-// value acts on a click (and takes the focus); in a row with a field the field has it.
+// One row of the form: white (the theme's card), 60 high, the title, then a field or a
+// value. A row with a value acts on a click (and takes the focus); in a row with a field
+// the field has it.
 class FormItem : public CurriculumTap {
 public:
     FormItem(const QString &title, QWidget *parent) : CurriculumTap(parent)
     {
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(60);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        setPalette(pal);
+        AppStyle::fillWithCard(this);
         row = new QHBoxLayout(this);
         row->setContentsMargins(20, 0, 16, 0);
         row->setSpacing(20);
@@ -157,10 +155,7 @@ AddCurriculumPage::AddCurriculumPage(const std::optional<TSubject> &course, cons
     auto *add = new TapLine(content);
     m_addRow = add;
     add->setObjectName(QStringLiteral("AddBlockRow"));
-    add->setAutoFillBackground(true);
-    QPalette pal = add->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    add->setPalette(pal);
+    AppStyle::fillWithCard(add);
     add->setCursor(Qt::PointingHandCursor);
     auto *al = new QHBoxLayout(add);
     al->setContentsMargins(0, 16, 0, 16);
@@ -444,6 +439,7 @@ void AddCurriculumPage::submit()
     }
     QPointer<AddCurriculumPage> self(this);
     SimpleDialogOptions o;
+    o.destructive = true; // going on replaces the courses it clashes with
     o.onOKCallback = [self] {
         if (self)
             self->save();

@@ -1,6 +1,7 @@
 #include "curriculum_bar.h"
 
 #include "ui/app/app_style.h"
+#include "ui/common/bar_color.h"
 #include "ui/common/svg_icon.h"
 #include "utils/dialog_util/dialog_route.h"
 
@@ -102,5 +103,5 @@ void CurriculumBar::closePage(QWidget *inside, const QVariant &result)
 void CurriculumBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), AppStyle::theme().primary);
+    p.fillRect(rect(), BarColor::of(AppStyle::theme()));
 }

@@ -144,6 +144,7 @@ void CurriculumInfoPage::askDelete()
 {
     QPointer<CurriculumInfoPage> self(this);
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [self] {
         if (!self)
             return;

@@ -30,8 +30,16 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+// The colour of the texts and the icon on the week strip, whose grey is the same in every
+// theme: the light themes' text colour.
+static QColor stripInk()
+{
+    return QColor::fromRgb(0xFF000000);
+}
+
 // The 25 weeks of the strip, 80 wide each, painted in one widget. From the keyboard, Left
 // and Right (Home, End) move a ring over the weeks and Space or Enter chooses the week in it.
+
 class CurriculumWeekStrip : public QWidget {
 public:
     explicit CurriculumWeekStrip(CurriculumPage *page) : QWidget(), m_page(page)
@@ -65,7 +73,7 @@ protected:
                 p.setBrush(QColor(255, 255, 255, 150));
                 p.drawRoundedRect(cell.adjusted(4, 8, -4, -8), 8, 8);
             }
-            p.setPen(AppStyle::theme().textColor);
+            p.setPen(stripInk());
             const QFont small = AppStyle::font(14), big = AppStyle::font(26);
             const QFontMetricsF fs(small), fb(big);
             const QString number = QString::number(w);
@@ -240,8 +248,11 @@ CurriculumPage::CurriculumPage(QWidget *parent) : QWidget(parent)
     m_stripBox = new QWidget(this);
     m_stripBox->setObjectName(QStringLiteral("WeekStripBox"));
     m_stripBox->setAutoFillBackground(true);
+    // The strip is light grey in every theme: what is written on it is dark.
     QPalette gp = m_stripBox->palette();
     gp.setColor(QPalette::Window, QColor::fromRgb(0xFFE0E0E0));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        gp.setColor(role, stripInk());
     m_stripBox->setPalette(gp);
     m_stripBox->setFixedHeight(0);
     // A closed strip is out of the Tab order too.
@@ -263,7 +274,7 @@ CurriculumPage::CurriculumPage(QWidget *parent) : QWidget(parent)
     ev->setSpacing(2);
     auto *editIcon = new QLabel(edit);
     editIcon->setAlignment(Qt::AlignCenter);
-    editIcon->setPixmap(SvgIcon::material(QStringLiteral("edit"), theme.textColor, 22));
+    editIcon->setPixmap(SvgIcon::material(QStringLiteral("edit"), stripInk(), 22));
     ev->addWidget(editIcon);
     auto *editText = new QLabel(QStringLiteral("修改\r\n当前周"), edit);
     editText->setObjectName(QStringLiteral("ChangeWeekText"));

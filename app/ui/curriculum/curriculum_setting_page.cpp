@@ -45,13 +45,11 @@ void whenClosed(QWidget *page, QObject *context, std::function<void()> after)
         QObject::connect(route, &DialogRoute::closed, context, [after](const QVariant &) { after(); });
 }
 
+// White in the light themes: the theme's card.
 QWidget *whitePanel(QWidget *parent)
 {
     auto *panel = new QWidget(parent);
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    panel->setPalette(p);
+    AppStyle::fillWithCard(panel);
     return panel;
 }
 
@@ -347,6 +345,7 @@ void CurriculumTimePage::askClear()
 {
     QPointer<CurriculumTimePage> self(this);
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [self] {
         if (!self)
             return;
@@ -637,6 +636,7 @@ void CurriculumYearPage::tapBottom()
     if (m_selection->isEmpty())
         return;
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [self] {
         if (!self || !self->m_selection)
             return;

@@ -25,6 +25,7 @@
 #include "ui/todo/todo_search_page.h"
 #include "ui/tomato/tomato_page.h"
 #include "ui/app/app_style.h"
+#include "ui/common/bar_color.h"
 #include "ui/common/svg_icon.h"
 #include "ui/common/vertical_line_widget.h"
 #include "utils/check_util.h"
@@ -135,8 +136,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const ThemeData &theme = AppStyle::theme();
-        p.fillRect(rect(), theme.dark ? theme.background : theme.primary);
+        p.fillRect(rect(), BarColor::of(AppStyle::theme()));
     }
 };
 

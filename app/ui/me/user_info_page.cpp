@@ -322,6 +322,7 @@ void UserInfoPage::closeAndSignOut()
 void UserInfoPage::logout()
 {
     SimpleDialogOptions options;
+    options.destructive = true; // the account's data leaves this machine
     const QPointer<UserInfoPage> self(this);
     options.onOKCallback = [self] {
         if (self)
@@ -335,6 +336,7 @@ void UserInfoPage::deleteAccount(int step)
     const auto steps = deletionSteps();
     const QPointer<UserInfoPage> self(this);
     SimpleDialogOptions options;
+    options.destructive = true; // each step leads on to deleting the account
     if (step == steps.size() - 1)
         options.textOK = QStringLiteral("确认注销");
     options.onOKCallback = [self, step, last = step == steps.size() - 1] {

@@ -8,6 +8,7 @@
 #include "provider/theme_wrapper.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/app_menu.h"
 #include "ui/common/svg_icon.h"
 #include "ui/schedule/calendar/calendar_agenda_body.h"
 #include "ui/schedule/calendar/calendar_controller.h"
@@ -338,11 +339,7 @@ void SchedulePageNew::buildTitleBar(QVBoxLayout *column)
 
 QMenu *SchedulePageNew::buildModeMenu(QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("ScheduleModeMenu"));
-    menu->setFont(AppStyle::font(15));
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0px 16px 0px 12px;}"
-                                       "QMenu::icon{padding-left:12px;}"));
+    QMenu *menu = AppMenu::createTall(parent, QStringLiteral("ScheduleModeMenu"));
     const QColor icon = bodyColor();
     const QPointer<SchedulePageNew> self = this;
     for (int m : ScheduleModes::menuModes(Responsive::isSmall(this))) {

@@ -672,6 +672,7 @@ void SelectedCategoryTagWidget::addCategory()
 void SelectedCategoryTagWidget::deleteCategory(const Category &category)
 {
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [category] {
         auto &database = DatabaseProvider::current();
         if (!database.categoriesDao().getAllCategoriesWithParentIndexId(category.categoryIndexId).isEmpty()) {
@@ -729,6 +730,7 @@ void SelectedCategoryTagWidget::editTag(const Tag &tag)
 void SelectedCategoryTagWidget::deleteTag(const Tag &tag)
 {
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [tag] {
         auto &database = DatabaseProvider::current();
         database.deleteTag(tag);

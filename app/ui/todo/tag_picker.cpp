@@ -345,6 +345,7 @@ void TagPicker::askDelete(const Tag &tag)
 {
     QPointer<TagPicker> self(this);
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [self, tag] {
         if (self) {
             self->m_selection.removeIf([&](const Tag &t) { return t.tagIndexId == tag.tagIndexId; });

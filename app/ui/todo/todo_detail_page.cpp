@@ -15,6 +15,7 @@
 #include "todo_list_view.h"
 #include "todo_tag_widget.h"
 #include "ui/app/app_style.h"
+#include "ui/common/app_menu.h"
 #include "ui/common/empty_widget.h"
 #include "ui/common/focus_ring.h"
 #include "ui/common/svg_icon.h"
@@ -1083,11 +1084,7 @@ void TodoDetailPage::addSubTodo()
 
 QMenu *TodoDetailPage::buildMoreMenu(QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("DetailMoreMenu"));
-    menu->setFont(AppStyle::font(15));
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0px 16px 0px 12px;}"
-                                       "QMenu::icon{padding-left:12px;}"));
+    QMenu *menu = AppMenu::createTall(parent, QStringLiteral("DetailMoreMenu"));
     const QColor iconColor = orFallback(AppStyle::theme().bodyTextColor, Qt::black);
     QAction *velk = menu->addAction(SvgIcon::materialIcon(QStringLiteral("workspaces_outline"), iconColor, 24),
                                     QStringLiteral("设为维尔克"));

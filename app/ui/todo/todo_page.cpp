@@ -819,6 +819,7 @@ void TodoPage::deleteCompleted()
     for (const SharedTodo &i : std::as_const(m_groups[7]))
         keys << i->todo.todoIndexId;
     SimpleDialogOptions o;
+    o.destructive = true;
     o.onOKCallback = [keys] {
         auto &database = DatabaseProvider::current();
         for (const QString &key : keys) {

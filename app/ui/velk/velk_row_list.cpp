@@ -7,6 +7,7 @@
 #include "provider/velk_setting_provider.h"
 #include "responsive.h"
 #include "ui/app/app_style.h"
+#include "ui/common/app_menu.h"
 #include "ui/common/svg_icon.h"
 #include "utils/my_time_util.h"
 
@@ -66,8 +67,7 @@ QMenu *VelkItemDelegate::openMenu(QAbstractItemView *view, const QModelIndex &in
         return nullptr;
     const Velk velk = *item->velk;
     const Todo todo = item->todo;
-    auto *menu = new QMenu(view);
-    menu->setObjectName(QStringLiteral("VelkRowMenu"));
+    QMenu *menu = AppMenu::create(view, QStringLiteral("VelkRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QColor iconColor = AppStyle::theme().iconColor.isValid() ? AppStyle::theme().iconColor : QColor(0x75, 0x75, 0x75);
     auto add = [&](const QString &icon, const QString &text, std::function<void()> action) {

@@ -216,6 +216,8 @@ QAbstractButton *DialogRoute::markedButton(const char *mark) const
 
 QAbstractButton *DialogRoute::defaultButton() const
 {
+    if (m_options.destructive)
+        return nullptr;
     QAbstractButton *b = markedButton(kDefaultMark);
     return b && !isDestructiveText(b->text()) ? b : nullptr;
 }

@@ -14,7 +14,8 @@ class QPromiseBase;
 //
 // Keys: Return and keypad Enter press the dialog's focused button; with no button focused
 // they press its default button (the confirming one), unless the focused widget takes the
-// key itself. Esc closes wherever a click outside would; elsewhere it presses the back
+// key itself or the dialog is a question that deletes or discards data (`destructive`):
+// that one is confirmed only by a click or by a key on its focused button. Esc closes wherever a click outside would; elsewhere it presses the back
 // button (the back arrow of a page that fills the window). Tab and Shift+Tab go round the
 // dialog's own controls only: what lies under it is out of reach while it is open.
 class DialogRoute : public QWidget {
@@ -34,6 +35,9 @@ public:
         bool expand = false;      // the panel takes the greatest size allowed
         QColor barrierColor = QColor::fromRgba(0x8A000000);
         QColor background;     // default: the theme's dialog background
+        // The caller's question deletes or discards data: Return and Enter with no button
+        // focused never press its default button.
+        bool destructive = false;
     };
 
     // Opens `content` over the screen that holds `context`.
@@ -53,14 +57,15 @@ public:
     QFuture<QVariant> result() const;
 
     // Marks the button that Return and Enter press while no button of its dialog has the
-    // focus: the confirming one ("确定", "保存"). A button whose text destroys ("删除",
-    // "注销") is never pressed that way, marked or not.
+    // focus: the confirming one ("确定", "保存"). Never pressed that way in a destructive
+    // dialog, nor when its own text destroys ("删除", "注销").
     static void setDefaultButton(QAbstractButton *button, bool isDefault = true);
     // Marks the button that Esc presses where a click outside does not close: the back
     // arrow (or the close button) of a page.
     static void setBackButton(QAbstractButton *button);
     static bool isDestructiveText(const QString &text);
-    // The marked buttons of this dialog that are shown and enabled (the last one wins).
+    // The marked button of this dialog that is shown and enabled (the last one wins), and
+    // that Return may press: none in a destructive dialog.
     QAbstractButton *defaultButton() const;
     QAbstractButton *backButton() const;
 

@@ -407,6 +407,7 @@ void DialogUtil::showSimpleDialog(const QWidget *context, const QString &content
     closeThen(ok, options.onOKCallback);
     DialogRoute::Options o;
     o.barrierDismissible = options.cancelable;
+    o.destructive = options.destructive;
     DialogRoute::open(context, a.root, o);
 }
 

@@ -31,6 +31,9 @@ struct SimpleDialogOptions {
     QString subContent;
     QString textCancel = QStringLiteral("取消");
     QString textOK = QStringLiteral("确定");
+    // The question deletes or discards data: Return and Enter confirm it only on a focused
+    // "确定" (or textOK), never with no button focused.
+    bool destructive = false;
 };
 
 // Options of DialogUtil::showCategorySelectDialog.
