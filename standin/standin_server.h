@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,6 +112,8 @@ public:
     // ---- users and tokens ----
     // Adds a user with a token that is accepted at once (tests). Returns the user id.
     qint64 seedUser(const QString &token, const QString &phone = QString(), const QString &username = QString());
+    // The id that the next new user gets (ids only grow: a lower one than the next is kept).
+    void setNextUserId(qint64 userId) { m_nextUserId = std::max(m_nextUserId, userId); }
     // Marks the user as a seed user (an early supporter) or takes the mark away; false
     // for an unknown user. Sign-in and the account refresh report the mark.
     bool setSeedUser(qint64 userId, bool seed);

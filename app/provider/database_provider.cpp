@@ -131,7 +131,7 @@ void DatabaseProvider::init(const QString &path)
     m_velksDao = new VelksDao(m_database);
     m_tomatoesDao = new TomatoesDao(m_database);
 
-    m_selectedDateMode = SpUtil::getData<int>(SpKeys::selectedDateMode, 0);
+    m_selectedDateMode = SpUtil::getData<int>(SpKeys::selectedDateMode, kDefaultDateMode);
     // The stored list or tag is looked up after the constructor has returned.
     QTimer::singleShot(0, this, [this] { restoreSelection(); });
 }

@@ -45,6 +45,8 @@ public:
     static void setCurrentForTesting(DatabaseProvider *provider);
 
     // ---- selection ----
+    // The date mode of a first start ("全部").
+    static constexpr int kDefaultDateMode = 0;
     std::optional<Category> selectedCategory;
     std::optional<Todo> selectedTodo; // the task the focus timer credits; in memory only
     std::optional<Tag> selectedTag;

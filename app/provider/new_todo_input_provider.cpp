@@ -16,6 +16,24 @@ void NewTodoInputProvider::clear(const QWidget *, int inputId)
     } else {
         setSelectedCategory(std::nullopt);
     }
+    clearCommon();
+}
+
+void NewTodoInputProvider::reset()
+{
+    ifShowTodoInput = false;
+    ifShowSubTodoInput = false;
+    parentIndexId.clear();
+    selectedDate.reset();
+    dateYear = dateMonth = dateDay = 0;
+    dateYear2 = dateMonth2 = dateDay2 = 0;
+    category.reset();
+    clearCommon();
+    notifyListeners();
+}
+
+void NewTodoInputProvider::clearCommon()
+{
     isAllDay = false;
     isPeriod = false;
     isJumpWeekends = false;

@@ -77,4 +77,12 @@ public:
     // and the list becomes none. parentIndexId and the open flags stay: whoever opens an
     // input sets them.
     void clear(const QWidget *context, int inputId);
+    // Puts every field back to the empty draft that a new run starts with (the inputs
+    // closed, no parent, no day, no list) and notifies: what one account chose is not
+    // offered to the next.
+    void reset();
+
+private:
+    // The fields that both clear() and reset() empty.
+    void clearCommon();
 };

@@ -1,7 +1,11 @@
 #include "user_info_provider.h"
 
 #include "config/my_config.h"
+#include "database_provider.h"
+#include "new_todo_input_provider.h"
 #include "setting_holder.h"
+#include "theme_wrapper.h"
+#include "todo_running_provider.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/sp_keys.h"
@@ -28,6 +32,18 @@ void closeOpenRoutes()
     }
 }
 
+// What the account that leaves chose goes with it, in memory and in the settings: the task
+// list's selection (back to the default date mode, no list, no tag), the open task, the
+// new-task draft and the search history. The device's own choices (theme, text size,
+// onboarding) stay.
+void forgetAccountChoices()
+{
+    DatabaseProvider::current().setSelectedDateMode(DatabaseProvider::kDefaultDateMode);
+    ThemeWrapper::of<TodoRunningProvider>().saveSelectedTodoIndexId(QString());
+    ThemeWrapper::of<NewTodoInputProvider>().reset();
+    SpUtil::saveData(SpKeys::searchText, QString());
+}
+
 } // namespace
 
 LogoutHooks &LogoutHooks::instance()
@@ -43,13 +59,13 @@ QString UserInfoProvider::defaultAvatar()
 
 UserInfoProvider::UserInfoProvider(QObject *parent) : ChangeNotifier(parent)
 {
-    userId = SpUtil::getData<int>(SpKeys::userId, -1);
+    userId = SpUtil::getData<qint64>(SpKeys::userId, -1);
     userName = SpUtil::getData<QString>(SpKeys::userName, QString());
     avatar = SpUtil::getData<QString>(SpKeys::avatar, defaultAvatar());
     isSeedUser = SpUtil::getData<bool>(SpKeys::isSeedUser, false);
 }
 
-void UserInfoProvider::saveUserInfo(int newUserId, const QString &newUserName, const QString &newAvatar,
+void UserInfoProvider::saveUserInfo(qint64 newUserId, const QString &newUserName, const QString &newAvatar,
                                     bool newIsSeedUser, const QString &token)
 {
     userId = newUserId;
@@ -97,6 +113,7 @@ bool UserInfoProvider::logout()
     }
     // The push account and the usage statistics exist on phones only.
 
+    forgetAccountChoices();
     userId = -1;
     userName.clear();
     avatar = defaultAvatar();

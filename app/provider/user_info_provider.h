@@ -23,13 +23,13 @@ class UserInfoProvider : public ChangeNotifier {
 public:
     explicit UserInfoProvider(QObject *parent = nullptr);
 
-    int userId = -1; // -1: nobody signed in
+    qint64 userId = -1; // -1: nobody signed in; the server's ids are 64-bit
     QString userName;
     QString avatar;
     bool isSeedUser = false; // an early supporter of the app
 
     // A non-empty token replaces the stored one; an empty one keeps it.
-    void saveUserInfo(int userId, const QString &userName, const QString &avatar, bool isSeedUser,
+    void saveUserInfo(qint64 userId, const QString &userName, const QString &avatar, bool isSeedUser,
                       const QString &token = {});
     void saveUsername(const QString &userName);
     void saveAvatar(const QString &avatar);

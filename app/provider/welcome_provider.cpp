@@ -37,7 +37,7 @@ WelcomeProvider::Page WelcomeProvider::getCurrentPage() const
         return Page::Page3;
     if (!page4)
         return Page::Page4;
-    const bool signedIn = SpUtil::getData<int>(SpKeys::userId, -1) != -1;
+    const bool signedIn = SpUtil::getData<qint64>(SpKeys::userId, -1) != -1;
     if (!page7 && signedIn)
         return Page::Page7;
     if (!page8 && signedIn)

@@ -110,7 +110,7 @@ bool FeedBackUtil::openUri(const QString &scheme, const QString &path, const QSt
 QString FeedBackUtil::buildSubject(const QString &title)
 {
     const DeviceWords words = deviceWords();
-    const int userId = SpUtil::getData<int>(SpKeys::userId, -1);
+    const qint64 userId = SpUtil::getData<qint64>(SpKeys::userId, -1);
     return QStringLiteral("[") + PackageUtil::getAppName() + QStringLiteral("]") + title + QStringLiteral("（ID：") +
            QString::number(userId) + QLatin1Char('/') + PackageUtil::getVersion() + QLatin1Char('/') + words.first +
            QLatin1Char('/') + words.second + QStringLiteral("/SDK：") + words.sdk + QStringLiteral("）");

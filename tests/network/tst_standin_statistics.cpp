@@ -193,6 +193,17 @@ private slots:
         QTest::newRow("into the range and out of the week")
             << QByteArray("Asia/Shanghai") << QDate(2023, 3, 5) << QList<Focus>{{{2023, 2, 25}, {23, 30}, 3600}}
             << Figures{} << Figures{} << Figures{{2, 3600}} << qint64(0) << qint64(1800);
+        // A start at :30 seconds: the hour is cut at the whole hour, not at the whole minute.
+        QTest::newRow("09:20:30 for an hour")
+            << QByteArray("Asia/Shanghai") << QDate(2023, 3, 5) << QList<Focus>{{{2023, 3, 5}, {9, 20, 30}, 3600}}
+            << Figures{{9, 2370 / 7}, {10, 1230 / 7}} << Figures{{5, 3600}} << Figures{{3, 3600}} << qint64(3600)
+            << qint64(3600);
+        // The last day of a 31-day month, asked on that day: its own day of the month, and
+        // the part after midnight in the next month (and after the week and the range).
+        QTest::newRow("31 January 23:30:30 for an hour")
+            << QByteArray("Asia/Shanghai") << QDate(2023, 1, 31) << QList<Focus>{{{2023, 1, 31}, {23, 30, 30}, 3600}}
+            << Figures{{23, 1770 / 7}} << Figures{{31, 1770}} << Figures{{1, 1770}, {2, 1830}} << qint64(1770)
+            << qint64(1770);
         // New York skips 02:00 to 03:00 that night: the hour after 01:59:59 is 3 o'clock.
         QTest::newRow("over a clock change")
             << QByteArray("America/New_York") << QDate(2023, 3, 12) << QList<Focus>{{{2023, 3, 12}, {1, 30}, 3600}}

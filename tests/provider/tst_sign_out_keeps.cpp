@@ -37,6 +37,23 @@ QStringList titlesIn(const QString &file)
     return out;
 }
 
+// The titles of a database file read through its log (its "-wal" file) as SQLite reads it.
+QStringList titlesWithLog(const QString &file)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT title FROM todos ORDER BY id", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
 
 class TstSignOutKeeps : public QObject {
@@ -196,6 +213,44 @@ private slots:
         db->deleteAll();
         QCOMPARE(backups().size(), 2);
         QCOMPARE(titlesIn(file), QStringList{"uploaded"});
+    }
+
+    // The file goes aside with its log: rows committed but not yet written back into the
+    // file (another connection's read keeps the log from being written back on close)
+    // move with it, and none of them is left beside the new file.
+    void movedAsideWithItsLog()
+    {
+        env->registerBasicPlugins();
+        env->loadSettings();
+        // No room for the copy's name, room for the moved file's.
+        const QString path = env->dataDir() + QLatin1Char('/') + QString(221, QLatin1Char('d')) + QStringLiteral(".sqlite");
+        ThemeWrapper::resetForTesting();
+        db = std::make_unique<DatabaseProvider>(path);
+        DatabaseProvider::setCurrentForTesting(db.get());
+        addTask(QStringLiteral("in the file"));
+        db->database().connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM todos;", nullptr, nullptr, nullptr), SQLITE_OK);
+        addTask(QStringLiteral("in the log"));
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        QCOMPARE(titlesIn(path), QStringList({"in the file", "in the log"}));
+
+        const SignOutOutcome outcome = db->deleteAll();
+        QCOMPARE(int(outcome.result), int(SignOutOutcome::Result::MovedAside));
+        QCOMPARE(outcome.file, path + QStringLiteral(".moved-20220503-090007"));
+        QCOMPARE(titlesWithLog(outcome.file), QStringList({"in the file", "in the log"}));
+        QCOMPARE(titlesWithLog(path), QStringList());
+        QVERIFY(QFileInfo(outcome.file + QStringLiteral("-wal")).size() > 0);
+        addTask(QStringLiteral("next account"));
+        QCOMPARE(titlesWithLog(path), QStringList{"next account"});
+        // The new file is closed (its log written back) before the reader lets go of the old one.
+        DatabaseProvider::setCurrentForTesting(nullptr);
+        db.reset();
+        sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        QCOMPARE(titlesWithLog(outcome.file), QStringList({"in the file", "in the log"}));
+        QCOMPARE(titlesWithLog(path), QStringList{"next account"});
     }
 
     // Sign-out when no copy can be made (here the file's name leaves no room for the copy's

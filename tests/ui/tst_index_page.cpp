@@ -847,7 +847,7 @@ private slots:
             QTRY_VERIFY(!root);
         } else {
             QCOMPARE(app->home(), MyApp::Home::Index);
-            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(userId));
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, userId);
         }
     }
 
@@ -960,7 +960,7 @@ private slots:
         eventBus().fire(ShowCancelButtonEvent{});
         settle();
         SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
-        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString(), false);
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(userId, QStringLiteral("新名字"), QString(), false);
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
         QVERIFY(page() && page() != first.data());
         QVERIFY(!page()->isUndoCounting());
@@ -984,7 +984,7 @@ private slots:
         ThemeWrapper::of<UserInfoProvider>().logout();
         QTRY_COMPARE(app->home(), MyApp::Home::Login);
         SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
-        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString(), false);
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(userId, QStringLiteral("新名字"), QString(), false);
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
         settle();
         // The new page's first frame has run: its account refresh goes out half a second later.
@@ -1014,7 +1014,7 @@ private slots:
         settle();
         QVERIFY(DialogRoute::openRoutes().isEmpty());
         SpUtil::saveData(SpKeys::token, QStringLiteral("tok-index"));
-        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(userId), QStringLiteral("新名字"), QString(), false);
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(userId, QStringLiteral("新名字"), QString(), false);
         QTRY_COMPARE(app->home(), MyApp::Home::Index);
         QTRY_COMPARE(DialogRoute::openRoutes().size(), 1);
         DialogRoute::openRoutes().last()->close();

@@ -18,6 +18,7 @@
 #include "ui/login/social_login.h"
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_route.h"
+#include "utils/feed_back_util.h"
 #include "utils/loading_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -359,7 +361,7 @@ private slots:
         QVERIFY(!LoadingUtil::isShowing());
 
         const auto &user = ThemeWrapper::of<UserInfoProvider>();
-        QCOMPARE(user.userId, int(demoUser));
+        QCOMPARE(user.userId, demoUser);
         QCOMPARE(user.userName, QStringLiteral("演示用户"));
         // The answer's seed-user flag is kept and stored.
         QVERIFY(user.isSeedUser);
@@ -465,7 +467,7 @@ private slots:
         QCOMPARE(logins.size(), 1);
         QCOMPARE(field(logins.first(), QStringLiteral("userId")), QString::number(demoUser));
         QCOMPARE(field(logins.first(), QStringLiteral("tempToken")), token);
-        QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(demoUser));
+        QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, demoUser);
         QVERIFY(ThemeWrapper::of<UserInfoProvider>().isSeedUser);
         const QString loginToken = SpUtil::getData<QString>(SpKeys::token, QString());
         QCOMPARE(server.userIdForToken(loginToken), demoUser);
@@ -475,6 +477,42 @@ private slots:
             QVERIFY2(!line.contains(token), qPrintable(line));
             QVERIFY2(!line.contains(loginToken), qPrintable(line));
         }
+    }
+
+    // An account whose id needs more than 32 bits signs in by QR code while the
+    // registration offer of a refused code sign-in is still open: the offer goes with the
+    // page that the sign-in replaces, and the id reaches the settings, the next request's
+    // header and the feedback mail whole.
+    void qrSignInOfALargeIdReplacesThePageAndItsOffer()
+    {
+        server.setNextUserId(qint64(5'000'000'123));
+        const qint64 large = server.seedUser(QString(), QStringLiteral("13600000005"), QStringLiteral("大号"));
+        QVERIFY(large > std::numeric_limits<qint32>::max());
+        waitForQr();
+        const QString token = server.lastTempToken();
+        signInWithCode(QStringLiteral("13700000008")); // no account: the offer
+        QTRY_VERIFY(topDialog());
+        QCOMPARE(topDialog()->findChild<QLabel *>(QStringLiteral("DialogTitle"))->text(), QStringLiteral("温馨提示"));
+        QPointer<LoginPage> login = page();
+
+        QVERIFY(server.scanTempToken(token, large));
+        QTRY_COMPARE(page()->qrState(), 1);
+        QVERIFY(server.confirmTempToken(token));
+        QTRY_COMPARE(app->home(), MyApp::Home::Index);
+        QTRY_VERIFY(!login);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, large);
+        QCOMPARE(SpUtil::getData<qint64>(SpKeys::userId, -1), large);
+        // The root page's account refresh: the stand-in takes its user id header for the
+        // token's user.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.log(QStringLiteral("/account/refreshState")).isEmpty(), 10000);
+        const auto refresh = server.log(QStringLiteral("/account/refreshState")).first();
+        QVERIFY(refresh.signatureValid);
+        QCOMPARE(refresh.userId, large);
+        QTRY_COMPARE(open("/account/refreshState"), 0);
+        QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, large);
+        QVERIFY(FeedBackUtil::buildSubject(QStringLiteral("反馈")).contains(QStringLiteral("（ID：5000000123/")));
     }
 
     void qrExpiresAndRefreshes_data()
@@ -778,7 +816,7 @@ private slots:
                             {"username", QStringLiteral("微信用户")}, {"avatar", "https://wx/1.png"}, {"gender", "2"}}));
         QCOMPARE(field(sent.at(1), "needCheck"), QStringLiteral("0"));
         QCOMPARE(field(sent.at(1), "uid"), QStringLiteral("wx-union-1"));
-        const int userId = ThemeWrapper::of<UserInfoProvider>().userId;
+        const qint64 userId = ThemeWrapper::of<UserInfoProvider>().userId;
         QCOMPARE(server.user(userId)->wxId, QStringLiteral("wx-union-1"));
     }
 

@@ -8,6 +8,8 @@
 #include "engine/plugin_registry.h"
 #include "network/api/dio_manager.h"
 #include "provider/database_provider.h"
+#include "provider/global_setting_provider.h"
+#include "provider/new_todo_input_provider.h"
 #include "provider/theme_state_provider.h"
 #include "provider/theme_wrapper.h"
 #include "provider/user_info_provider.h"
@@ -20,6 +22,9 @@
 #include "ui/index/index_page.h"
 #include "ui/me/me_page.h"
 #include "ui/me/user_info_page.h"
+#include "ui/todo/selected_category_tag_widget.h"
+#include "ui/todo/todo_page.h"
+#include "ui/todo/todo_search_page.h"
 #include "utils/check_util.h"
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/loading_util.h"
@@ -625,7 +630,7 @@ private slots:
         if (!confirm) {
             clickTop("CancelButton");
             QCOMPARE(DialogRoute::openRoutes().size(), 1);
-            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(userId));
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, userId);
             QCOMPARE(app->home(), MyApp::Home::Index);
             return;
         }
@@ -683,7 +688,7 @@ private slots:
                          QStringLiteral("error code = 20130, massage = 账号注销失败"));
             QVERIFY(server.user(userId));
             QCOMPARE(app->home(), MyApp::Home::Index);
-            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(userId));
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, userId);
             QCOMPARE(DialogRoute::openRoutes().size(), 1);
             return;
         }
@@ -717,13 +722,125 @@ private slots:
             QVERIFY2(kept.isEmpty(), qPrintable(topTitle() + QStringLiteral(": ") + kept));
             settle();
             QCOMPARE(accountRequests(), QStringList());
-            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, int(userId));
+            QCOMPARE(ThemeWrapper::of<UserInfoProvider>().userId, userId);
             QCOMPARE(app->home(), MyApp::Home::Index);
             QVERIFY(question_keys::confirmWithKey(i % 2 ? Qt::Key_Space : Qt::Key_Return));
         }
         QTRY_COMPARE(app->home(), MyApp::Home::Login);
         QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
         QCOMPARE(bool(server.user(userId)), !deleting);
+    }
+
+    // Every kind of sign-out returns what the account chose to the defaults, in memory and
+    // in the settings: the next account's task page shows its own tasks, its quick add
+    // stores where the page shows, its search page has no history. The device's own
+    // choices (theme, text size, onboarding) stay.
+    void signOutForgetsTheAccountsChoices_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("退出登录") << "退出登录";
+        QTest::newRow("注销账号") << "注销账号";
+        QTest::newRow("login expired (20003)") << "20003";
+    }
+    void signOutForgetsTheAccountsChoices()
+    {
+        QFETCH(QString, kind);
+        auto &db = DatabaseProvider::current();
+        db.insertCategory(QStringLiteral("工作"), QString(), QStringLiteral("work-a"));
+        db.insertTag(QStringLiteral("家"), QString());
+        ThemeWrapper::of<ThemeStateProvider>().changeThemeData(3);
+        ThemeWrapper::of<GlobalSettingProvider>().saveFontSize(4);
+        // Account A picks a tag, a date mode and at last its list "工作" on the task page.
+        root()->switchTab(1);
+        auto *todos = qobject_cast<TodoPage *>(root()->tabPage(1));
+        QVERIFY(todos);
+        for (const QString &choice : {QStringLiteral("家"), QStringLiteral("今天"), QStringLiteral("工作")}) {
+            todos->openChooser();
+            auto *chooser = top() ? top()->findChild<SelectedCategoryTagWidget *>() : nullptr;
+            QVERIFY(chooser);
+            QTRY_VERIFY(chooser->row(choice));
+            QTest::mouseClick(chooser->row(choice), Qt::LeftButton);
+            settle();
+        }
+        QTRY_COMPARE(todos->titleText(), QStringLiteral("工作"));
+        auto &draft = ThemeWrapper::of<NewTodoInputProvider>();
+        QCOMPARE(draft.category ? draft.category->title : QString(), QStringLiteral("工作"));
+        draft.importantLevel = 2;
+        draft.dateYear = 2024;
+        draft.dateMonth = 3;
+        draft.dateDay = 1;
+        draft.changeTodoNotify();
+        // ... and searches.
+        root()->switchTab(6);
+        auto *search = qobject_cast<TodoSearchPage *>(root()->tabPage(6));
+        QVERIFY(search);
+        search->field()->setText(QStringLiteral("周报"));
+        QTest::keyClick(search->field(), Qt::Key_Return);
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::searchText, QString()), QStringLiteral("周报,"));
+
+        if (kind == QLatin1String("20003")) {
+            server.setFault(QStringLiteral("/account/refreshState"),
+                            StandinServer::Fault::refuse(20003, QStringLiteral("登录已过期，请重新登录")));
+            root()->refreshState();
+        } else {
+            UserInfoPage *page = openAccount();
+            const bool deletion = kind == QLatin1String("注销账号");
+            QTest::mouseClick(deletion ? page->deleteAccountButton() : page->logoutButton(), Qt::LeftButton);
+            for (int i = 0; i < (deletion ? 5 : 1); ++i)
+                clickTop("ConfirmButton");
+        }
+        QTRY_COMPARE(app->home(), MyApp::Home::Login);
+        QCOMPARE(SpUtil::getData<int>(SpKeys::userId, 0), -1);
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::selectedCategory, QStringLiteral("x")), QString());
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::selectedTag, QStringLiteral("x")), QString());
+        QCOMPARE(SpUtil::getData<int>(SpKeys::selectedDateMode, -9), DatabaseProvider::kDefaultDateMode);
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::searchText, QStringLiteral("x")), QString());
+        QCOMPARE(SpUtil::getData<int>(SpKeys::colorThemeIndex, 0), 3);
+        QCOMPARE(SpUtil::getData<int>(SpKeys::todoFontSize, 0), 4);
+        QVERIFY(SpUtil::getData<bool>(SpKeys::welcomePage84, false));
+        QVERIFY(!draft.category);
+        QCOMPARE(draft.importantLevel, 0);
+        QCOMPARE(draft.dateYear, 0);
+
+        // Account B signs in and has a task of its own.
+        const qint64 other = server.seedUser(QStringLiteral("tok-b"), QStringLiteral("13900000009"), QStringLiteral("乙"));
+        ThemeWrapper::of<UserInfoProvider>().saveUserInfo(other, QStringLiteral("乙"), QString(), false,
+                                                          QStringLiteral("tok-b"));
+        QTRY_COMPARE(app->home(), MyApp::Home::Index);
+        TodosCompanion c;
+        c.title = QStringLiteral("乙的任务");
+        c.parentIndexId = QString();
+        c.generateTime = 1;
+        DatabaseProvider::current().insertTodoCompanion(c);
+        root()->switchTab(1);
+        todos = qobject_cast<TodoPage *>(root()->tabPage(1));
+        const auto shown = [&todos] {
+            QStringList titles;
+            for (const auto &r : todos->rows())
+                if (r.type == -1 && r.item)
+                    titles << r.item->todo.title;
+            return titles;
+        };
+        QTRY_COMPARE(shown(), QStringList{QStringLiteral("乙的任务")});
+        QCOMPARE(todos->titleText(), QStringLiteral("全部"));
+        QCOMPARE(ThemeWrapper::of<ThemeStateProvider>().themeIndex, 3);
+        QCOMPARE(ThemeWrapper::of<GlobalSettingProvider>().fontSize, 4);
+        // B's quick add lands where the page shows it.
+        todos->quickAdd()->setText(QStringLiteral("乙的新任务"));
+        QTest::keyClick(todos->quickAdd(), Qt::Key_Return);
+        QTRY_COMPARE(shown().size(), 2);
+        QVERIFY(shown().contains(QStringLiteral("乙的新任务")));
+        QStringList lists;
+        for (const Todo &t : DatabaseProvider::current().database().select<Todo>(QStringLiteral("SELECT * FROM todos;")))
+            if (t.title == QStringLiteral("乙的新任务"))
+                lists << t.categoryIndexId;
+        QCOMPARE(lists, QStringList{QString()});
+        // B's search page offers nothing of A's.
+        root()->switchTab(6);
+        search = qobject_cast<TodoSearchPage *>(root()->tabPage(6));
+        QVERIFY(search->record());
+        QVERIFY(search->record()->oldSearchTexts().isEmpty());
+        QVERIFY(search->record()->entryButtons().isEmpty());
     }
 
     // "退出登录" when no copy of the rows never uploaded can be made (the database file's

@@ -167,6 +167,33 @@ private slots:
         QCOMPARE(d.strDayFocusTimes, QString());
     }
 
+    // Seconds below zero read as 0 wherever the answer holds seconds (the counts are not
+    // seconds and are read as they come).
+    void negativeSecondsReadAsZero_data()
+    {
+        QTest::addColumn<QByteArray>("json"); // "-7" stands where 0 is read
+        QTest::newRow("total") << QByteArray(R"({"totalFocusDict":{"totalFocusTimes":2,"totalFocusLength":-7}})");
+        QTest::newRow("day") << QByteArray(R"({"dayFocusDict":{"dayFocusTimes":2,"dayFocusLength":-7}})");
+        QTest::newRow("distribution")
+            << QByteArray(R"({"timeLengthDistributeList":[{"title":"a","focusLength":60},{"title":"b","focusLength":-7}]})");
+        QTest::newRow("hours") << QByteArray(R"({"focusAverageList":[60,-7,60]})");
+        QTest::newRow("days of the month") << QByteArray(R"({"monthLengthList":[60,60,-7]})");
+        QTest::newRow("months of the year") << QByteArray(R"({"yearLengthList":[-7,60]})");
+    }
+    void negativeSecondsReadAsZero()
+    {
+        QFETCH(QByteArray, json);
+        const auto read = [](const QByteArray &text) {
+            const StatisticsDataEntity e = StatisticsDataEntity::fromJson(QJsonDocument::fromJson(text).object());
+            return StatisticsData::read(&e);
+        };
+        QByteArray zero = json;
+        zero.replace("-7", "0");
+        const StatisticsData d = read(json);
+        QVERIFY(d == read(zero));
+        QVERIFY(!(d == StatisticsData()));
+    }
+
     void noAnswerIsZeros()
     {
         const StatisticsData d = StatisticsData::read(nullptr);

@@ -371,6 +371,25 @@ private slots:
             if (i % 5 == 0)
                 complete(key);
         }
+        // Two periods of the tag "家" placed by their ends: one runs from before today to
+        // after it ("今天"), one ended before today ("已过期"; its end's month and day
+        // swapped would lie ahead, its start taken for its end would be overdue too).
+        for (const auto &[title, end] : {std::pair{QStringLiteral("跨今天"), QDate(2024, 3, 20)},
+                                         std::pair{QStringLiteral("已结束"), QDate(2024, 2, 5)}}) {
+            TodosCompanion c;
+            c.title = title;
+            c.parentIndexId = QString();
+            c.categoryIndexId = QString();
+            c.generateTime = Clock::currentMSecsSinceEpoch() + 500;
+            c.isPeriod = true;
+            c.dateYear = 2024;
+            c.dateMonth = 1;
+            c.dateDay = 10;
+            c.dateYear2 = end.year();
+            c.dateMonth2 = end.month();
+            c.dateDay2 = end.day();
+            db->insertTags(db->insertTodoCompanion(c), {QStringLiteral("家")});
+        }
         auto &s = ThemeWrapper::of<TodoSettingProvider>();
         s.saveTodoOrderType(order);
         s.saveTodoImportantTop(top);
@@ -387,6 +406,16 @@ private slots:
                     out << TodoPage::groupTitle(r.type) + QString::number(page->groupCount(r.type));
             return out;
         };
+        // The headers (with their counts) and the tasks, in the order shown.
+        const auto shownRows = [](TodoPage *page) {
+            QStringList out;
+            for (const auto &r : page->rows())
+                if (r.type >= 1 && r.type <= 7)
+                    out << TodoPage::groupTitle(r.type) + QString::number(page->groupCount(r.type));
+                else if (r.type == -1 && r.item)
+                    out << QStringLiteral("  ") + r.item->todo.title;
+            return out;
+        };
         const auto taskItems = [](TodoPage *page) {
             QList<TodoWithCategory> out;
             for (const auto &r : page->rows())
@@ -400,14 +429,32 @@ private slots:
         const QList<TodoWithCategory> all = taskItems(whole);
         const QStringList headers = headerCounts(whole);
         QVERIFY(all.size() > 100);
+        // The first screen: every header, and the tasks that follow a header while rows are
+        // left, each header taking a row.
+        QStringList firstRows;
+        qsizetype rowsLeft = TodoPage::firstScreenRows(whole->window());
+        bool taking = false;
+        for (const QString &row : shownRows(whole)) {
+            const bool header = !row.startsWith(QLatin1Char(' '));
+            if (header) {
+                taking = rowsLeft > 0;
+                firstRows << row;
+            }
+            if (taking && rowsLeft > 0) {
+                if (!header)
+                    firstRows << row;
+                --rowsLeft;
+            }
+        }
         delete whole;
 
         FirstScreen::begin();
         TodoPage *page = openPage();
         QVERIFY(page->showsFirstScreenOnly());
         QCOMPARE(headerCounts(page), headers);
+        QCOMPARE(shownRows(page), firstRows);
         const QList<TodoWithCategory> first = taskItems(page);
-        QVERIFY2(first.size() >= 40 && first.size() < all.size(), qPrintable(QString::number(first.size())));
+        QVERIFY(first.size() < all.size());
         QCOMPARE(first, all.mid(0, first.size())); // whole items (list, tags) in the read's order
         // A write before the frame: the whole read after it has it.
         add(QStringLiteral("帧前"), QDate(2024, 3, 1));
@@ -825,24 +872,26 @@ private slots:
         QTest::addColumn<QString>("keys");  // typed, "\b" for Backspace
         QTest::addColumn<QString>("paste"); // inserted after the keys, as a paste does
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("caretAfter"); // right after what was taken in
         const QString full = QStringLiteral("abcdefghij");
         const QString tag = QStringLiteral("programminglog");
-        QTest::newRow("full, caret at the start") << full << 0 << "x" << "" << full;
-        QTest::newRow("full, caret inside") << full << 4 << "x" << "" << full;
-        QTest::newRow("full, caret at the end") << full << 10 << "x" << "" << full;
-        QTest::newRow("full, paste") << full << 4 << "" << "xy" << full;
-        QTest::newRow("paste at the end of a shorter text") << "abc" << 3 << "" << "defghijklmn" << full;
-        QTest::newRow("paste before a shorter text") << "abc" << 0 << "" << "XYZWVUTSRQ" << "XYZWVUTabc";
+        QTest::newRow("full, caret at the start") << full << 0 << "x" << "" << full << 0;
+        QTest::newRow("full, caret inside") << full << 4 << "x" << "" << full << 4;
+        QTest::newRow("full, caret at the end") << full << 10 << "x" << "" << full << 10;
+        QTest::newRow("full, paste") << full << 4 << "" << "xy" << full << 4;
+        QTest::newRow("paste at the end of a shorter text") << "abc" << 3 << "" << "defghijklmn" << full << 10;
+        QTest::newRow("paste before a shorter text") << "abc" << 0 << "" << "XYZWVUTSRQ" << "XYZWVUTabc" << 7;
+        QTest::newRow("paste inside a shorter text") << "abcdef" << 3 << "" << "XYZWVUT" << "abcXYZWdef" << 7;
         QTest::newRow("paste of a pair that does not fit whole")
-            << QStringLiteral("一二三四五六七八九") << 9 << "" << QString::fromUtf8("😀") << QStringLiteral("一二三四五六七八九");
-        QTest::newRow("long start, untouched") << tag << 14 << "" << "" << tag;
-        QTest::newRow("long start, typing refused") << tag << 14 << "x" << "" << tag;
-        QTest::newRow("long start, typing at the start refused") << tag << 0 << "x" << "" << tag;
-        QTest::newRow("long start, paste refused") << tag << 3 << "" << "x" << tag;
-        QTest::newRow("long start, deleting") << tag << 14 << "\b\b" << "" << "programmingl";
-        QTest::newRow("long start, deleted to the limit") << tag << 14 << "\b\b\b\bx" << "" << "programmin";
-        QTest::newRow("long start, deleted below the limit") << tag << 14 << "\b\b\b\b\bxy" << "" << "programmix";
-        QTest::newRow("long start, replaced whole") << tag << -1 << "x" << "" << "x";
+            << QStringLiteral("一二三四五六七八九") << 9 << "" << QString::fromUtf8("😀") << QStringLiteral("一二三四五六七八九") << 9;
+        QTest::newRow("long start, untouched") << tag << 14 << "" << "" << tag << 14;
+        QTest::newRow("long start, typing refused") << tag << 14 << "x" << "" << tag << 14;
+        QTest::newRow("long start, typing at the start refused") << tag << 0 << "x" << "" << tag << 0;
+        QTest::newRow("long start, paste refused") << tag << 3 << "" << "x" << tag << 3;
+        QTest::newRow("long start, deleting") << tag << 14 << "\b\b" << "" << "programmingl" << 12;
+        QTest::newRow("long start, deleted to the limit") << tag << 14 << "\b\b\b\bx" << "" << "programmin" << 10;
+        QTest::newRow("long start, deleted below the limit") << tag << 14 << "\b\b\b\b\bxy" << "" << "programmix" << 10;
+        QTest::newRow("long start, replaced whole") << tag << -1 << "x" << "" << "x" << 1;
     }
     void nameFieldLimit()
     {
@@ -851,6 +900,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, paste);
         QFETCH(QString, expected);
+        QFETCH(int, caretAfter);
         QString name;
         DialogUtil::showEditTagDialog(
             window.get(), QString(), {}, [&](const QString &n, const QString &) { name = n; },
@@ -871,6 +921,7 @@ private slots:
         if (!paste.isEmpty())
             field->insert(paste);
         QCOMPARE(field->text(), expected);
+        QCOMPARE(field->cursorPosition(), caretAfter);
         clickButton(QStringLiteral("ConfirmButton"));
         QCOMPARE(name, expected);
     }

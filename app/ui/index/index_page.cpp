@@ -740,7 +740,7 @@ void IndexPage::refreshState()
     options.context = this;
     options.success = [](const RefreshStateEntity &answer) {
         auto &user = ThemeWrapper::of<UserInfoProvider>();
-        user.saveUserInfo(int(answer.userId.valueOr(user.userId)), answer.username.valueOr(user.userName),
+        user.saveUserInfo(answer.userId.valueOr(user.userId), answer.username.valueOr(user.userName),
                           answer.avatar.valueOr(user.avatar), answer.isSeedUser.valueOr(user.isSeedUser));
     };
     options.error = [](const ErrorEntity &error) {

@@ -11,6 +11,7 @@
 #include "ui/app/app_style.h"
 #include "utils/check_util.h"
 #include "utils/device_util.h"
+#include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/loading_util.h"
 #include "utils/log.h"
@@ -178,6 +179,8 @@ LoginPage::~LoginPage()
     // An answer that will never be handled must not leave the overlay up.
     if (m_loadingShown)
         LoadingUtil::dismiss();
+    if (m_registerOffer)
+        m_registerOffer->close();
 }
 
 void LoginPage::showLoading(const QString &status)
@@ -463,7 +466,7 @@ void LoginPage::onLoginAnswer(const LoginResultEntity &answer)
     // The sign-in ends the QR poll.
     ++m_qrGeneration;
     m_qrRetryTimer->stop();
-    ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(answer.userId.valueOr(-1)), answer.username.valueOr({}),
+    ThemeWrapper::of<UserInfoProvider>().saveUserInfo(answer.userId.valueOr(-1), answer.username.valueOr({}),
                                                       answer.avatar.valueOr({}), answer.isSeedUser.valueOr(false),
                                                       answer.token.valueOr({}));
 }
@@ -487,6 +490,9 @@ void LoginPage::onLoginError(int socialType, const LoginFields &fields, const Er
         self->startLogin(socialType, again);
     };
     DialogUtil::showSimpleDialog(this, error.messageOr(), QStringLiteral("温馨提示"), options);
+    // The offer belongs to this page: it goes with it (a QR sign-in may replace the page
+    // while it is open, and its "注册" would then do nothing).
+    m_registerOffer = DialogRoute::openRoutes().value(DialogRoute::openRoutes().size() - 1);
 }
 
 // ---- the desktop QR sign-in
@@ -637,7 +643,7 @@ void LoginPage::tempTokenLogin()
                        .arg(answer.userId.valueOr(-1))
                        .arg(answer.username.valueOr({})));
             ++m_qrGeneration;
-            ThemeWrapper::of<UserInfoProvider>().saveUserInfo(int(answer.userId.valueOr(-1)),
+            ThemeWrapper::of<UserInfoProvider>().saveUserInfo(answer.userId.valueOr(-1),
                                                               answer.username.valueOr({}),
                                                               answer.avatar.valueOr({}),
                                                               answer.isSeedUser.valueOr(false),

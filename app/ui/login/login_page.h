@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+class DialogRoute;
 class OverlayTimer;
 class QLabel;
 class QLineEdit;
@@ -114,4 +115,6 @@ private:
     bool m_qrQuestionOpen = false;
     int m_qrFailures = 0;       // failed state questions in a row (one outage)
     std::unique_ptr<OverlayTimer> m_qrRetryTimer;
+
+    QPointer<DialogRoute> m_registerOffer; // "温馨提示" while it is open
 };

@@ -118,7 +118,7 @@ MeHeader::MeHeader(QWidget *parent) : QAbstractButton(parent)
     refresh();
 }
 
-QString MeHeader::idText(int userId, bool isSeedUser)
+QString MeHeader::idText(qint64 userId, bool isSeedUser)
 {
     QString text = QStringLiteral("ID: ") + QString::number(userId);
     if (isSeedUser)

@@ -25,7 +25,7 @@ public:
     QLabel *idLabel() const { return m_id; }
 
     // "ID: " + id, followed by "  🌱" for a seed user.
-    static QString idText(int userId, bool isSeedUser);
+    static QString idText(qint64 userId, bool isSeedUser);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -492,10 +492,7 @@ bool TodoPage::showFirstScreen()
     if (!query)
         return false;
     try {
-        // The most rows a screen can show (no row is lower than kMinRowHeight), headers included.
-        constexpr int kMinRowHeight = 24;
-        const QWidget *w = window();
-        qsizetype rowsLeft = std::max(w ? w->height() : 0, 1440) / kMinRowHeight + 4;
+        qsizetype rowsLeft = firstScreenRows(window());
         const QDate today = Clock::today();
         const int mode = m_dateMode;
         const auto found = query->readFirst(
@@ -529,6 +526,13 @@ bool TodoPage::showFirstScreen()
         m_firstScreenCounts.reset();
         return false;
     }
+}
+
+qsizetype TodoPage::firstScreenRows(const QWidget *window)
+{
+    // No row is lower than kMinRowHeight; a window may yet grow to a tall screen's height.
+    constexpr int kMinRowHeight = 24;
+    return std::max(window ? window->height() : 0, 1440) / kMinRowHeight + 4;
 }
 
 void TodoPage::completeFirstScreen()

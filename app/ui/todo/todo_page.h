@@ -68,6 +68,9 @@ public:
     bool showsFirstScreenOnly() const { return m_firstScreenCounts.has_value(); }
     // The number of tasks in a group, those not held yet included.
     qsizetype groupCount(int code) const;
+    // The most rows, headers included, that the first screen in `window` shows: every group
+    // header counts one, and the tasks of a group follow its header while rows are left.
+    static qsizetype firstScreenRows(const QWidget *window);
 
     // The chooser of date modes, lists and tags (a tap on the title).
     void openChooser();
