@@ -68,9 +68,17 @@ private slots:
 
     // Both devices complete the same occurrence of a repeating task (with a sub-task and a
     // tag) while apart: the next occurrence, its sub-task copy and its tag link are one
-    // record each, everywhere.
+    // record each, everywhere. B completes it after A's upload (its copy is the newer one) or
+    // before (the copy it pulls is newer than its own, which has no server key yet).
+    void repeatingTaskCompletedOnBoth_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        QTest::newRow("B completes later") << false;
+        QTest::newRow("B completes first") << true;
+    }
     void repeatingTaskCompletedOnBoth()
     {
+        QFETCH(bool, bFirst);
         TwoDevices two(*f, QString::number(++accounts));
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
@@ -89,15 +97,20 @@ private slots:
         QVERIFY(two.sync(two.b));
 
         // A completes it and syncs; B, which has not heard of that, completes it too.
-        tick();
-        db = two.on(two.a, false);
-        db->completeTodo(*db->todosWithIndexId(key).begin(), true);
+        const auto complete = [&](TwoDevices::Device &d) {
+            tick();
+            DatabaseProvider *here = two.on(d, false);
+            QVERIFY(here);
+            here->completeTodo(*here->todosWithIndexId(key).begin(), true);
+        };
+        if (bFirst)
+            complete(two.b);
+        complete(two.a);
         QVERIFY(two.sync(two.a));
-        tick();
-        db = two.on(two.b, false);
-        db->completeTodo(*db->todosWithIndexId(key).begin(), true);
+        if (!bFirst)
+            complete(two.b);
         QVERIFY(two.use(two.b));
-        two.restart(two.b);
+        QVERIFY(two.restart(two.b));
         for (int round = 0; round < 2; ++round) {
             tick();
             QVERIFY(two.sync(two.b));

@@ -1,67 +1,33 @@
 #pragma once
-// Two devices of one account against the stand-in: each its own database file and its own
-// last pull times, switched in and out as the planner's one database; a device can go
-// offline, restart (a new connection on the same file) and sync. After a run, agree()
+// Two devices of one account against the stand-in (SyncDevices with a fresh account); a device
+// can go offline, restart (a new connection on the same file) and sync. After a run, agree()
 // tells whether both devices and the stand-in's store hold the same records of every kind.
 // Include after sync_fixture.h.
 #include <QJsonObject>
 #include <QTest>
 #include <map>
 
-struct TwoDevices {
-    struct Device {
-        QString path;
-        std::unique_ptr<DatabaseProvider> db;
-        QHash<QString, qint64> pullTimes;
-        bool online = true;
-    };
+struct TwoDevices : SyncDevices {
+    using Device = SyncDevice;
 
-    SyncFixture &f;
     qint64 userId = 0;
     Device a, b;
-    Device *active = nullptr;
-
-    static const QStringList &pullKeys()
-    {
-        static const QStringList keys{SpKeys::lastPullTimeTodo, SpKeys::lastPullTimeCategory, SpKeys::lastPullTimeTag,
-                                      SpKeys::lastPullTimeTodoTags, SpKeys::lastPullTimeVelk};
-        return keys;
-    }
 
     // A fresh account (`name` tells its token and files apart) with two empty devices.
-    TwoDevices(SyncFixture &fixture, const QString &name) : f(fixture)
+    TwoDevices(SyncFixture &fixture, const QString &name) : SyncDevices{fixture}
     {
         const QString token = QStringLiteral("tok-apart-") + name;
         userId = f.server->seedUser(token);
         SpUtil::saveData(SpKeys::userId, userId);
         SpUtil::saveData(SpKeys::token, token);
-        a.path = f.env->dataDir() + QStringLiteral("/apart-%1-a.sqlite").arg(name);
-        b.path = f.env->dataDir() + QStringLiteral("/apart-%1-b.sqlite").arg(name);
-        a.db = std::make_unique<DatabaseProvider>(a.path);
-        b.db = std::make_unique<DatabaseProvider>(b.path);
+        open(a, f.env->dataDir() + QStringLiteral("/apart-%1-a.sqlite").arg(name));
+        open(b, f.env->dataDir() + QStringLiteral("/apart-%1-b.sqlite").arg(name));
     }
 
     ~TwoDevices()
     {
-        SyncFixture::waitIdle();
-        DatabaseProvider::setCurrentForTesting(f.db.get());
+        release();
         f.connectivity->online = true;
-    }
-
-    // Makes `d` the planner's database (after the queues of the one before have ended).
-    bool use(Device &d)
-    {
-        if (!SyncFixture::waitIdle())
-            return false;
-        if (active)
-            for (const QString &k : pullKeys())
-                active->pullTimes[k] = SpUtil::getData<qint64>(k, 0);
-        for (const QString &k : pullKeys())
-            SpUtil::saveData(k, d.pullTimes.value(k, 0));
-        DatabaseProvider::setCurrentForTesting(d.db.get());
-        f.connectivity->online = d.online;
-        active = &d;
-        return true;
     }
 
     // Uses `d` with its connection on or off; what it writes meanwhile goes up or waits.
@@ -71,26 +37,11 @@ struct TwoDevices {
         return use(d) ? d.db.get() : nullptr;
     }
 
-    // A full sync of `d`, online, waited for.
+    // A full sync of `d`, which stays online after it.
     bool sync(Device &d)
     {
         d.online = true;
-        if (!use(d))
-            return false;
-        SyncAll::doAllWork();
-        return SyncFixture::waitIdle();
-    }
-
-    // The planner starts again on `d`: a new connection on the same file.
-    void restart(Device &d)
-    {
-        const bool wasActive = active == &d;
-        if (wasActive)
-            DatabaseProvider::setCurrentForTesting(f.db.get());
-        d.db.reset();
-        d.db = std::make_unique<DatabaseProvider>(d.path);
-        if (wasActive)
-            DatabaseProvider::setCurrentForTesting(d.db.get());
+        return SyncDevices::sync(d);
     }
 
     // Key -> uuid of the records of a kind that are alive on the stand-in.
