@@ -21,28 +21,15 @@
 
 namespace {
 
-QStringList titlesIn(const QString &file)
+// The titles of a database file. Opened for reading alone, SQLite leaves a write-ahead log
+// ("-wal") aside when no other connection holds it; opened for writing (`throughLog`), it reads
+// the file through its log.
+QStringList titlesIn(const QString &file, bool throughLog = false)
 {
     QStringList out;
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT title FROM todos ORDER BY id", -1, &st, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
-// The titles of a database file read through its log (its "-wal" file) as SQLite reads it.
-QStringList titlesWithLog(const QString &file)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    const int flags = throughLog ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr) == SQLITE_OK) {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT title FROM todos ORDER BY id", -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW)
@@ -239,18 +226,18 @@ private slots:
         const SignOutOutcome outcome = db->deleteAll();
         QCOMPARE(int(outcome.result), int(SignOutOutcome::Result::MovedAside));
         QCOMPARE(outcome.file, path + QStringLiteral(".moved-20220503-090007"));
-        QCOMPARE(titlesWithLog(outcome.file), QStringList({"in the file", "in the log"}));
-        QCOMPARE(titlesWithLog(path), QStringList());
+        QCOMPARE(titlesIn(outcome.file, true), QStringList({"in the file", "in the log"}));
+        QCOMPARE(titlesIn(path, true), QStringList());
         QVERIFY(QFileInfo(outcome.file + QStringLiteral("-wal")).size() > 0);
         addTask(QStringLiteral("next account"));
-        QCOMPARE(titlesWithLog(path), QStringList{"next account"});
+        QCOMPARE(titlesIn(path, true), QStringList{"next account"});
         // The new file is closed (its log written back) before the reader lets go of the old one.
         DatabaseProvider::setCurrentForTesting(nullptr);
         db.reset();
         sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(reader);
-        QCOMPARE(titlesWithLog(outcome.file), QStringList({"in the file", "in the log"}));
-        QCOMPARE(titlesWithLog(path), QStringList{"next account"});
+        QCOMPARE(titlesIn(outcome.file, true), QStringList({"in the file", "in the log"}));
+        QCOMPARE(titlesIn(path, true), QStringList{"next account"});
     }
 
     // Sign-out when no copy can be made (here the file's name leaves no room for the copy's
