@@ -2,9 +2,13 @@
 
 #include "clock.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 QDateTime MyTimeUtil::getStartTime(int velkType)
@@ -37,6 +41,31 @@ QDateTime MyTimeUtil::getStartTime(int velkType)
     return start.startOfDay();
 }
 
+bool MyTimeUtil::clocksChangeOn(QDate date)
+{
+    if (!date.isValid())
+        return false;
+    // Asked for every moment the calendar builds: remembered per day, for the zone that TZ
+    // names (tests and users change it; a change empties the memory).
+    static std::string zone;
+    static QHash<qint64, bool> days;
+    const char *tz = std::getenv("TZ");
+    if (zone != (tz ? tz : "")) {
+        zone = tz ? tz : "";
+        days.clear();
+    }
+    const auto known = days.constFind(date.toJulianDay());
+    if (known != days.cend())
+        return *known;
+    const QDateTime start = date.startOfDay();
+    const bool changes = start.time() != QTime(0, 0)
+                         || start.offsetFromUtc() != date.addDays(1).startOfDay().offsetFromUtc();
+    if (days.size() >= 4096)
+        days.clear();
+    days.insert(date.toJulianDay(), changes);
+    return changes;
+}
+
 QDateTime MyTimeUtil::wallTime(QDate date, QTime time)
 {
     if (!date.isValid())
@@ -44,6 +73,8 @@ QDateTime MyTimeUtil::wallTime(QDate date, QTime time)
     if (!time.isValid() || time == QTime(0, 0))
         return date.startOfDay();
     QDateTime t(date, time);
+    if (t.isValid() && !clocksChangeOn(date))
+        return t;
     if (t.isValid()) {
         // A time the clocks repeat: Qt gives either pass (it follows the C library's last guess
         // of the offset). The first pass lies one offset change earlier.

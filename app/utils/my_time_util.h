@@ -16,6 +16,9 @@ public:
     // the skip; a time they repeat (when they go back) means its first occurrence. Invalid when the
     // date is; an invalid time counts as midnight.
     static QDateTime wallTime(QDate date, QTime time);
+    // Whether the clocks change on the day (its start is not 00:00, or the next day starts at
+    // another offset from UTC): only on such a day can a wall time be skipped or repeated.
+    static bool clocksChangeOn(QDate date);
     // Minutes from the start of the day to the wall-clock time of t, as a clock on the wall reads
     // them: 09:00 is 540 on every day, also on one of 23 or 25 hours (a later day adds 1440 a day).
     static qint64 wallMinutes(QDate day, const QDateTime &t);

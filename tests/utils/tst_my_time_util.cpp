@@ -217,6 +217,11 @@ private slots:
         QCOMPARE(t.time(), wall);
         QCOMPARE(t.offsetFromUtc(), offset);
         QCOMPARE(MyTimeUtil::wallMinutes(day, t), qint64(wall.hour() * 60 + wall.minute()));
+        // Every row but the first lies on a day whose clocks change (asked twice: the answer is remembered).
+        const bool changes = zone != "Asia/Shanghai";
+        QCOMPARE(MyTimeUtil::clocksChangeOn(day), changes);
+        QCOMPARE(MyTimeUtil::clocksChangeOn(day), changes);
+        QVERIFY(!MyTimeUtil::clocksChangeOn(day.addDays(-7)));
         QCOMPARE(MyTimeUtil::wallMinutes(day.addDays(-1), t), qint64(24 * 60 + wall.hour() * 60 + wall.minute()));
         setTimeZone("Asia/Shanghai");
     }

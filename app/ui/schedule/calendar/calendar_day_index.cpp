@@ -1,6 +1,7 @@
 #include "calendar_day_index.h"
 
 #include "calendar_data_source.h"
+#include "utils/my_time_util.h"
 
 #include <algorithm>
 
@@ -18,7 +19,8 @@ QDate CalendarAppointment::lastDay() const
         return end.date();
     // A timed appointment ending at a day's first moment does not reach into that day (where
     // the clocks skip midnight that moment is the first one after the skip).
-    const bool atDayStart = end.time() == QTime(0, 0) || end == end.date().startOfDay();
+    const bool atDayStart = end.time() == QTime(0, 0)
+                            || (MyTimeUtil::clocksChangeOn(end.date()) && end == end.date().startOfDay());
     const QDate last = atDayStart ? end.date().addDays(-1) : end.date();
     return std::max(first, last);
 }
