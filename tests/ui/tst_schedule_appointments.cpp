@@ -183,10 +183,16 @@ private slots:
         QTest::newRow("monthly 1st and 15th")
             << QByteArray("Asia/Shanghai") << repeating(jan1, 3, {}, QStringLiteral("[1,15]")) << true << true << 24
             << QDate(2024, 12, 15);
+        // A rule without its pattern repeats on what the task's date gives (Mondays, the 1st,
+        // every January 1st), and never hides the task.
         QTest::newRow("weekly without days") << QByteArray("Asia/Shanghai") << repeating(jan1, 2, QStringLiteral("[]"))
-                                             << true << true << 0 << QDate();
+                                             << true << true << 52 << QDate(2024, 12, 23);
+        QTest::newRow("weekly without days, later ones hidden")
+            << QByteArray("Asia/Shanghai") << repeating(jan1, 2) << false << true << 1 << jan1;
         QTest::newRow("monthly without days") << QByteArray("Asia/Shanghai") << repeating(jan1, 3, {}, {}) << true
-                                              << true << 0 << QDate();
+                                              << true << 12 << QDate(2024, 12, 1);
+        QTest::newRow("yearly without a date") << QByteArray("Asia/Shanghai") << repeating(jan1, 4) << true << true
+                                               << 15 << QDate(2038, 1, 1);
         QTest::newRow("completed, hidden") << QByteArray("Asia/Shanghai") << done << true << false << 0 << QDate();
         QTest::newRow("completed, shown") << QByteArray("Asia/Shanghai") << done << true << true << 1
                                           << QDate(2024, 5, 20);
