@@ -432,6 +432,15 @@ private slots:
             << QByteArray("America/New_York") << task(QDate(2024, 3, 8), 9, 0, QDate(2024, 3, 9), 10, 30, true)
             << dt(2024, 3, 10) << DropArea::dayCell
             << task(QDate(2024, 3, 10), 9, 0, QDate(2024, 3, 11), 10, 30, true);
+        // Dropped into the hour the clocks repeat, the task keeps its length on the wall clock.
+        QTest::newRow("time slot, the hour the clocks go back (Berlin)")
+            << QByteArray("Europe/Berlin") << task(QDate(2027, 10, 29), 9, 0, QDate(2027, 10, 29), 9, 45, true)
+            << dt(2027, 10, 31, 2, 30) << DropArea::timeSlot
+            << task(QDate(2027, 10, 31), 2, 30, QDate(2027, 10, 31), 3, 15, true);
+        QTest::newRow("time slot, the hour the clocks go back (New York)")
+            << QByteArray("America/New_York") << task(QDate(2027, 11, 5), 9, 0, QDate(2027, 11, 5), 9, 30, true)
+            << dt(2027, 11, 7, 1, 45) << DropArea::timeSlot
+            << task(QDate(2027, 11, 7), 1, 45, QDate(2027, 11, 7), 2, 15, true);
         QTest::newRow("month cell, a task without time keeps none")
             << QByteArray("Asia/Shanghai") << task(d) << dt(2024, 5, 25) << DropArea::dayCell
             << task(QDate(2024, 5, 25), -1, -1, QDate(2024, 5, 25));
