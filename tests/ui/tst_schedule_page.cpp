@@ -815,7 +815,7 @@ private slots:
         const QString ordinary = addDated(QStringLiteral("ordinary hour"), day, 10);
         makePage();
         CalendarView *calendar = page->calendar();
-        for (int mode : {3, 4, 7, 8}) {
+        for (int mode : {7, 8, 3, 4}) {
             page->selectMode(mode);
             TodoPageFixture::settle();
             page->controller()->setDisplayDate(day);
