@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -7,7 +8,9 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -19,6 +22,13 @@ const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 // Room a local socket's path must leave: the system allows 107 bytes, and Qt binds it first
 // under a temporary name a few characters longer.
 constexpr qsizetype kMaxSocketPath = 90;
+
+// The locks that planners of this process hold (one, outside tests).
+QSet<QString> &heldHere()
+{
+    static QSet<QString> held;
+    return held;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
@@ -28,7 +38,11 @@ SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lock.isLocked())
+        heldHere().remove(lockPath(m_dataDir));
+}
 
 QString SingleInstance::lockPath(const QString &dataDir)
 {
@@ -49,7 +63,15 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments, int wai
 {
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (m_lock.tryLock(0)) {
+        bool locked = m_lock.tryLock(0);
+        if (!locked && m_lock.error() == QLockFile::LockFailedError && namesThisProcess()) {
+            // Left by a planner that died and had this process's id (a container gives every
+            // start the same small id): that planner is gone, whatever the id says.
+            m_lock.removeStaleLockFile();
+            locked = m_lock.tryLock(0);
+        }
+        if (locked) {
+            heldHere().insert(lockPath(m_dataDir));
             listen();
             return Role::First;
         }
@@ -68,6 +90,18 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments, int wai
     }
     m_error = QStringLiteral("Kestu is already running (its lock is %1) but does not answer.").arg(lockPath(m_dataDir));
     return Role::Failed;
+}
+
+bool SingleInstance::namesThisProcess() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!m_lock.getLockInfo(&pid, &host, &app))
+        return false;
+    return pid == QCoreApplication::applicationPid()
+           && (host.isEmpty() || host == QSysInfo::machineHostName())
+           && !heldHere().contains(lockPath(m_dataDir));
 }
 
 void SingleInstance::listen()

@@ -11,7 +11,7 @@ class QLocalSocket;
 // One planner per user and data folder. The first start holds a lock in the private data
 // folder and listens on a local socket that only the user can reach; a later start hands its
 // command line to the first over that socket and ends. A lock left by a planner that died is
-// taken over.
+// taken over, also one that names this very process (a dead planner that had the same id).
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +39,8 @@ signals:
     void received(const QStringList &arguments);
 
 private:
+    // Whether the lock file names this process, which holds no lock of it: a stale one.
+    bool namesThisProcess() const;
     void listen();
     void accept();
     void read(QLocalSocket *socket);

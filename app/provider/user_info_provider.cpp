@@ -34,14 +34,15 @@ void closeOpenRoutes()
 
 // What the account that leaves chose goes with it, in memory and in the settings: the task
 // list's selection (back to the default date mode, no list, no tag), the open task, the
-// new-task draft and the search history. The device's own choices (theme, text size,
-// onboarding) stay.
+// new-task draft, the search history and the gender chosen on the account page (which picks
+// the empty-state pictures). The device's own choices (theme, text size, onboarding) stay.
 void forgetAccountChoices()
 {
     DatabaseProvider::current().setSelectedDateMode(DatabaseProvider::kDefaultDateMode);
     ThemeWrapper::of<TodoRunningProvider>().saveSelectedTodoIndexId(QString());
     ThemeWrapper::of<NewTodoInputProvider>().reset();
     SpUtil::saveData(SpKeys::searchText, QString());
+    SpUtil::saveData(SpKeys::welcomeSelectedSex, 0);
 }
 
 } // namespace
@@ -117,10 +118,12 @@ bool UserInfoProvider::logout()
     userId = -1;
     userName.clear();
     avatar = defaultAvatar();
+    isSeedUser = false;
     notifyListeners();
     SpUtil::saveData(SpKeys::userId, -1);
     SpUtil::saveData(SpKeys::userName, QString());
     SpUtil::saveData(SpKeys::avatar, avatar);
+    SpUtil::saveData(SpKeys::isSeedUser, false);
     // Writing "" deletes the token from the secret store.
     SpUtil::saveData(SpKeys::token, QString());
     if (outcome.result == SignOutOutcome::Result::MovedAside)

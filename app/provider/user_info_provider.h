@@ -34,7 +34,8 @@ public:
     void saveUsername(const QString &userName);
     void saveAvatar(const QString &avatar);
     // Signs out: closes every open page and dialog, ends the sync session, empties the
-    // local data, forgets the user and deletes the token. When the local data could neither
+    // local data, returns the account's own choices to their defaults, forgets the user (its
+    // seed-user mark too) and deletes the token. When the local data could neither
     // be emptied safely nor put aside, the user stays signed in and is told why (false).
     // When it had to be put aside whole, the user is told where it is.
     bool logout();

@@ -223,6 +223,45 @@ std::optional<QDate> FestivalUtil::getNextRepeatDateSub(const RepeatRule &r, con
     return std::nullopt;
 }
 
+FestivalUtil::RepeatRule FestivalUtil::withOwnDatePattern(RepeatRule r)
+{
+    if (r.dateYear == 0 || r.dateMonth == 0 || r.dateDay == 0)
+        return r;
+    const QDate date = MyTimeUtil::toDate(r.dateYear, r.dateMonth, r.dateDay);
+    if (!date.isValid())
+        return r;
+    const auto anyIn = [](const QList<int> &list, int low, int high) {
+        return std::any_of(list.begin(), list.end(), [=](int v) { return v >= low && v <= high; });
+    };
+    switch (r.repeatMode) {
+    case 2:
+        if (!anyIn(parseIntList(r.selectedWeeks), 1, 7))
+            r.selectedWeeks = QStringLiteral("[%1]").arg(date.dayOfWeek());
+        break;
+    case 3:
+        if (!anyIn(parseIntList(r.selectedMonths), 1, 32))
+            r.selectedMonths = QStringLiteral("[%1]").arg(date.day());
+        break;
+    case 4:
+        if (r.lunarMode == 0) {
+            if (r.selectedYearsMonth == 0 || r.selectedYearsDay == 0) {
+                r.selectedYearsMonth = date.month();
+                r.selectedYearsDay = date.day();
+            }
+        } else if (r.selectedYearsMonthLunar == 0 || r.selectedYearsDayLunar == 0) {
+            const QList<int> lunar = LunarUtil::solarToLunar(date.year(), date.month(), date.day());
+            if (lunar.size() == 4) {
+                r.selectedYearsMonthLunar = lunar[1];
+                r.selectedYearsDayLunar = lunar[2];
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
 int FestivalUtil::getMaxShownRepeatSub(const RepeatRule &r)
 {
     switch (r.repeatMode) {

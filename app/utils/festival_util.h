@@ -9,8 +9,8 @@
 // days and make-up working days. Works on civil dates: one step is one calendar day.
 //
 // The engine reads the repeat fields of a task row. Any row type with fields of these
-// names works with the templates below (the database's Todo included); the loose form
-// takes a RepeatRule filled by name:
+// names works with the templates below (the database's Todo included), which read a task's
+// rule through withOwnDatePattern; the loose form takes a RepeatRule filled by name, as it is:
 //     FestivalUtil::getNextRepeatDateSub({.dateYear = 2021, .dateMonth = 3, .dateDay = 1,
 //                                         .repeatMode = 1}, firstDate, false)
 class FestivalUtil {
@@ -59,14 +59,21 @@ public:
     // Numbers of a JSON list of integers; empty when the text is not one.
     static QList<int> parseIntList(const QString &json);
 
+    // A task's rule as it repeats: a pattern the task left empty is taken from the task's own
+    // date, so that a rule never hides its task. A weekly rule without a weekday falls on the
+    // date's weekday, a monthly one without a day on the date's day of the month, a yearly one
+    // without its month and day on the date's (in the lunar calendar for a lunar rule). The
+    // stored fields stay as they are; a rule with a pattern, or without a date, is unchanged.
+    static RepeatRule withOwnDatePattern(RepeatRule rule);
+
     template <class Row> static RepeatRule ruleOf(const Row &r)
     {
-        return RepeatRule{int(r.dateYear), int(r.dateMonth), int(r.dateDay), int(r.repeatMode),
-                          int(r.repeatPeriod), r.selectedWeeks, r.selectedMonths, int(r.lunarMode),
-                          int(r.selectedYearsMonth), int(r.selectedYearsDay), int(r.selectedYearsMonthLunar),
-                          int(r.selectedYearsDayLunar), int(r.endMode), int(r.endCount), int(r.number),
-                          int(r.endDateYear), int(r.endDateMonth), int(r.endDateDay), int(r.festivalMode),
-                          int(r.workMode), bool(r.isJumpWeekends)};
+        return withOwnDatePattern(
+            RepeatRule{int(r.dateYear), int(r.dateMonth), int(r.dateDay), int(r.repeatMode), int(r.repeatPeriod),
+                       r.selectedWeeks, r.selectedMonths, int(r.lunarMode), int(r.selectedYearsMonth),
+                       int(r.selectedYearsDay), int(r.selectedYearsMonthLunar), int(r.selectedYearsDayLunar),
+                       int(r.endMode), int(r.endCount), int(r.number), int(r.endDateYear), int(r.endDateMonth),
+                       int(r.endDateDay), int(r.festivalMode), int(r.workMode), bool(r.isJumpWeekends)});
     }
     template <class Row>
     static std::optional<QDate> getNextRepeatDate(const Row &todo, const QDate &firstDate, bool ignorePeriod)

@@ -109,6 +109,27 @@ qint64 MyTimeUtil::wallMinutes(QDate day, const QDateTime &t)
     return day.daysTo(local.date()) * 24 * 60 + local.time().hour() * 60 + local.time().minute();
 }
 
+QDateTime MyTimeUtil::addWallMinutes(const QDateTime &t, qint64 minutes)
+{
+    if (!t.isValid())
+        return {};
+    const QDateTime local = t.toLocalTime();
+    const qint64 total = local.time().hour() * 60 + local.time().minute() + minutes;
+    const qint64 days = total >= 0 ? total / (24 * 60) : -((-total + 24 * 60 - 1) / (24 * 60));
+    const qint64 within = total - days * 24 * 60;
+    QDateTime r = wallTime(local.date().addDays(days), QTime(int(within / 60), int(within % 60)));
+    if (!r.isValid())
+        return r;
+    if (minutes >= 0 && r < t && clocksChangeOn(r.date())) {
+        // A wall time the clocks repeat, read at its first pass, before t: t lies in the
+        // repeated hour's second pass, and so does the result.
+        const int after = r.addSecs(24 * 3600).offsetFromUtc();
+        if (after < r.offsetFromUtc())
+            r = r.addSecs(r.offsetFromUtc() - after);
+    }
+    return r.addMSecs(local.time().second() * 1000 + local.time().msec());
+}
+
 namespace {
 
 QString pad2(int v)

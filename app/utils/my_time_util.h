@@ -22,6 +22,11 @@ public:
     // Minutes from the start of the day to the wall-clock time of t, as a clock on the wall reads
     // them: 09:00 is 540 on every day, also on one of 23 or 25 hours (a later day adds 1440 a day).
     static qint64 wallMinutes(QDate day, const QDateTime &t);
+    // The moment `minutes` later (earlier when negative) on the wall clock than t: a 30-minute
+    // length from 02:30 ends at 03:00 also on the night the clocks go back at 03:00 (and, where
+    // the clocks skip the end, at the first moment after the skip). Never before t for a
+    // length of 0 or more. Seconds are kept.
+    static QDateTime addWallMinutes(const QDateTime &t, qint64 minutes);
 
     // The calendar day of year, month and day; an impossible day (Feb 30, month 13) rolls
     // over as the calendar would.

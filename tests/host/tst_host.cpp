@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -127,6 +128,7 @@ private slots:
     void realAudioPlayerCanBeMade();
     void secondStartHandsItsLinkOver();
     void lockOfADeadPlannerIsTakenOver();
+    void lockNamingThisProcessIsTakenOver();
     void handedOverStartRaisesTheWindow();
 
 private:
@@ -347,6 +349,42 @@ void TestHost::lockOfADeadPlannerIsTakenOver()
     QVERIFY(later.process().waitForFinished(20000));
     QCOMPARE(later.process().exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(next.output().contains(kTimetable), 20000);
+}
+
+void TestHost::lockNamingThisProcessIsTakenOver()
+{
+    // A planner that died left its lock, and this start got its process id (a container gives
+    // every start the same small id): the lock names this very process and this program.
+    QTemporaryDir dir;
+    const QString path = SingleInstance::lockPath(dir.path());
+    {
+        QLockFile left(path);
+        QVERIFY(left.tryLock(0));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        left.unlock();
+        QVERIFY(lines.size() >= 3);
+        lines[1] = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines.join('\n'));
+    }
+    qint64 pid = 0;
+    QString host, app;
+    QLockFile probe(path);
+    QVERIFY(probe.getLockInfo(&pid, &host, &app));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    probe.setStaleLockTime(0);
+    QVERIFY(!probe.tryLock(0)); // Qt itself takes it for the lock of a live planner
+
+    SingleInstance planner(dir.path());
+    QCOMPARE(planner.start({QStringLiteral("kestu")}, 500), SingleInstance::Role::First);
+    QVERIFY2(planner.errorString().isEmpty(), qPrintable(planner.errorString()));
+    QVERIFY(QFileInfo::exists(SingleInstance::socketPath(dir.path())));
+    // The lock this process now holds is not stale to it.
+    SingleInstance again(dir.path());
+    QVERIFY(again.start({QStringLiteral("kestu")}, 300) != SingleInstance::Role::First);
 }
 
 void TestHost::handedOverStartRaisesTheWindow()

@@ -281,6 +281,7 @@ private slots:
         db->insertTomatoesCompanion(focus);
         db->tMemberDao().setEnterYear(2026);
         SpUtil::saveData(SpKeys::lastPullTimeTodo, 99);
+        SpUtil::saveData(SpKeys::welcomeSelectedSex, 2); // the gender chosen on the account page
 
         const bool signedOut = user.logout();
         QCOMPARE(signedOut, moved);
@@ -294,6 +295,7 @@ private slots:
             QCOMPARE(titlesIn(path), QStringList{"never uploaded"});
             QVERIFY(!QFileInfo::exists(movedPath));
             QCOMPARE(SpUtil::getData<int>(SpKeys::lastPullTimeTodo, 0), 99);
+            QCOMPARE(SpUtil::getData<int>(SpKeys::welcomeSelectedSex, 0), 2);
             QVERIFY(db->selectedTodo);
         } else {
             QCOMPARE(user.userId, -1);
@@ -307,6 +309,7 @@ private slots:
             QVERIFY(db->todosWithIndexId(key).isEmpty());
             QVERIFY(db->todosDao().getAllTodosWithState(0).isEmpty());
             QCOMPARE(SpUtil::getData<int>(SpKeys::lastPullTimeTodo, 0), 0);
+            QCOMPARE(SpUtil::getData<int>(SpKeys::welcomeSelectedSex, -1), 0);
             QVERIFY(!db->selectedTodo);
             // Focus records and the timetable stay.
             const auto kept = db->database().select<Tomato>(QStringLiteral("SELECT * FROM tomatoes;"));

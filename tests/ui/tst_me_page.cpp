@@ -17,6 +17,7 @@
 #include "sync/sync_all.h"
 #include "ui/app/app_style.h"
 #include "ui/app/my_app.h"
+#include "ui/common/empty_widget.h"
 #include "ui/common/setting_row.h"
 #include "ui/index/avatar_image.h"
 #include "ui/index/index_page.h"
@@ -777,13 +778,22 @@ private slots:
         search->field()->setText(QStringLiteral("周报"));
         QTest::keyClick(search->field(), Qt::Key_Return);
         QCOMPARE(SpUtil::getData<QString>(SpKeys::searchText, QString()), QStringLiteral("周报,"));
+        // A is a seed user and picks its gender on the account page.
+        QVERIFY(server.setSeedUser(userId, true));
+        root()->refreshState();
+        QTRY_VERIFY(ThemeWrapper::of<UserInfoProvider>().isSeedUser);
+        UserInfoPage *page = openAccount();
+        QTest::mouseClick(page->row(QStringLiteral("性别")), Qt::LeftButton);
+        QTest::mouseClick(top()->findChild<QAbstractButton *>(QStringLiteral("SelectionRow2")), Qt::LeftButton);
+        QCOMPARE(SpUtil::getData<int>(SpKeys::welcomeSelectedSex, -1), 2);
+        QTRY_COMPARE(server.user(userId)->gender, 2);
+        QTRY_VERIFY(!LoadingUtil::isShowing());
 
         if (kind == QLatin1String("20003")) {
             server.setFault(QStringLiteral("/account/refreshState"),
                             StandinServer::Fault::refuse(20003, QStringLiteral("登录已过期，请重新登录")));
             root()->refreshState();
         } else {
-            UserInfoPage *page = openAccount();
             const bool deletion = kind == QLatin1String("注销账号");
             QTest::mouseClick(deletion ? page->deleteAccountButton() : page->logoutButton(), Qt::LeftButton);
             for (int i = 0; i < (deletion ? 5 : 1); ++i)
@@ -795,6 +805,9 @@ private slots:
         QCOMPARE(SpUtil::getData<QString>(SpKeys::selectedTag, QStringLiteral("x")), QString());
         QCOMPARE(SpUtil::getData<int>(SpKeys::selectedDateMode, -9), DatabaseProvider::kDefaultDateMode);
         QCOMPARE(SpUtil::getData<QString>(SpKeys::searchText, QStringLiteral("x")), QString());
+        QCOMPARE(SpUtil::getData<int>(SpKeys::welcomeSelectedSex, -1), 0);
+        QCOMPARE(SpUtil::getData<bool>(SpKeys::isSeedUser, true), false);
+        QVERIFY(!ThemeWrapper::of<UserInfoProvider>().isSeedUser);
         QCOMPARE(SpUtil::getData<int>(SpKeys::colorThemeIndex, 0), 3);
         QCOMPARE(SpUtil::getData<int>(SpKeys::todoFontSize, 0), 4);
         QVERIFY(SpUtil::getData<bool>(SpKeys::welcomePage84, false));
@@ -841,6 +854,10 @@ private slots:
         QVERIFY(search->record());
         QVERIFY(search->record()->oldSearchTexts().isEmpty());
         QVERIFY(search->record()->entryButtons().isEmpty());
+        // ... and shows the neutral empty-state picture, not the one A's gender chose.
+        auto *empty = search->findChild<EmptyWidget *>();
+        QVERIFY(empty);
+        QCOMPARE(empty->picturePath(), EmptyWidget::pictureFor(0));
     }
 
     // "退出登录" when no copy of the rows never uploaded can be made (the database file's

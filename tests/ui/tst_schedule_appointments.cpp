@@ -183,10 +183,16 @@ private slots:
         QTest::newRow("monthly 1st and 15th")
             << QByteArray("Asia/Shanghai") << repeating(jan1, 3, {}, QStringLiteral("[1,15]")) << true << true << 24
             << QDate(2024, 12, 15);
+        // A rule without its pattern repeats on what the task's date gives (Mondays, the 1st,
+        // every January 1st), and never hides the task.
         QTest::newRow("weekly without days") << QByteArray("Asia/Shanghai") << repeating(jan1, 2, QStringLiteral("[]"))
-                                             << true << true << 0 << QDate();
+                                             << true << true << 52 << QDate(2024, 12, 23);
+        QTest::newRow("weekly without days, later ones hidden")
+            << QByteArray("Asia/Shanghai") << repeating(jan1, 2) << false << true << 1 << jan1;
         QTest::newRow("monthly without days") << QByteArray("Asia/Shanghai") << repeating(jan1, 3, {}, {}) << true
-                                              << true << 0 << QDate();
+                                              << true << 12 << QDate(2024, 12, 1);
+        QTest::newRow("yearly without a date") << QByteArray("Asia/Shanghai") << repeating(jan1, 4) << true << true
+                                               << 15 << QDate(2038, 1, 1);
         QTest::newRow("completed, hidden") << QByteArray("Asia/Shanghai") << done << true << false << 0 << QDate();
         QTest::newRow("completed, shown") << QByteArray("Asia/Shanghai") << done << true << true << 1
                                           << QDate(2024, 5, 20);
@@ -426,6 +432,15 @@ private slots:
             << QByteArray("America/New_York") << task(QDate(2024, 3, 8), 9, 0, QDate(2024, 3, 9), 10, 30, true)
             << dt(2024, 3, 10) << DropArea::dayCell
             << task(QDate(2024, 3, 10), 9, 0, QDate(2024, 3, 11), 10, 30, true);
+        // Dropped into the hour the clocks repeat, the task keeps its length on the wall clock.
+        QTest::newRow("time slot, the hour the clocks go back (Berlin)")
+            << QByteArray("Europe/Berlin") << task(QDate(2027, 10, 29), 9, 0, QDate(2027, 10, 29), 9, 45, true)
+            << dt(2027, 10, 31, 2, 30) << DropArea::timeSlot
+            << task(QDate(2027, 10, 31), 2, 30, QDate(2027, 10, 31), 3, 15, true);
+        QTest::newRow("time slot, the hour the clocks go back (New York)")
+            << QByteArray("America/New_York") << task(QDate(2027, 11, 5), 9, 0, QDate(2027, 11, 5), 9, 30, true)
+            << dt(2027, 11, 7, 1, 45) << DropArea::timeSlot
+            << task(QDate(2027, 11, 7), 1, 45, QDate(2027, 11, 7), 2, 15, true);
         QTest::newRow("month cell, a task without time keeps none")
             << QByteArray("Asia/Shanghai") << task(d) << dt(2024, 5, 25) << DropArea::dayCell
             << task(QDate(2024, 5, 25), -1, -1, QDate(2024, 5, 25));

@@ -10,6 +10,7 @@
 #include "ui/common/calendar_picker.h"
 #include "ui/schedule/calendar/calendar_controller.h"
 #include "ui/schedule/calendar/calendar_time_grid_body.h"
+#include "ui/schedule/calendar/calendar_timeline_body.h"
 #include "ui/schedule/calendar/calendar_view.h"
 #include "ui/schedule/day/schedule_day_widget.h"
 #include "ui/schedule/my_data_source.h"
@@ -782,6 +783,118 @@ private slots:
             QCOMPARE(QDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)), day);
             QCOMPARE(QTime(int(t.timeHour), int(t.timeMinute)), QTime(9, 0));
         }
+    }
+
+    // A 30-minute task in the hour the clocks skip or repeat is drawn, and found by a pointer, as
+    // long as the same task at 10:00 that day: in the day and week views and their timelines,
+    // with the page's least length and with a shorter one (so that the task's own end decides).
+    void timedTaskLengthOnClockChangeDays_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        const QByteArray berlin("Europe/Berlin");
+        const QByteArray newYork("America/New_York");
+        QTest::newRow("Berlin, back, 02:30") << berlin << QDate(2027, 10, 31) << QTime(2, 30);
+        QTest::newRow("Berlin, back, 02:45 past 03:00") << berlin << QDate(2027, 10, 31) << QTime(2, 45);
+        QTest::newRow("Berlin, forward, 02:30 skipped") << berlin << QDate(2027, 3, 28) << QTime(2, 30);
+        QTest::newRow("Berlin, forward, 01:15") << berlin << QDate(2027, 3, 28) << QTime(1, 15);
+        QTest::newRow("New York, back, 01:30") << newYork << QDate(2027, 11, 7) << QTime(1, 30);
+        QTest::newRow("New York, back, 01:45 past 02:00") << newYork << QDate(2027, 11, 7) << QTime(1, 45);
+        QTest::newRow("New York, forward, 02:30 skipped") << newYork << QDate(2027, 3, 14) << QTime(2, 30);
+    }
+    void timedTaskLengthOnClockChangeDays()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        qputenv("TZ", zone);
+        tzset();
+        QVERIFY(MyTimeUtil::clocksChangeOn(day));
+        const QString odd = addDated(QStringLiteral("clock hour"), day, time.hour(), time.minute());
+        const QString ordinary = addDated(QStringLiteral("ordinary hour"), day, 10);
+        makePage();
+        CalendarView *calendar = page->calendar();
+        for (int mode : {7, 8, 3, 4}) {
+            page->selectMode(mode);
+            TodoPageFixture::settle();
+            page->controller()->setDisplayDate(day);
+            QTRY_VERIFY(page->dataSource() && page->expandedFrom() <= day && page->expandedTo() >= day);
+            for (int least : {30, 15}) {
+                CalendarSettings cs = calendar->settings();
+                cs.minimumAppointmentMinutes = least;
+                calendar->setSettings(cs);
+                TodoPageFixture::settle();
+                auto *grid = calendar->findChild<CalendarTimeGridBody *>();
+                auto *timeline = calendar->findChild<CalendarTimelineBody *>();
+                QVERIFY(grid || timeline);
+                // The box of the task on the day, scrolled into sight.
+                const auto box = [&](const QString &key) {
+                    const int i = onDay(key, day);
+                    if (i < 0)
+                        return QRectF();
+                    const QDateTime start = calendar->dayIndex().appointment(i)->start;
+                    if (grid) {
+                        grid->scrollToMinute(int(MyTimeUtil::wallMinutes(day, start)) - 60);
+                    } else {
+                        timeline->scrollToX(0);
+                        TodoPageFixture::settle();
+                        timeline->scrollToX(int(timeline->xOf(start)) - 100);
+                    }
+                    TodoPageFixture::settle();
+                    return calendar->appointmentRect(i, day);
+                };
+                const QByteArray where = "mode " + QByteArray::number(mode) + ", least " + QByteArray::number(least);
+                const QRectF usual = box(ordinary);
+                const qreal length = grid ? usual.height() : usual.width();
+                QVERIFY2(length >= 15, where.constData());
+                const QRectF drawn = box(odd);
+                QVERIFY2(qAbs((grid ? drawn.height() : drawn.width()) - length) <= 1,
+                         qPrintable(where + ": " + QByteArray::number(grid ? drawn.height() : drawn.width())
+                                    + " instead of " + QByteArray::number(length)));
+                // A pointer near its far end finds it.
+                const QPointF farEnd = grid ? QPointF(drawn.center().x(), drawn.top() + length - 3)
+                                            : QPointF(drawn.left() + length - 3, drawn.center().y());
+                QCOMPARE(calendar->hitTest(farEnd.toPoint()).appointment, onDay(odd, day));
+            }
+        }
+    }
+
+    // A repeating task whose rule leaves its pattern empty (每周 without a weekday, 每月 without
+    // a day, 每年 without a date) is on the calendar on its own date, and a weekly one again a
+    // week later.
+    void ruleWithoutPatternKeepsItsTask()
+    {
+        const QDate monday(2024, 5, 20);
+        const auto repeating = [this, &monday](const QString &title, int mode) {
+            TodosCompanion c = dated(title, monday);
+            c.timeHour = 9;
+            c.timeMinute = 0;
+            c.repeatMode = mode;
+            c.repeatPeriod = 1;
+            return f.db->insertTodoCompanion(c);
+        };
+        const QString weekly = repeating(QStringLiteral("每周"), 2);
+        const QString monthly = repeating(QStringLiteral("每月"), 3);
+        const QString yearly = repeating(QStringLiteral("每年"), 4);
+        makePage();
+        QTRY_VERIFY(onDay(weekly, monday) >= 0);
+        QVERIFY(onDay(weekly, monday.addDays(7)) >= 0);
+        QVERIFY(onDay(weekly, monday.addDays(1)) < 0);
+        QVERIFY(onDay(monthly, monday) >= 0);
+        QVERIFY(onDay(yearly, monday) >= 0);
+        QVERIFY(!drawnDays(onDay(weekly, monday)).isEmpty());
+        // Completing it makes the next occurrence, a week on, with the rule as it was stored.
+        f.db->completeTodo(f.db->getTodoWithCategoryFromTodoIndexId(weekly)->todo, true);
+        QList<Todo> open;
+        for (const Todo &t : f.db->database().select<Todo>(QStringLiteral("SELECT * FROM todos;")))
+            if (t.title == QStringLiteral("每周") && !t.complete)
+                open << t;
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(QDate(int(open[0].dateYear), int(open[0].dateMonth), int(open[0].dateDay)), monday.addDays(7));
+        QCOMPARE(open[0].repeatMode, 2);
+        QCOMPARE(open[0].selectedWeeks, QString());
+        QCOMPARE(open[0].number, 2);
     }
 };
 

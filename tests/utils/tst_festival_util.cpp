@@ -44,6 +44,8 @@ ScheduleSettingProvider &settings()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Row)
+
 class TstFestivalUtil : public QObject {
     Q_OBJECT
 private slots:
@@ -244,14 +246,79 @@ private slots:
         QVERIFY(FestivalUtil::isRepeatDay(QDate(2021, 3, 5), todo));
         QVERIFY(!FestivalUtil::isRepeatDay(QDate(2021, 3, 8), todo));
 
-        // An empty weekly pattern shows nothing while repeats are shown.
+        // An empty weekly pattern falls on the weekday of the task's date.
         settings().spSettingScheduleShowRepeat = true;
         todo.selectedWeeks.clear();
-        QVERIFY(!FestivalUtil::isRepeatDay(QDate(2021, 3, 5), todo));
+        QVERIFY(FestivalUtil::isRepeatDay(QDate(2021, 3, 5), todo));
+        QVERIFY(FestivalUtil::isRepeatDay(QDate(2021, 3, 12), todo));
+        QVERIFY(!FestivalUtil::isRepeatDay(QDate(2021, 3, 8), todo));
         // A task without a repeat occurs on its own date only.
         todo.repeatMode = 0;
         QVERIFY(FestivalUtil::isRepeatDay(QDate(2021, 3, 5), todo));
         QVERIFY(!FestivalUtil::isRepeatDay(QDate(2021, 3, 6), todo));
+    }
+
+    // A task whose rule leaves its pattern empty (the repeat sheet hands such a rule back)
+    // repeats on what its own date gives: it is shown on its date and later ones, and
+    // completing it makes the next occurrence. The loose form keeps an empty pattern.
+    void taskRuleWithoutPattern_data()
+    {
+        QTest::addColumn<Row>("todo");
+        QTest::addColumn<QDate>("next");
+        QTest::addColumn<QDate>("notShown");
+        const auto row = [](const QDate &d, int mode, void (*more)(Row &) = nullptr) {
+            Row r;
+            r.dateYear = d.year(), r.dateMonth = d.month(), r.dateDay = d.day(), r.repeatMode = mode;
+            if (more)
+                more(r);
+            return r;
+        };
+        QTest::newRow("weekly, empty text") << row({2021, 3, 5}, 2) << QDate(2021, 3, 12) << QDate(2021, 3, 8);
+        QTest::newRow("weekly, empty list")
+            << row({2021, 3, 5}, 2, [](Row &r) { r.selectedWeeks = QStringLiteral("[]"); }) << QDate(2021, 3, 12)
+            << QDate(2021, 3, 8);
+        QTest::newRow("weekly, no weekday in the list")
+            << row({2021, 3, 5}, 2, [](Row &r) { r.selectedWeeks = QStringLiteral("[0,9]"); }) << QDate(2021, 3, 12)
+            << QDate(2021, 3, 9);
+        QTest::newRow("weekly every 2 weeks")
+            << row({2021, 3, 5}, 2, [](Row &r) { r.repeatPeriod = 2; }) << QDate(2021, 3, 19) << QDate(2021, 3, 12);
+        QTest::newRow("monthly, empty text") << row({2021, 1, 31}, 3) << QDate(2021, 3, 31) << QDate(2021, 2, 28);
+        QTest::newRow("monthly, empty list")
+            << row({2021, 3, 15}, 3, [](Row &r) { r.selectedMonths = QStringLiteral("[]"); }) << QDate(2021, 4, 15)
+            << QDate(2021, 3, 16);
+        QTest::newRow("yearly, no date") << row({2020, 2, 29}, 4) << QDate(2024, 2, 29) << QDate(2021, 2, 28);
+        QTest::newRow("yearly, a month without a day")
+            << row({2021, 5, 3}, 4, [](Row &r) { r.selectedYearsMonth = 7; }) << QDate(2022, 5, 3) << QDate(2021, 7, 3);
+        // 2020-10-01 is the 15th of the 8th lunar month.
+        QTest::newRow("yearly lunar, no date")
+            << row({2020, 10, 1}, 4, [](Row &r) { r.lunarMode = 1; }) << QDate(2021, 9, 21) << QDate(2021, 10, 1);
+    }
+    void taskRuleWithoutPattern()
+    {
+        QFETCH(Row, todo);
+        QFETCH(QDate, next);
+        QFETCH(QDate, notShown);
+        settings().spSettingScheduleStartFrom = 1;
+        const QDate own(todo.dateYear, todo.dateMonth, todo.dateDay);
+        QVERIFY(FestivalUtil::getMaxShownRepeat(todo) > 0);
+        QVERIFY(FestivalUtil::isRepeatDay(own, todo));
+        QVERIFY(FestivalUtil::isRepeatDay(next, todo));
+        QVERIFY(!FestivalUtil::isRepeatDay(notShown, todo));
+        // Completing the task: the next occurrence, and the one after it from there.
+        QCOMPARE(FestivalUtil::getNextRepeatDate(todo, own, false), MaybeDate(next));
+        Row copy = todo;
+        copy.dateYear = next.year(), copy.dateMonth = next.month(), copy.dateDay = next.day(), copy.number = 2;
+        const MaybeDate third = FestivalUtil::getNextRepeatDate(copy, own, false);
+        QVERIFY(third && *third > next);
+        // The stored fields are read as they are by the loose form.
+        QCOMPARE(FestivalUtil::getNextRepeatDateSub({.dateYear = todo.dateYear, .dateMonth = todo.dateMonth,
+                                                     .dateDay = todo.dateDay, .repeatMode = todo.repeatMode,
+                                                     .selectedWeeks = todo.selectedWeeks,
+                                                     .selectedMonths = todo.selectedMonths,
+                                                     .lunarMode = todo.lunarMode,
+                                                     .selectedYearsMonth = todo.selectedYearsMonth},
+                                                    own, true),
+                 MaybeDate());
     }
 
     void inRange()

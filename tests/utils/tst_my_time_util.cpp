@@ -239,6 +239,67 @@ private slots:
         QCOMPARE(MyTimeUtil::wallTime(QDate(2028, 10, 29), QTime(1, 59)).offsetFromUtc(), 7200);
     }
 
+    // Minutes added on the wall clock: 30 after 02:30 is 03:00 also when the clocks go back at
+    // 03:00, a skipped end is the first moment after the skip, and a length never goes back in
+    // time from the repeated hour's second pass.
+    void addWallMinutes_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("from");   // as the wall clock reads it (first pass)
+        QTest::addColumn<int>("passOffset");   // the offset of `from`'s pass, seconds
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QDateTime>("wall");   // the result's wall time
+        QTest::addColumn<int>("offset");       // and its offset
+        const QByteArray berlin("Europe/Berlin");
+        const QByteArray newYork("America/New_York");
+        const QDate back(2027, 10, 31);
+        const QDate forward(2027, 3, 28);
+        QTest::newRow("Berlin, back, 02:30 + 30") << berlin << QDateTime(back, QTime(2, 30)) << 7200 << 30
+                                                 << QDateTime(back, QTime(3, 0)) << 3600;
+        QTest::newRow("Berlin, back, 02:45 + 30") << berlin << QDateTime(back, QTime(2, 45)) << 7200 << 30
+                                                 << QDateTime(back, QTime(3, 15)) << 3600;
+        QTest::newRow("Berlin, back, 02:10 + 10 on the first pass")
+            << berlin << QDateTime(back, QTime(2, 10)) << 7200 << 10 << QDateTime(back, QTime(2, 20)) << 7200;
+        QTest::newRow("Berlin, back, 02:10 + 10 on the second pass")
+            << berlin << QDateTime(back, QTime(2, 10)) << 3600 << 10 << QDateTime(back, QTime(2, 20)) << 3600;
+        QTest::newRow("Berlin, back, 03:00 - 30") << berlin << QDateTime(back, QTime(3, 0)) << 3600 << -30
+                                                 << QDateTime(back, QTime(2, 30)) << 7200;
+        QTest::newRow("Berlin, forward, 01:45 + 30 ends after the skip")
+            << berlin << QDateTime(forward, QTime(1, 45)) << 3600 << 30 << QDateTime(forward, QTime(3, 0)) << 7200;
+        QTest::newRow("Berlin, forward, 03:00 + 30") << berlin << QDateTime(forward, QTime(3, 0)) << 7200 << 30
+                                                    << QDateTime(forward, QTime(3, 30)) << 7200;
+        QTest::newRow("New York, back, 01:30 + 30")
+            << newYork << QDateTime(QDate(2027, 11, 7), QTime(1, 30)) << -4 * 3600 << 30
+            << QDateTime(QDate(2027, 11, 7), QTime(2, 0)) << -5 * 3600;
+        QTest::newRow("New York, 23:45 + 30 into the next day")
+            << newYork << QDateTime(QDate(2027, 11, 6), QTime(23, 45)) << -4 * 3600 << 30
+            << QDateTime(QDate(2027, 11, 7), QTime(0, 15)) << -4 * 3600;
+        QTest::newRow("New York, 00:15 - 30 into the day before")
+            << newYork << QDateTime(QDate(2027, 3, 14), QTime(0, 15)) << -5 * 3600 << -30
+            << QDateTime(QDate(2027, 3, 13), QTime(23, 45)) << -5 * 3600;
+    }
+    void addWallMinutes()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, from);
+        QFETCH(int, passOffset);
+        QFETCH(int, minutes);
+        QFETCH(QDateTime, wall);
+        QFETCH(int, offset);
+        setTimeZone(zone.constData());
+        QDateTime t = MyTimeUtil::wallTime(from.date(), from.time());
+        if (t.offsetFromUtc() != passOffset)
+            t = t.addSecs(t.offsetFromUtc() - passOffset); // the same wall time on the later pass
+        QCOMPARE(t.time(), from.time());
+        QCOMPARE(t.offsetFromUtc(), passOffset);
+        const QDateTime r = MyTimeUtil::addWallMinutes(t, minutes);
+        QCOMPARE(r.date(), wall.date());
+        QCOMPARE(r.time(), wall.time());
+        QCOMPARE(r.offsetFromUtc(), offset);
+        QCOMPARE(minutes >= 0, r >= t);
+        setTimeZone("Asia/Shanghai");
+    }
+
     void taskText_data()
     {
         QTest::addColumn<int>("startOffset");

@@ -34,7 +34,8 @@ namespace ScheduleAppointments {
 
 namespace {
 
-constexpr qint64 kDefaultLengthSecs = 30 * 60;
+// A task with a start time and no end lasts this long on the wall clock.
+constexpr qint64 kDefaultLengthMinutes = 30;
 
 QDate dateOf(qint64 year, qint64 month, qint64 day)
 {
@@ -99,7 +100,8 @@ AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
         } else {
             r.start = at(date, int(t.timeHour), minute);
             if (!hasEndDate)
-                r.end = hasEndTime ? at(date, int(t.timeHour2), minute2) : r.start.addSecs(kDefaultLengthSecs);
+                r.end = hasEndTime ? at(date, int(t.timeHour2), minute2)
+                                   : MyTimeUtil::addWallMinutes(r.start, kDefaultLengthMinutes);
             else
                 r.end = at(endDate, hasEndTime ? int(t.timeHour2) : 23,
                            hasEndTime ? minute2 : 59);
@@ -111,7 +113,7 @@ AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
         r.allDay = true;
     } else {
         r.start = at(date, int(t.timeHour), minute);
-        r.end = r.start.addSecs(kDefaultLengthSecs);
+        r.end = MyTimeUtil::addWallMinutes(r.start, kDefaultLengthMinutes);
         r.allDay = false;
     }
     // An end stored before its start (malformed, or an end time earlier than the start time
@@ -247,16 +249,18 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
     AppointmentChange c;
     switch (area) {
     case DropArea::timeSlot: {
-        const qint64 lengthSecs = oldStart.secsTo(oldEnd) / 60 * 60;
+        // The length as the wall clock reads it, also across an hour the clocks skip or repeat.
+        const QDate from = oldStart.toLocalTime().date();
+        const qint64 length = MyTimeUtil::wallMinutes(from, oldEnd) - MyTimeUtil::wallMinutes(from, oldStart);
         c.start = toMinute(drop);
-        c.end = c.start.addSecs(lengthSecs);
+        c.end = MyTimeUtil::addWallMinutes(c.start, std::max<qint64>(0, length));
         c.allDay = false;
         break;
     }
     case DropArea::allDay:
         if (!coversSeveralDays(meeting)) {
             c.start = atMidnight(drop.date());
-            c.end = c.start.addSecs(kDefaultLengthSecs);
+            c.end = MyTimeUtil::addWallMinutes(c.start, kDefaultLengthMinutes);
             c.allDay = true;
             break;
         }

@@ -460,12 +460,13 @@ void CalendarBody::release(QMouseEvent *e)
             if (exact && a->allDay)
                 end = MyTimeUtil::wallTime(a->lastDay(), QTime(23, 59));
             if (start > end)
-                start = exact ? end.addSecs(-60 * std::max(1, settings().dragSnapMinutes))
+                start = exact ? MyTimeUtil::addWallMinutes(end, -std::max(1, settings().dragSnapMinutes))
                               : MyTimeUtil::wallTime(a->lastDay(), a->start.time());
         } else {
             end = exact ? hit.time : endOnLastDay(hit.date);
             if (end < start)
-                end = exact ? start.addSecs(60 * std::max(1, settings().dragSnapMinutes)) : endOnLastDay(a->firstDay());
+                end = exact ? MyTimeUtil::addWallMinutes(start, std::max(1, settings().dragSnapMinutes))
+                            : endOnLastDay(a->firstDay());
         }
         emit m_view->appointmentResizeEnded(a->index, start, end, hit.area);
         return;

@@ -183,7 +183,8 @@ void CalendarTimelineBody::layoutContent()
             x1 = xOfDay(a->lastDay()) + dayWidth();
         } else {
             x0 = xOf(a->start);
-            x1 = std::max(xOf(a->end), xOf(a->start.addSecs(minLen * 60)));
+            // The least length on the wall clock, as the slots read it.
+            x1 = std::max(xOf(a->end), xOf(MyTimeUtil::addWallMinutes(a->start, minLen)));
         }
         x1 = std::max(x1, x0 + 4);
         int lane = 0;
