@@ -70,7 +70,6 @@
 
 namespace {
 
-
 QWidget *openAsPage(MyApp *app, QWidget *page)
 {
     PageUtil::openPage(app, page);
@@ -83,7 +82,7 @@ QWidget *tab(IndexPage *index, int n)
     return index->tabSlot(n);
 }
 
-// A light theme and the dark one.
+// The light theme of the sweep (寂静蓝, the default); the dark one is 暗夜黑.
 constexpr int kLight = 0;
 
 } // namespace
