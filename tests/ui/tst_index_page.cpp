@@ -32,6 +32,7 @@
 #include "ui/todo/todo_list_view.h"
 #include "ui/todo/todo_page.h"
 #include "ui/todo/todo_search_page.h"
+#include "ui/tomato/gradient_circular_progress_indicator.h"
 #include "ui/tomato/tomato_page.h"
 #include "utils/clock.h"
 #include "utils/check_util.h"
@@ -43,15 +44,19 @@
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
+#include "shown_checks.h"
+
 #include <QAbstractButton>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QtMath>
 #include <ctime>
 #include <memory>
 
@@ -365,6 +370,86 @@ private slots:
         ThemeWrapper::of<PageIndexProvider>().savePageIndex(3);
         settle();
         QCOMPARE(page()->currentTab(), 3);
+    }
+
+    // ---- the focus tab ----
+
+    // The focus tab on screen when the theme is switched to the dark one takes the new
+    // theme at once: the title bar, the ring's background circle, the time and the main
+    // button, as the window draws them.
+    void focusTabTakesALiveThemeSwitch()
+    {
+        SpUtil::saveData(SpKeys::stateLastPageIndex, 3);
+        start();
+        auto *focus = qobject_cast<TomatoPage *>(page()->tabPage(3));
+        QVERIFY(focus && focus->isVisible());
+        ThemeWrapper::of<ThemeStateProvider>().changeThemeData(ThemeStateProvider::kDarkIndex);
+        settle();
+        QTest::qWait(20);
+        const ThemeData dark = ThemeWrapper::of<ThemeStateProvider>().darkThemeEntity().themeData;
+        QCOMPARE(AppStyle::theme().primary, dark.primary);
+
+        const QImage shot = host->grab().toImage();
+        const auto at = [&](QWidget *w, QPointF p) {
+            return shot.pixelColor(w->mapTo(host.get(), p.toPoint()) * shot.devicePixelRatio());
+        };
+        // The title bar, right of the mode tabs and left of the settings button.
+        QWidget *bar = focus->findChild<QWidget *>(QStringLiteral("TomatoTitleBar"));
+        QVERIFY(bar);
+        QVERIFY2(shown::near(at(bar, QPointF(bar->width() / 2, 4)), dark.primary, 2),
+                 qPrintable(at(bar, QPointF(bar->width() / 2, 4)).name()));
+        // The idle ring is its background circle alone: the body text at 10 % over the page.
+        GradientCircularProgressIndicator *ring = focus->ring();
+        const QColor circle = at(ring, QPointF(6, ring->radius()));
+        const QColor wanted = shown::over(QColor(255, 255, 255, 26), dark.scaffoldBackground);
+        QVERIFY2(shown::near(circle, wanted, 6), qPrintable(circle.name() + QStringLiteral(" != ") + wanted.name()));
+        // "25:00" in the text colour, readable on the page.
+        QCOMPARE(focus->timeLabel()->text(), QStringLiteral("25:00"));
+        const QString time = shown::notDrawnIn(focus->timeLabel(), dark.textColor);
+        QVERIFY2(time.isEmpty(), qPrintable(time));
+        // The main button is filled with the accent.
+        QPushButton *start = focus->mainButton();
+        QVERIFY(shown::near(at(start, QPointF(8, start->height() / 2)), dark.secondary, 2));
+        const QString label = shown::unreadable(start);
+        QVERIFY2(label.isEmpty(), qPrintable(label));
+    }
+
+    // The ring and the buttons share the tab (not the window, which holds the side rail
+    // too): at the least window size and larger, the buttons lie inside the tab and off the
+    // ring.
+    void focusTabButtonsStayInTheTab_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("least") << EngineView::kMinimumSize;
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("640 x 900") << QSize(640, 900);
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+    }
+    void focusTabButtonsStayInTheTab()
+    {
+        QFETCH(QSize, window);
+        SpUtil::saveData(SpKeys::stateLastPageIndex, 3);
+        start();
+        host->resize(window);
+        app->resize(window);
+        settle();
+        auto *focus = qobject_cast<TomatoPage *>(page()->tabPage(3));
+        QVERIFY(focus && focus->isVisible());
+        const auto inPage = [focus](QWidget *w) { return QRect(w->mapTo(focus, QPoint(0, 0)), w->size()); };
+        const QRect ring = inPage(focus->ring());
+        QCOMPARE(ring.width(), qCeil(2 * focus->ring()->radius()));
+        QVERIFY(ring.width() >= 200);
+        for (QWidget *button : {static_cast<QWidget *>(focus->mainButton()), static_cast<QWidget *>(focus->endButton())}) {
+            if (!button->isVisible())
+                continue;
+            const QRect r = inPage(button);
+            QVERIFY2(focus->rect().contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                                              .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                                              .arg(focus->width()).arg(focus->height())));
+            QVERIFY(!r.intersects(ring));
+        }
+        QVERIFY(focus->rect().contains(ring));
+        QVERIFY(!inPage(focus->whiteNoisePicture()).intersects(ring));
     }
 
     void draftFollowsTheTab()

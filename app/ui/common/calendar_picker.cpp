@@ -168,6 +168,7 @@ CalendarPicker::CalendarPicker(QWidget *parent) : QWidget(parent)
         m_header->setFont(f);
         m_back->setFont(AppStyle::font(22));
         m_forward->setFont(AppStyle::font(22));
+        applyHeaderStyle();
         updateChrome();
     });
     setHeaderAlignment(Qt::AlignLeft);
@@ -211,10 +212,19 @@ void CalendarPicker::setCellFactory(CellFactory factory)
 
 void CalendarPicker::setHeaderAlignment(Qt::Alignment alignment)
 {
-    const QString align = alignment & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left");
+    m_headerCentred = bool(alignment & Qt::AlignHCenter);
+    applyHeaderStyle();
+}
+
+// The heading is a button with a style sheet, which draws its text in the style sheet's
+// colour, not in the one the picker inherits: the theme's text colour is named here.
+void CalendarPicker::applyHeaderStyle()
+{
+    const QColor text = AppStyle::theme().textColor.isValid() ? AppStyle::theme().textColor : QColor(Qt::black);
     m_header->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:%1;"
-                                           "padding:0 8px;}")
-                                .arg(align));
+                                           "padding:0 8px;color:%2;}")
+                                .arg(m_headerCentred ? QStringLiteral("center") : QStringLiteral("left"),
+                                     text.name(QColor::HexArgb)));
 }
 
 void CalendarPicker::setWeekdayColor(const QColor &color)

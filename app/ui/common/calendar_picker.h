@@ -117,6 +117,7 @@ private:
     void climb();
     void rebuild();
     void updateChrome();
+    void applyHeaderStyle();
     void moveFocus(int steps);
     void focusSelection();
 
@@ -133,6 +134,7 @@ private:
     QDate m_focus;
     QColor m_weekdayColor;
     QPushButton *m_header = nullptr;
+    bool m_headerCentred = false;
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
     QWidget *m_weekdays = nullptr;

@@ -269,7 +269,11 @@ NotificationPage::NotificationPage(QWidget *parent) : PageScaffold(QStringLitera
     auto *cv = new QVBoxLayout(card);
     cv->setContentsMargins(12, 12, 12, 12);
     cv->setSpacing(6);
-    cv->addWidget(plainLabel(QStringLiteral("为什么要设置这些？"), 14, true, card));
+    // The card's style sheet keeps the frame's palette from its labels: their colours are
+    // named.
+    auto *whyTitle = plainLabel(QStringLiteral("为什么要设置这些？"), 14, true, card);
+    setTextColor(whyTitle, t.textColor);
+    cv->addWidget(whyTitle);
     auto *why = plainLabel(QStringLiteral("大多数手机系统为了防止打扰用户，会默认将通知设置为静音，有些手机甚至会直接屏蔽，"
                                           "这严重影响了提醒功能的使用。如果您想要使用提醒功能，请您按照下方提示打开APP通知"
                                           "功能，或者绑定微信公众号，使用微信提醒。"),

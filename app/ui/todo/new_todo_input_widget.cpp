@@ -287,10 +287,13 @@ void NewTodoInputWidget::applyStyle()
                              .arg(theme.cardColor.name(QColor::HexArgb)));
     m_suggestions->setStyleSheet(QStringLiteral("QListWidget{background:%1;border-radius:8px;padding:4px;}")
                                      .arg(theme.cardColor.name(QColor::HexArgb)));
+    // The box's style sheet keeps the frame's palette from the field: its colours are named
+    // here, the typed text in the theme's text colour on the card.
     QPalette p = m_edit->palette();
     QColor hint = theme.onSurface.isValid() ? theme.onSurface : QColor(Qt::black);
     hint.setAlphaF(0.3);
     p.setColor(QPalette::PlaceholderText, hint);
+    p.setColor(QPalette::Text, theme.textColor.isValid() ? theme.textColor : QColor(Qt::black));
     p.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(p);
     m_done->setIcon(SvgIcon::materialIcon(QStringLiteral("check"), theme.primary, kIconSize));

@@ -169,11 +169,12 @@ TomatoPage::TomatoPage(QWidget *parent) : QWidget(parent)
     connect(m_state, &TomatoPageState::changed, this, &TomatoPage::refresh);
     connect(&DatabaseProvider::current(), &ChangeNotifier::changed, this, &TomatoPage::refresh);
     connect(&ThemeWrapper::of<TomatoSettingProvider>(), &ChangeNotifier::changed, this, &TomatoPage::refresh);
-    connect(&ThemeWrapper::of<ThemeStateProvider>(), &ChangeNotifier::changed, this, &TomatoPage::refresh);
     // "Resumed" is the active state, "paused" hidden or suspended.
     connect(qApp, &QGuiApplication::applicationStateChanged, m_state,
             &TomatoPageState::didChangeAppLifecycleState);
-    refresh();
+    // A new theme, dark mode or text size: the colours come from the style the frame has
+    // applied, so the page restyles once it is in place (the theme holder notifies before).
+    AppStyle::follow(this, [this] { refresh(); });
 }
 
 TomatoPage::~TomatoPage()
@@ -383,9 +384,25 @@ void TomatoPage::showEvent(QShowEvent *event)
 
 void TomatoPage::placeBody()
 {
-    const QSize windowSize = window() ? window()->size() : size();
-    m_tall = windowSize.height() > windowSize.width();
-    m_radius = getCircleRadius(windowSize);
+    // The buttons first: the ring leaves them their room.
+    m_mainButton->adjustSize();
+    m_endButton->adjustSize();
+    const int buttonsWidth = std::max(m_mainButton->width(), m_endButton->width());
+    const int w = m_body->width(), h = m_body->height();
+
+    // The ring's radius and the layout's shape come from the tab (beside the side rail, a
+    // window's size is not the tab's). Where the tab is too small for the ring and the
+    // buttons side by side (or one above the other), the ring is made smaller.
+    const QSize tab = size();
+    m_tall = tab.height() > tab.width();
+    const bool keepEndSpace = m_tall || m_endButton->isVisibleTo(m_buttons);
+    const int buttonsHeight = m_mainButton->height() + (keepEndSpace ? 8 + m_endButton->height() : 0);
+    double radius = getCircleRadius(tab);
+    if (m_tall)
+        radius = std::min({radius, double(w / 2), double((h - 24 - buttonsHeight) / 2)});
+    else
+        radius = std::min({radius, double((w - 2 * buttonsWidth) / 2), double(h / 2)});
+    m_radius = std::max(radius, GradientCircularProgressIndicator::kStrokeWidth);
     const int side = int(std::ceil(2 * m_radius));
     m_ring->setRadius(m_radius);
     m_ringArea->setFixedSize(side, side);
@@ -408,16 +425,10 @@ void TomatoPage::placeBody()
     }
 
     // The buttons: the main one, a gap of 8 and "结束".
-    m_mainButton->adjustSize();
-    m_endButton->adjustSize();
-    const int buttonsWidth = std::max(m_mainButton->width(), m_endButton->width());
-    const bool keepEndSpace = m_tall || m_endButton->isVisibleTo(m_buttons);
-    const int buttonsHeight = m_mainButton->height() + (keepEndSpace ? 8 + m_endButton->height() : 0);
     m_buttons->setFixedSize(buttonsWidth, buttonsHeight);
     m_mainButton->move((buttonsWidth - m_mainButton->width()) / 2, 0);
     m_endButton->move((buttonsWidth - m_endButton->width()) / 2, m_mainButton->height() + 8);
 
-    const int w = m_body->width(), h = m_body->height();
     if (m_tall) {
         const double free = std::max(0, h - side - 24);
         // The space above the ring and the buttons' area share what is left 8 : 10, but the
