@@ -343,6 +343,51 @@ private slots:
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
 
+    // A deletes its copy of the next occurrence before it ever synced it, while B made the
+    // same copy and uploaded it: the deletion reaches the server and B, and the copy does
+    // not come back to A.
+    void deletedCopyStaysDeleted()
+    {
+        TwoDevices two(*f, QStringLiteral("copy-") + QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QDate today = Clock::now().date();
+        TodosCompanion daily = SyncFixture::newTodo(QStringLiteral("daily"));
+        daily.repeatMode = 1;
+        daily.dateYear = today.year();
+        daily.dateMonth = today.month();
+        daily.dateDay = today.day();
+        const QString first = db->insertTodoCompanion(daily);
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, false);
+        db->completeTodo(*db->todosWithIndexId(first).begin(), true);
+        QString copy;
+        for (const Todo &t : alive(*db, QStringLiteral("daily")))
+            if (!t.complete)
+                copy = t.todoIndexId;
+        QVERIFY(!copy.isEmpty());
+        tick();
+        db = two.on(two.b, true);
+        db->completeTodo(*db->todosWithIndexId(first).begin(), true);
+        QVERIFY(two.sync(two.b));
+        QCOMPARE(alive(*two.b.db, QStringLiteral("daily")).size(), 2);
+
+        tick();
+        db = two.on(two.a, false);
+        db->deleteTodo(*db->todosWithIndexId(copy).begin());
+        QVERIFY(two.restart(two.a));
+        failOnce(QStringLiteral("/sync/deleteTodo"), Fault::httpStatus(502));
+        QVERIFY(agreeAfterRounds(two, 2, [this] { tick(); }));
+        for (TwoDevices::Device *d : {&two.a, &two.b})
+            QCOMPARE(alive(*d->db, QStringLiteral("daily")).size(), 1); // the completed one
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
     // A tag taken off a task on B stays off: A's link of it has no uuid here, because its
     // add's answer was lost (uuid -1), or because A made it with the next occurrence that B
     // made too and uploaded first (uuid 0).
