@@ -183,7 +183,8 @@ KESTU_DECLARE_ROW(TMember, KESTU_TMEMBER_FIELDS)
 
 // The uuid of a synced row whose add went out and whose answer was lost: the server may
 // hold the row under a uuid not known here. A delete never removes such a row outright;
-// the sync learns its uuid from a pull, or from the add sent again, and then deletes it.
+// the sync matches its key with a pull first, which gives it the uuid (and then the
+// deletion goes up) or shows that the server never stored it.
 constexpr qint64 kUuidAddUnanswered = -1;
 
 namespace db {

@@ -62,11 +62,29 @@ template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
     return content;
 }
 
-// Whether a delete removes the row outright: it is new here and no add of it can have
-// reached the server. A row whose add went out unanswered stays as a tombstone instead.
+// The key of a row that may be one another device made alike (a copy of a repeating task,
+// and its links); none for the other kinds.
+QString sharedKeyOf(const Todo &row)
+{
+    return row.todoIndexId;
+}
+QString sharedKeyOf(const TodoTag &row)
+{
+    return row.todoTagsIndexId;
+}
+template <class Row> QString sharedKeyOf(const Row &)
+{
+    return QString();
+}
+
+// Whether a delete removes the row outright: it is new here and the server can't hold its
+// key. A row whose add went out unanswered, or whose key another device may have sent,
+// stays as a tombstone instead (the sync matches its key with a pull before it tells the
+// server, or forgets it).
 template <class Row> bool neverUploaded(const Row &row)
 {
-    return row.syncState == 0 && row.uuid != kUuidAddUnanswered;
+    return row.syncState == 0 && row.uuid != kUuidAddUnanswered
+        && !GenerateUtil::isDerivedIndexId(sharedKeyOf(row));
 }
 
 template <class Row> Row markedDeleted(Row row)

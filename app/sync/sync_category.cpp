@@ -16,6 +16,7 @@ struct CategoryTraits : SyncTraitsBase<Category, AddCategoryEntity, UpdateCatego
     static QString noun() { return QStringLiteral("Category"); }
     static const QString &lastPullKey() { return SpKeys::lastPullTimeCategory; }
     static QString key(const Row &r) { return r.categoryIndexId; }
+    static QString pulledKey(const Pull &r) { return r.categoryIndexId(); }
 
     static QList<Row> withState(DatabaseProvider &p, int s) { return p.categoriesDao().getAllCategoriesWithState(s); }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.categoriesDao().getAllCategoriesWithIndexId(k); }
@@ -87,6 +88,7 @@ struct CategoryTraits : SyncTraitsBase<Category, AddCategoryEntity, UpdateCatego
     }
     static void startUpdateTask() { SyncCategory::startUpdateTask(); }
     static void startDeleteTask() { SyncCategory::startDeleteTask(); }
+    static void startPullTask() { SyncCategory::startPullTask(); }
 };
 
 } // namespace

@@ -12,19 +12,26 @@
 // - A row deleted while its first upload was under way comes back as a tombstone (its
 //   key, the answer's uuid, state -1), so that the delete pass tells the server.
 // - An add answer without a uuid is a failed upload: the row stays in state 0.
-// - An add that went out and got no answer may have been stored: the row keeps the mark
-//   kUuidAddUnanswered (a row deleted meanwhile comes back as a tombstone with it), so
-//   that a delete of it still reaches the server. A pulled record gives its uuid to a row
-//   of its key that has none; the delete pass learns a missing uuid by sending the add
-//   again (the server keeps one record per key) and then deletes that record.
+// - An add may overwrite whatever the server holds under its key, so it goes out only
+//   where the server can't hold that key yet. Where it may (an add that went out and got
+//   no answer: the row keeps the mark kUuidAddUnanswered; a key derived from another
+//   record's, which another device makes alike), a pull matches the key first and the
+//   merge by version decides; the passes that the pull runs then send the add (the server
+//   has no such key) or the update, or drop a deletion of a key the server never stored.
+//   A pass that meets such a row without a pull just before it leaves the row and asks
+//   for a pull. A row deleted while its unanswered add was under way comes back as a
+//   tombstone with the mark.
 // - A pulled record that can't be read or stored is skipped and logged; the others are
-//   merged and the last pull time moves on. A record whose syncTime, version or uuid lies
-//   outside what the protocol can mean (negative, beyond JSON's exact integers, a sync
-//   time after 2100) is skipped the same way and moves no last pull time. A pull that
-//   merged no record leaves the last pull time as it was.
+//   merged and the last pull time moves on. A record whose key is empty, or whose
+//   syncTime, version or uuid lies outside what the protocol can mean (negative, beyond
+//   JSON's exact integers, a sync time after 2100) is skipped the same way and moves no
+//   last pull time. A pull that merged no record leaves the last pull time as it was.
+// - Every pull, a first or forced one too, meets the rows it finds by version; a first
+//   or forced pull only leaves out the records of keys unknown here that are not alive.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
+#include "utils/generate_util.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
 #include "utils/sp_util.h"
@@ -64,6 +71,7 @@ public:
     // and SessionEndedError when the session ended during the wait.
     static QCoro::Task<PullResult> pullAndMerge(bool force, quint64 session)
     {
+        s_pullAsked.reset();
         const qint64 latest = force ? 0 : SpUtil::getData<qint64>(K::lastPullKey(), 0);
         const QString path = QString::fromUtf8("/sync/pull") + K::noun();
         OrderedMap fields;
@@ -128,7 +136,23 @@ public:
             SpUtil::saveData(K::lastPullKey(), largest);
     }
 
-    static QCoro::Task<> add(quint64 session)
+    // What a pass is told of the pull that runs it: how many adds of the kind had gone out
+    // unanswered when that pull was sent (unansweredAdds()). None for a pass that no pull
+    // runs.
+    using PulledAt = std::optional<int>;
+
+    // How many adds of the kind went out without an answer since the start. A pull sent
+    // when this was n has matched every row of an add sent unanswered before it.
+    static int unansweredAdds() { return s_unansweredAdds; }
+
+    // Whether the server may already hold the row's key though no answer told its uuid: a
+    // pull must match the key before an add or a deletion of the row can go out.
+    static bool needsPullFirst(const Row &r)
+    {
+        return r.uuid < 0 || (r.uuid == 0 && GenerateUtil::isDerivedIndexId(K::key(r)));
+    }
+
+    static QCoro::Task<> add(quint64 session, PulledAt pulledAt = std::nullopt)
     {
         const QString path = QString::fromUtf8("/sync/add") + K::noun();
         const QList<Row> rows = K::withState(sync_support::provider(), 0);
@@ -137,12 +161,18 @@ public:
             const std::optional<Row> sent = stored(p, K::key(listed));
             if (!sent || sent->syncState != 0)
                 continue;
+            if (needsPullFirst(*sent) && !pulledJustNow(pulledAt)) {
+                askForPull(pulledAt);
+                continue;
+            }
             const int sentBefore = DioManager::instance().sentCount(path);
             auto answer = co_await sync_support::post<Add>(path, K::addFields(*sent));
             ensureSession(session);
             if (!answer) {
-                if (DioManager::instance().sentCount(path) != sentBefore)
+                if (DioManager::instance().sentCount(path) != sentBefore) {
+                    ++s_unansweredAdds;
                     markUnanswered(*sent);
+                }
                 throw sync_support::NoAnswerError(path);
             }
             if (answer->code != 200) {
@@ -228,33 +258,23 @@ public:
         }
     }
 
-    static QCoro::Task<> remove(quint64 session)
+    static QCoro::Task<> remove(quint64 session, PulledAt pulledAt = std::nullopt)
     {
         const QString path = QString::fromUtf8("/sync/delete") + K::noun();
         const QList<Row> rows = K::withState(sync_support::provider(), -1);
-        for (const Row &listed : rows) {
-            Row row = listed;
-            if (row.uuid == kUuidAddUnanswered) {
-                // The add's answer was lost: the add again names the server's record of
-                // this key (storing it when the first never arrived), which is deleted next.
-                const QString addPath = QString::fromUtf8("/sync/add") + K::noun();
-                auto added = co_await sync_support::post<Add>(addPath, K::addFields(row));
-                ensureSession(session);
-                if (!added)
-                    throw sync_support::NoAnswerError(addPath);
-                if (added->code != 200) {
-                    sync_support::showRefusal(added->message);
+        for (const Row &row : rows) {
+            if (needsPullFirst(row)) {
+                if (!pulledJustNow(pulledAt)) {
+                    askForPull(pulledAt);
                     continue;
                 }
-                if (!added->data || added->data->uuid == 0)
-                    continue;
-                DatabaseProvider &q = sync_support::provider();
-                const std::optional<Row> now = stored(q, K::key(row));
-                if (!now || now->syncState != -1)
-                    continue;
-                row = *now;
-                K::takeAdd(row, *added->data);
-                K::update(q, row);
+                // The pull just now did not find its key: the server never stored it, and
+                // there is nothing to tell it.
+                DatabaseProvider &p = sync_support::provider();
+                const std::optional<Row> now = stored(p, K::key(row));
+                if (now && now->syncState == -1 && needsPullFirst(*now))
+                    K::remove(p, *now);
+                continue;
             }
             auto answer = co_await sync_support::post<Dynamic>(path, K::deleteFields(row));
             ensureSession(session);
@@ -269,6 +289,24 @@ public:
     }
 
 private:
+    static inline int s_unansweredAdds = 0;
+    // The session in which a pass appended a pull that has not started yet.
+    static inline std::optional<quint64> s_pullAsked;
+
+    // Whether the pass runs right after a pull that was sent after every unanswered add.
+    static bool pulledJustNow(PulledAt pulledAt) { return pulledAt && *pulledAt == s_unansweredAdds; }
+
+    // A row waits for a pull to match its key. A pass that no pull runs appends one (once);
+    // a pass run by a pull leaves it to the next sync, so that a server that keeps losing
+    // answers can't keep the queue busy.
+    static void askForPull(PulledAt pulledAt)
+    {
+        if (pulledAt || s_pullAsked == SyncSession::current())
+            return;
+        s_pullAsked = SyncSession::current();
+        K::startPullTask();
+    }
+
     // The add of `sent` went out and no answer came back: the server may hold it now.
     static void markUnanswered(const Row &sent)
     {
@@ -299,21 +337,20 @@ private:
 
     static void mergeOne(DatabaseProvider &p, const Pull &record, qint64 latest, QList<Companion> &batch)
     {
+        // An empty key names no record: as a "no parent" it would stand for every row.
+        if (K::pulledKey(record).isEmpty())
+            throw std::runtime_error("an empty key");
         const qint64 state = record.syncState();
-        if (latest == 0) {
-            // A first or forced pull only adds what is missing here.
-            if (state == 100)
-                batch.append(K::fromPulled(record));
-            return;
-        }
         const QList<Row> rows = K::matchPulled(p, record);
         if (rows.isEmpty() && state == 100) {
             batch.append(K::fromPulled(record));
+        } else if (rows.isEmpty() && latest == 0) {
+            // A first or forced pull doesn't store what is gone on the server and unknown here.
         } else if (rows.size() == 1) {
             Row row = rows.first();
-            // A row without a uuid whose add reached the server (its answer was lost)
-            // takes the record's: without it no change or deletion of the row could ever
-            // name the record.
+            // A row without a uuid whose add reached the server (its answer was lost), or
+            // whose key another device made and sent, takes the record's: without it no
+            // change or deletion of the row could ever name the record.
             const bool adopts = row.uuid <= 0 && record.uuid.isSet() && record.uuid() > 0;
             if (adopts)
                 row.uuid = record.uuid();

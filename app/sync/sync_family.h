@@ -21,6 +21,7 @@ inline QCoro::Task<QVariant> asQueueTask(QCoro::Task<> task)
 template <class K> QCoro::Task<> familyPull(bool force)
 {
     const quint64 session = SyncSession::current();
+    const int pulledAt = SyncEngine<K>::unansweredAdds();
     const auto result = co_await SyncEngine<K>::pullAndMerge(force, session);
     if (result != SyncEngine<K>::PullResult::Merged)
         co_return;
@@ -28,9 +29,9 @@ template <class K> QCoro::Task<> familyPull(bool force)
     // the uploads run (so that what yields is never sent, or its deletion goes with them).
     if constexpr (requires { K::afterMerge(provider()); })
         K::afterMerge(provider());
-    co_await SyncEngine<K>::add(session);
+    co_await SyncEngine<K>::add(session, pulledAt);
     co_await SyncEngine<K>::update(session);
-    co_await SyncEngine<K>::remove(session);
+    co_await SyncEngine<K>::remove(session, pulledAt);
 }
 
 } // namespace sync_support

@@ -19,6 +19,7 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     static QString noun() { return QStringLiteral("Tag"); }
     static const QString &lastPullKey() { return SpKeys::lastPullTimeTag; }
     static QString key(const Row &r) { return r.tagIndexId; }
+    static QString pulledKey(const Pull &r) { return r.tagIndexId(); }
 
     static QList<Row> withState(DatabaseProvider &p, int s) { return p.tagsDao().getAllTagsWithState(s); }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.tagsDao().getAllTagsWithIndexId(k); }
@@ -128,6 +129,7 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     }
     static void startUpdateTask() { SyncTag::startUpdateTask(); }
     static void startDeleteTask() { SyncTag::startDeleteTask(); }
+    static void startPullTask() { SyncTag::startPullTask(); }
 };
 
 } // namespace

@@ -18,6 +18,7 @@ struct TodoTraits : SyncTraitsBase<Todo, AddTodoEntity, UpdateTodoEntity> {
     static QString noun() { return QStringLiteral("Todo"); }
     static const QString &lastPullKey() { return SpKeys::lastPullTimeTodo; }
     static QString key(const Row &r) { return r.todoIndexId; }
+    static QString pulledKey(const Pull &r) { return r.todoIndexId(); }
 
     static QList<Row> withState(DatabaseProvider &p, int s) { return p.todosDao().getAllTodosWithState(s); }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.todosWithIndexId(k); }
@@ -77,13 +78,42 @@ struct TodoTraits : SyncTraitsBase<Todo, AddTodoEntity, UpdateTodoEntity> {
     }
     static void startUpdateTask() { SyncTodo::startUpdateTask(); }
     static void startDeleteTask() { SyncTodo::startDeleteTask(); }
+    static void startPullTask() { SyncTodo::startPullTask(); }
 };
 
 using Engine = SyncEngine<TodoTraits>;
 
+QCoro::Task<> runPass(QString name, std::function<QCoro::Task<>(quint64)> pass)
+{
+    sync_support::consoleLine(QString::fromUtf8("sync todo %1 start ").arg(name));
+    co_await pass(SyncSession::current());
+    sync_support::consoleLine(QString::fromUtf8("sync todo %1 end ").arg(name));
+}
+
+// The three uploads that a pull appends; the add and the delete know that pull.
+void appendPassesAfterPull(Engine::PulledAt pulledAt)
+{
+    SyncTodo::syncTodoQueue.addTask(
+        [pulledAt] {
+            return sync_support::asQueueTask(runPass(QStringLiteral("add"), [pulledAt](quint64 session) {
+                return Engine::add(session, pulledAt);
+            }));
+        },
+        QStringLiteral("add"));
+    SyncTodo::startUpdateTask();
+    SyncTodo::syncTodoQueue.addTask(
+        [pulledAt] {
+            return sync_support::asQueueTask(runPass(QStringLiteral("delete"), [pulledAt](quint64 session) {
+                return Engine::remove(session, pulledAt);
+            }));
+        },
+        QStringLiteral("delete"));
+}
+
 QCoro::Task<> runPull(bool force)
 {
     const quint64 session = SyncSession::current();
+    const int pulledAt = Engine::unansweredAdds();
     sync_support::consoleLine(QString::fromUtf8("sync todo pull start "));
     eventBus().fire(ShowIndicatorEvent{true});
     Engine::PullResult result = Engine::PullResult::NoData;
@@ -94,22 +124,12 @@ QCoro::Task<> runPull(bool force)
         failure = std::current_exception();
     }
     // A pull that belongs to an ended session appends nothing either.
-    if (!failure && result == Engine::PullResult::Merged && SyncSession::isCurrent(session)) {
-        SyncTodo::startAddTask();
-        SyncTodo::startUpdateTask();
-        SyncTodo::startDeleteTask();
-    }
+    if (!failure && result == Engine::PullResult::Merged && SyncSession::isCurrent(session))
+        appendPassesAfterPull(pulledAt);
     eventBus().fire(ShowIndicatorEvent{false});
     sync_support::consoleLine(QString::fromUtf8("sync todo pull end "));
     if (failure)
         std::rethrow_exception(failure);
-}
-
-QCoro::Task<> runPass(QString name, QCoro::Task<> (*pass)(quint64))
-{
-    sync_support::consoleLine(QString::fromUtf8("sync todo %1 start ").arg(name));
-    co_await pass(SyncSession::current());
-    sync_support::consoleLine(QString::fromUtf8("sync todo %1 end ").arg(name));
 }
 
 } // namespace
@@ -148,17 +168,17 @@ QCoro::Task<> SyncTodo::forcePull()
 
 QCoro::Task<> SyncTodo::add()
 {
-    return runPass(QStringLiteral("add"), &Engine::add);
+    return runPass(QStringLiteral("add"), [](quint64 session) { return Engine::add(session); });
 }
 
 QCoro::Task<> SyncTodo::update()
 {
-    return runPass(QStringLiteral("update"), &Engine::update);
+    return runPass(QStringLiteral("update"), [](quint64 session) { return Engine::update(session); });
 }
 
 QCoro::Task<> SyncTodo::deleteTask()
 {
-    return runPass(QStringLiteral("delete"), &Engine::remove);
+    return runPass(QStringLiteral("delete"), [](quint64 session) { return Engine::remove(session); });
 }
 
 void SyncTodo::merge(const QList<PullTodoEntity> &records, qint64 latestSent)

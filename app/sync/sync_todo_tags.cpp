@@ -4,10 +4,14 @@
 #include "sync/sync_family.h"
 #include "utils/sp_keys.h"
 
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
 namespace {
 
-// Links are matched to pulled records by the server's id: a link never uploaded (uuid 0)
-// is never matched.
+// Links are matched to pulled records by the server's id and, a link without one (never
+// uploaded, or its add unanswered), by its key, as every kind is.
 struct TodoTagTraits : SyncTraitsBase<TodoTag, AddTodoTagsEntity, UpdateTodoTagsEntity> {
     using Row = TodoTag;
     using Companion = TodoTagsCompanion;
@@ -18,14 +22,28 @@ struct TodoTagTraits : SyncTraitsBase<TodoTag, AddTodoTagsEntity, UpdateTodoTags
     static QString noun() { return QStringLiteral("TodoTags"); }
     static const QString &lastPullKey() { return SpKeys::lastPullTimeTodoTags; }
     static QString key(const Row &r) { return r.todoTagsIndexId; }
+    static QString pulledKey(const Pull &r) { return r.todoTagsIndexId(); }
 
     static QList<Row> withState(DatabaseProvider &p, int s) { return p.todoTagsDao().getAllTodoTagsWithState(s); }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k)
     {
         return p.todoTagsDao().getAllTodoTagsWithTodoTagsIndexId(k);
     }
-    static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return p.todoTagsDao().getAllTodoTagsWithUuid(r.uuid()); }
-    static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.todoTagsDao().deleteTodoTagsWithUuid(r.uuid()); }
+    static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r)
+    {
+        QList<Row> rows;
+        if (r.uuid() > 0)
+            rows = p.todoTagsDao().getAllTodoTagsWithUuid(r.uuid());
+        for (const Row &row : withKey(p, r.todoTagsIndexId()))
+            if (row.uuid <= 0)
+                rows.append(row);
+        return rows;
+    }
+    static void deleteMatched(DatabaseProvider &p, const Pull &r)
+    {
+        for (const Row &row : matchPulled(p, r))
+            p.todoTagsDao().deleteTodoTag(row);
+    }
     static void insertOne(DatabaseProvider &p, const Companion &c) { p.todoTagsDao().insertAllTodoTags({c}); }
     static void update(DatabaseProvider &p, const Row &r) { p.todoTagsDao().updateTodoTags(r); }
     static void remove(DatabaseProvider &p, const Row &r) { p.todoTagsDao().deleteTodoTag(r); }
@@ -95,6 +113,33 @@ struct TodoTagTraits : SyncTraitsBase<TodoTag, AddTodoTagsEntity, UpdateTodoTags
     static void takeUpdate(Row &r, const Update &u) { r.syncTime = u.syncTime(); }
     static void startUpdateTask() { SyncTodoTags::startUpdateTask(); }
     static void startDeleteTask() { SyncTodoTags::startDeleteTask(); }
+    static void startPullTask() { SyncTodoTags::startPullTask(); }
+
+    // A task carries a tag once. Two devices that put the same tag on the same task while
+    // apart each made a link; after a pull the later one yields, the same one on every
+    // device: the one the server stored later (the larger uuid), a link whose uuid isn't
+    // known here (not uploaded, or its add unanswered) after every one whose uuid is, then
+    // the larger key. It is deleted as any link is (its deletion goes to the server when
+    // the server may hold it).
+    static void afterMerge(DatabaseProvider &p)
+    {
+        QList<TodoTag> alive;
+        for (int state : {0, 1, 100})
+            alive += p.todoTagsDao().getAllTodoTagsWithState(state);
+        auto order = [](qint64 uuid) { return uuid > 0 ? quint64(uuid) : std::numeric_limits<quint64>::max(); };
+        std::sort(alive.begin(), alive.end(), [&](const TodoTag &a, const TodoTag &b) {
+            return order(a.uuid) != order(b.uuid) ? order(a.uuid) < order(b.uuid)
+                                                  : a.todoTagsIndexId < b.todoTagsIndexId;
+        });
+        QSet<std::pair<QString, QString>> kept;
+        for (const TodoTag &link : std::as_const(alive)) {
+            const std::pair<QString, QString> pair{link.todoIndexId, link.tagIndexId};
+            if (kept.contains(pair))
+                p.deleteTodoTags(link);
+            else
+                kept.insert(pair);
+        }
+    }
 };
 
 } // namespace

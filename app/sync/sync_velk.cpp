@@ -35,6 +35,7 @@ struct VelkTraits : SyncTraitsBase<Velk, AddVelkEntity, UpdateVelkEntity> {
     static QString noun() { return QStringLiteral("Velk"); }
     static const QString &lastPullKey() { return SpKeys::lastPullTimeVelk; }
     static QString key(const Row &r) { return r.velkIndexId; }
+    static QString pulledKey(const Pull &r) { return r.velkIndexId(); }
 
     static QList<Row> withState(DatabaseProvider &p, int s) { return p.velksDao().getAllVelksWithState(s); }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.velksDao().getAllVelksWithIndexId(k); }
@@ -109,6 +110,7 @@ struct VelkTraits : SyncTraitsBase<Velk, AddVelkEntity, UpdateVelkEntity> {
     }
     static void startUpdateTask() { SyncVelk::startUpdateTask(); }
     static void startDeleteTask() { SyncVelk::startDeleteTask(); }
+    static void startPullTask() { SyncVelk::startPullTask(); }
 
     // The board holds a task once per period. Two devices that put the same task on the
     // same period while apart each made an entry; after a pull the later one yields, the

@@ -28,6 +28,15 @@ QString GenerateUtil::derivedIndexId(const QString &name)
     return QString::number(userId) + u'_' + QUuid::createUuidV5(kNamespace, name).toString(QUuid::WithoutBraces);
 }
 
+bool GenerateUtil::isDerivedIndexId(const QString &indexId)
+{
+    constexpr qsizetype kUuidLength = 36;
+    if (indexId.size() <= kUuidLength || indexId.at(indexId.size() - kUuidLength - 1) != u'_')
+        return false;
+    const QUuid uuid = QUuid::fromString(QStringView(indexId).right(kUuidLength));
+    return !uuid.isNull() && uuid.version() == QUuid::Sha1;
+}
+
 QString GenerateUtil::generateRandomStr()
 {
     QString out;

@@ -9,6 +9,9 @@ public:
     // alike from the same source (the next occurrence of a repeating task), so that the
     // copies made on two devices are one record.
     static QString derivedIndexId(const QString &name);
+    // Whether `indexId` has the form derivedIndexId gives: another device may have made
+    // (and uploaded) a record under the same key.
+    static bool isDerivedIndexId(const QString &indexId);
     // 10 characters drawn from the 62 digits and letters.
     static QString generateRandomStr();
     // MD5 of the UTF-8 bytes as 32 lower-case hexadecimal digits.

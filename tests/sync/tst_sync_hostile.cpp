@@ -14,6 +14,7 @@ public:
     bool online = true;
 };
 
+#include "sync/sync_all.h"
 #include "sync/sync_todo.h"
 #include "sync_fixture.h"
 
@@ -116,6 +117,52 @@ private slots:
         QVERIFY(SyncFixture::waitIdle());
         QVERIFY(f->todo(QStringLiteral("later")));
         QCOMPARE(f->todo(QStringLiteral("later"))->title, QStringLiteral("later"));
+    }
+
+    // A pulled task or list whose key is empty names no record (as a parent it would stand
+    // for every top-level row): it is skipped, the record beside it is stored, the last pull
+    // time stays at the good record's, and later records still arrive.
+    void recordWithoutAKey_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("task") << "todo";
+        QTest::newRow("list") << "category";
+    }
+    void recordWithoutAKey()
+    {
+        QFETCH(QString, kind);
+        const bool task = kind == QLatin1String("todo");
+        const QString table = task ? QStringLiteral("todos") : QStringLiteral("categories");
+        const QString keyColumn = task ? QStringLiteral("todo_index_id") : QStringLiteral("category_index_id");
+        const QString &pullKey = task ? SpKeys::lastPullTimeTodo : SpKeys::lastPullTimeCategory;
+        auto record = [&](const QString &key) {
+            if (task)
+                return SyncFixture::taskRecord(key, key);
+            return QJsonObject{{"categoryIndexId", key}, {"parentIndexId", QString()}, {"title", key}};
+        };
+        auto keys = [&] {
+            return f->db->database().readWith<QStringList>(
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY id;").arg(keyColumn, table), {},
+                [](db::Statement &st, const db::ColumnIndex &) {
+                    QStringList out;
+                    while (st.step())
+                        out << st.columnText(0);
+                    return out;
+                });
+        };
+        const QJsonObject good = f->server->putRecord(f->userId, kind, record(QStringLiteral("good")));
+        f->server->putRecord(f->userId, kind, record(QString())); // the later sync time
+
+        for (int pull = 0; pull < 2; ++pull) { // a first pull, then one that asks for changes
+            SyncAll::doAllWork();
+            QVERIFY(SyncFixture::waitIdle());
+            QCOMPARE(keys(), QStringList{QStringLiteral("good")});
+            QCOMPARE(SpUtil::getData<qint64>(pullKey, 0), good.value(QStringLiteral("syncTime")).toInteger());
+        }
+        f->server->putRecord(f->userId, kind, record(QStringLiteral("later")));
+        SyncAll::doAllWork();
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(keys(), (QStringList{QStringLiteral("good"), QStringLiteral("later")}));
     }
 
     // Text with unpaired surrogates written and read straight through the database: one

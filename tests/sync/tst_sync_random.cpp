@@ -1,0 +1,561 @@
+// Two and three devices of one account against the stand-in, driven by a seeded random
+// story: tasks (sub-tasks and repeating ones among them), lists, tags, links and Velk
+// entries made, edited, completed and deleted while devices go on and off line, restart,
+// lose answers and meet 502s. Then the network heals and every device syncs until nothing
+// changes. Every device must then hold exactly the stand-in's live records, in step,
+// nothing twice, and nothing that only one device changed undone.
+#include "engine/plugin_interfaces.h"
+
+#include <QObject>
+
+class FakeConnectivity : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return online ? Reachability::Wifi : Reachability::Disconnected; }
+    bool online = true;
+};
+
+#include "sync_fixture.h"
+
+#include "utils/generate_util.h"
+#include "utils/my_time_util.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <random>
+#include <set>
+
+using Fault = StandinServer::Fault;
+
+namespace {
+
+struct SyncedKind {
+    const char *table, *keyColumn, *kind, *keyField, *noun;
+};
+const SyncedKind kKinds[] = {{"todos", "todo_index_id", "todo", "todoIndexId", "Todo"},
+                             {"categories", "category_index_id", "category", "categoryIndexId", "Category"},
+                             {"tags", "tag_index_id", "tag", "tagIndexId", "Tag"},
+                             {"todo_tags", "todo_tags_index_id", "todoTags", "todoTagsIndexId", "TodoTags"},
+                             {"velks", "velk_index_id", "velk", "velkIndexId", "Velk"}};
+
+// Several devices of one fresh account.
+struct Fleet : SyncDevices {
+    qint64 userId = 0;
+    std::vector<std::unique_ptr<SyncDevice>> devices;
+
+    Fleet(SyncFixture &fixture, const QString &name, int count) : SyncDevices{fixture}
+    {
+        const QString token = QStringLiteral("tok-random-") + name;
+        userId = f.server->seedUser(token);
+        SpUtil::saveData(SpKeys::userId, userId);
+        SpUtil::saveData(SpKeys::token, token);
+        for (int i = 0; i < count; ++i) {
+            devices.push_back(std::make_unique<SyncDevice>());
+            open(*devices.back(), f.env->dataDir() + QStringLiteral("/random-%1-%2.sqlite").arg(name).arg(i));
+        }
+    }
+    ~Fleet()
+    {
+        release();
+        f.connectivity->online = true;
+    }
+
+    // Key -> uuid of the stand-in's live records of a kind.
+    std::map<QString, qint64> serverRecords(const SyncedKind &k) const
+    {
+        std::map<QString, qint64> out;
+        for (const QJsonObject &o : f.server->records(userId, QString::fromLatin1(k.kind)))
+            if (o.value(QStringLiteral("syncState")).toInt() == 100)
+                out[o.value(QLatin1String(k.keyField)).toString()] = o.value(QStringLiteral("uuid")).toInteger();
+        return out;
+    }
+
+    // Empty when every device holds exactly the stand-in's live records of every kind, each
+    // under the server's uuid and in state 100; otherwise what differs.
+    QString agree()
+    {
+        QString out;
+        for (const SyncedKind &k : kKinds) {
+            const auto server = serverRecords(k);
+            for (size_t i = 0; i < devices.size(); ++i) {
+                std::map<QString, qint64> here;
+                const QString sql = QStringLiteral("SELECT %1, uuid, sync_state FROM %2;")
+                                        .arg(QLatin1String(k.keyColumn), QLatin1String(k.table));
+                devices[i]->db->database().readWith<int>(sql, {}, [&](db::Statement &st, const db::ColumnIndex &) {
+                    while (st.step()) {
+                        if (st.columnInt(2) != 100)
+                            out += QStringLiteral(" %1 %2 in state %3 on %4;")
+                                       .arg(QLatin1String(k.kind), st.columnText(0))
+                                       .arg(st.columnInt(2))
+                                       .arg(i);
+                        else
+                            here[st.columnText(0)] = st.columnInt(1);
+                    }
+                    return 0;
+                });
+                if (here != server) {
+                    out += QStringLiteral(" %1: device %2 holds %3 records, the server %4:")
+                               .arg(QLatin1String(k.kind))
+                               .arg(i)
+                               .arg(here.size())
+                               .arg(server.size());
+                    for (const auto &[key, uuid] : here)
+                        if (!server.count(key) || server.at(key) != uuid)
+                            out += QStringLiteral(" +%1(%2)").arg(key).arg(uuid);
+                    for (const auto &[key, uuid] : server)
+                        if (!here.count(key) || here.at(key) != uuid)
+                            out += QStringLiteral(" -%1(%2)").arg(key).arg(uuid);
+                    out += QLatin1Char(';');
+                }
+            }
+        }
+        return out;
+    }
+
+    // Everything the devices and the stand-in hold, to tell whether a round changed anything.
+    QString snapshot()
+    {
+        QString out;
+        for (const SyncedKind &k : kKinds) {
+            for (QJsonObject o : f.server->records(userId, QString::fromLatin1(k.kind))) {
+                // A deleted record that a device did not know is deleted again by it (as a
+                // pull stores it) and takes a new sync time each time: not a change here.
+                if (o.value(QStringLiteral("syncState")).toInt() == -1)
+                    o.remove(QStringLiteral("syncTime"));
+                out += QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+            }
+            for (const auto &d : devices)
+                out += d->db->database().readWith<QString>(
+                    QStringLiteral("SELECT * FROM %1 ORDER BY id;").arg(QLatin1String(k.table)), {},
+                    [](db::Statement &st, const db::ColumnIndex &) {
+                        QString rows;
+                        while (st.step())
+                            for (int c = 0; c < st.columnCount(); ++c)
+                                rows += st.columnText(c) + QLatin1Char('|');
+                        return rows;
+                    });
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class TstSyncRandom : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SyncFixture> f;
+    qint64 clockMs = 1651536000000LL; // 2022-05-03 00:00 UTC
+
+    // What the story did, for the checks at the end: which devices wrote each record after
+    // it was made, which deleted it, and the last title each task or list was given.
+    struct Story {
+        std::map<QString, std::set<int>> writers;
+        std::map<QString, std::set<int>> deleters;
+        std::map<QString, std::pair<int, QString>> lastTitle;
+        std::map<QString, QString> linkTag; // the tag of a link when it was taken off
+    };
+
+    template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
+    {
+        return db.database().select<Row>(
+            QStringLiteral("SELECT * FROM %1 WHERE sync_state > -1 ORDER BY id;").arg(QLatin1String(table)));
+    }
+
+    // The task and every task below it, as the device holds them now.
+    static QStringList subtree(DatabaseProvider &db, const QString &key)
+    {
+        QStringList out{key};
+        for (int i = 0; i < out.size(); ++i)
+            for (const Todo &t : db.todosDao().getAllTodosWithParentIndexId(out[i]))
+                if (!out.contains(t.todoIndexId))
+                    out << t.todoIndexId;
+        return out;
+    }
+
+    // One step of the story on device `who`.
+    void step(Fleet &fleet, std::mt19937 &rng, Story &story, int who, int n)
+    {
+        SyncDevice &d = *fleet.devices[size_t(who)];
+        auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
+        const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
+        auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
+        const int op = pick(22);
+        if (op == 0) {
+            d.online = !d.online;
+            return;
+        }
+        if (op == 1) {
+            QVERIFY(fleet.sync(d));
+            return;
+        }
+        if (op == 2) {
+            QVERIFY(fleet.restart(d));
+            return;
+        }
+        if (op == 3) {
+            // The next request of a path is held until the client gives up, then stored.
+            const SyncedKind &k = kKinds[pick(5)];
+            static const char *verbs[] = {"add", "update", "delete", "pull"};
+            Fault gate = Fault::gate();
+            gate.times = 1;
+            const QString path = QStringLiteral("/sync/%1%2").arg(QLatin1String(verbs[pick(4)]), QLatin1String(k.noun));
+            if (!gated.contains(path)) {
+                f->server->setFault(path, gate);
+                gated.insert(path, requests.value(path));
+            }
+            return;
+        }
+        if (op == 4) {
+            const SyncedKind &k = kKinds[pick(5)];
+            static const char *verbs[] = {"add", "update", "delete", "pull"};
+            Fault bad = Fault::httpStatus(502);
+            bad.times = 1;
+            f->server->setFault(QStringLiteral("/sync/%1%2").arg(QLatin1String(verbs[pick(4)]), QLatin1String(k.noun)),
+                                bad);
+            return;
+        }
+
+        QVERIFY(fleet.use(d));
+        DatabaseProvider &db = *d.db;
+        const QList<Todo> tasks = live<Todo>(db, "todos");
+        const QList<Category> lists = live<Category>(db, "categories");
+        const QList<Tag> tags = live<Tag>(db, "tags");
+        switch (op) {
+        case 5:
+        case 6: { // a task, in a list or not, maybe repeating, maybe tagged
+            TodosCompanion c = SyncFixture::newTodo(title);
+            if (!lists.isEmpty() && pick(2))
+                c.categoryIndexId = lists[pick(int(lists.size()))].categoryIndexId;
+            if (pick(3) == 0) {
+                const QDate today = Clock::now().date();
+                c.repeatMode = 1;
+                c.dateYear = today.year();
+                c.dateMonth = today.month();
+                c.dateDay = today.day();
+            }
+            InsertTodoOptions o;
+            if (pick(2))
+                o.tags = {pick(2) ? QStringLiteral("work") : QStringLiteral("home")};
+            const QString key = db.insertTodoCompanion(c, o);
+            story.lastTitle[key] = {who, title};
+            break;
+        }
+        case 7: { // a sub-task
+            if (tasks.isEmpty())
+                break;
+            const Todo &parent = tasks[pick(int(tasks.size()))];
+            const QString key = db.insertTodoCompanion(SyncFixture::newTodo(title, parent.todoIndexId));
+            story.lastTitle[key] = {who, title};
+            wrote(parent.todoIndexId);
+            break;
+        }
+        case 8:
+        case 9: { // a new title
+            if (tasks.isEmpty())
+                break;
+            const Todo &t = tasks[pick(int(tasks.size()))];
+            if (db.updateStoredTodo(t.todoIndexId, [&](Todo &row) { row.title = title; })) {
+                wrote(t.todoIndexId);
+                story.lastTitle[t.todoIndexId] = {who, title};
+            }
+            break;
+        }
+        case 10: { // completed, with what is below it (and the next occurrence of a repeating one)
+            QList<Todo> open;
+            for (const Todo &t : tasks)
+                if (!t.complete)
+                    open << t;
+            if (open.isEmpty())
+                break;
+            const Todo &t = open[pick(int(open.size()))];
+            for (const QString &key : subtree(db, t.todoIndexId))
+                wrote(key);
+            db.completeTodo(t, true);
+            break;
+        }
+        case 11: { // deleted, with what is below it
+            if (tasks.isEmpty())
+                break;
+            const Todo &t = tasks[pick(int(tasks.size()))];
+            for (const QString &key : subtree(db, t.todoIndexId))
+                wrote(key);
+            wrote(t.parentIndexId);
+            story.deleters[t.todoIndexId].insert(who);
+            db.deleteTodo(t);
+            break;
+        }
+        case 12: { // a list, maybe under another
+            const QString parent = !lists.isEmpty() && pick(2) ? lists[pick(int(lists.size()))].categoryIndexId : QString();
+            const QString key = GenerateUtil::generateIndexId();
+            db.insertCategory(title, QString(), key, parent);
+            story.lastTitle[key] = {who, title};
+            break;
+        }
+        case 13: {
+            if (lists.isEmpty())
+                break;
+            Category c = lists[pick(int(lists.size()))];
+            c.title = title;
+            if (db.updateCategory(c)) {
+                wrote(c.categoryIndexId);
+                story.lastTitle[c.categoryIndexId] = {who, title};
+            }
+            break;
+        }
+        case 14: { // a list deleted, with its tasks
+            if (lists.isEmpty())
+                break;
+            const Category &c = lists[pick(int(lists.size()))];
+            wrote(c.categoryIndexId);
+            story.deleters[c.categoryIndexId].insert(who);
+            for (const Todo &t : db.todosDao().getAllTodosWithCategoryIndexId(c.categoryIndexId)) {
+                wrote(t.parentIndexId);
+                for (const QString &key : subtree(db, t.todoIndexId))
+                    wrote(key);
+            }
+            db.deleteCategory(c);
+            break;
+        }
+        case 15:
+        case 16: { // a tag put on a task (a title both devices may use, or a new one)
+            if (tasks.isEmpty())
+                break;
+            const Todo &t = tasks[pick(int(tasks.size()))];
+            QStringList titles;
+            for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(t.todoIndexId))
+                for (const Tag &tag : db.tagsDao().getAllTagsWithIndexId(link.tagIndexId))
+                    titles << tag.title;
+            const int choice = pick(3);
+            titles << (choice == 0 ? QStringLiteral("work") : choice == 1 ? QStringLiteral("home") : title);
+            titles.removeDuplicates();
+            db.insertTags(t.todoIndexId, titles);
+            break;
+        }
+        case 17: { // a tag taken off a task
+            const QList<TodoTag> links = live<TodoTag>(db, "todo_tags");
+            if (links.isEmpty())
+                break;
+            const TodoTag &link = links[pick(int(links.size()))];
+            story.deleters[link.todoTagsIndexId].insert(who);
+            story.linkTag[link.todoTagsIndexId] = link.tagIndexId;
+            wrote(link.todoTagsIndexId);
+            db.deleteTodoTags(link);
+            break;
+        }
+        case 18: { // a tag deleted, with its links
+            if (tags.isEmpty())
+                break;
+            const Tag &tag = tags[pick(int(tags.size()))];
+            story.deleters[tag.tagIndexId].insert(who);
+            wrote(tag.tagIndexId);
+            db.deleteTag(tag);
+            break;
+        }
+        case 19: { // a tag renamed to a title of its own
+            if (tags.isEmpty())
+                break;
+            Tag tag = tags[pick(int(tags.size()))];
+            tag.title = title;
+            if (db.updateTag(tag))
+                wrote(tag.tagIndexId);
+            break;
+        }
+        case 20: { // a task put on today's board
+            if (tasks.isEmpty())
+                break;
+            VelksCompanion v;
+            v.todoIndexId = tasks[pick(int(tasks.size()))].todoIndexId;
+            v.velkType = 1;
+            v.startDate = MyTimeUtil::getStartTime(1);
+            v.trend = 0;
+            v.syncState = 0;
+            v.syncTime = 0;
+            v.uuid = 0;
+            v.version = 0;
+            db.insertVelkCompanion(v);
+            break;
+        }
+        case 21: { // taken off the board
+            const QList<Velk> velks = live<Velk>(db, "velks");
+            if (velks.isEmpty())
+                break;
+            const Velk &v = velks[pick(int(velks.size()))];
+            story.deleters[v.velkIndexId].insert(who);
+            wrote(v.velkIndexId);
+            db.deleteVelk(v);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    QHash<QString, int> requests;  // requests received per path
+    QHash<QString, int> gated;     // held paths, with their requests when they were armed
+
+    // Lets the stand-in store what it held, once the client has given up on it.
+    void releaseGates()
+    {
+        QStringList held;
+        for (auto it = gated.cbegin(); it != gated.cend(); ++it)
+            if (requests.value(it.key()) > it.value())
+                held << it.key();
+        if (held.isEmpty())
+            return;
+        QVERIFY(SyncFixture::waitIdle());
+        for (const QString &path : std::as_const(held)) {
+            f->server->releaseGate(path);
+            gated.remove(path);
+        }
+        QVERIFY(SyncFixture::waitIdle());
+    }
+
+    // What is wrong at the end beyond agreement: a record twice, or an outcome that only one
+    // device asked for and that did not hold.
+    static QString outcomeFaults(Fleet &fleet, const Story &story)
+    {
+        QString out;
+        DatabaseProvider &db = *fleet.devices.front()->db;
+        QSet<std::pair<QString, QString>> pairs;
+        for (const TodoTag &link : live<TodoTag>(db, "todo_tags"))
+            if (pairs.contains({link.todoIndexId, link.tagIndexId}))
+                out += QStringLiteral(" task %1 carries tag %2 twice;").arg(link.todoIndexId, link.tagIndexId);
+            else
+                pairs.insert({link.todoIndexId, link.tagIndexId});
+        QHash<QString, int> velkCount;
+        for (const Velk &v : live<Velk>(db, "velks"))
+            ++velkCount[QStringLiteral("%1 %2 %3").arg(v.todoIndexId).arg(v.velkType).arg(v.startDate.toMSecsSinceEpoch())];
+        for (auto it = velkCount.cbegin(); it != velkCount.cend(); ++it)
+            if (it.value() > 1)
+                out += QStringLiteral(" the board holds %1 %2 times;").arg(it.key()).arg(it.value());
+
+        QSet<QString> alive;
+        QHash<QString, QString> titles;
+        for (const Todo &t : live<Todo>(db, "todos")) {
+            alive.insert(t.todoIndexId);
+            titles.insert(t.todoIndexId, t.title);
+        }
+        for (const Category &c : live<Category>(db, "categories")) {
+            alive.insert(c.categoryIndexId);
+            titles.insert(c.categoryIndexId, c.title);
+        }
+        for (const Tag &t : live<Tag>(db, "tags"))
+            alive.insert(t.tagIndexId);
+        for (const TodoTag &l : live<TodoTag>(db, "todo_tags")) {
+            // A link that a tag merge moved to another tag was written by that device.
+            const auto taken = story.linkTag.find(l.todoTagsIndexId);
+            if (taken == story.linkTag.end() || taken->second == l.tagIndexId)
+                alive.insert(l.todoTagsIndexId);
+        }
+        for (const Velk &v : live<Velk>(db, "velks"))
+            alive.insert(v.velkIndexId);
+
+        // A deletion that no other device wrote against stays. (A copy that every device
+        // makes alike is left out: another device may make it again after the deletion.)
+        for (const auto &[key, by] : story.deleters) {
+            if (!alive.contains(key) || GenerateUtil::isDerivedIndexId(key))
+                continue;
+            const std::set<int> &w = story.writers.at(key);
+            if (std::includes(by.begin(), by.end(), w.begin(), w.end()))
+                out += QStringLiteral(" %1, deleted on device %2 only, is back;").arg(key).arg(*by.begin());
+        }
+        // A title that one device alone gave stays.
+        for (const auto &[key, last] : story.lastTitle) {
+            if (!alive.contains(key))
+                continue;
+            const auto w = story.writers.find(key);
+            if (w != story.writers.end() && (w->second.size() > 1 || !w->second.count(last.first)))
+                continue;
+            if (titles.value(key) != last.second)
+                out += QStringLiteral(" %1 is '%2', device %3 made it '%4';")
+                           .arg(key, titles.value(key))
+                           .arg(last.first)
+                           .arg(last.second);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        f = std::make_unique<SyncFixture>();
+        QVERIFY(f->start(400)); // a short time-out: a held answer is a lost one
+        Clock::setNowForTesting([this] { return QDateTime::fromMSecsSinceEpoch(clockMs); });
+        connect(f->server.get(), &StandinServer::requestLogged, this, [this](const QString &path) { ++requests[path]; });
+    }
+    void cleanupTestCase()
+    {
+        f.reset();
+        Clock::setNowForTesting({});
+    }
+    void cleanup()
+    {
+        f->server->clearFaults();
+        gated.clear();
+    }
+
+    void story_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<int>("devices");
+        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3.
+        QList<unsigned> seeds{11u, 25u, 37u, 41u, 59u, 62u, 71u, 88u};
+        if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
+            seeds.clear();
+            for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(',')))
+                seeds << x.toUInt();
+        }
+        for (unsigned seed : seeds)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1, %2 devices").arg(seed).arg(2 + seed % 2)))
+                << seed << int(2 + seed % 2);
+    }
+    void story()
+    {
+        QFETCH(unsigned, seed);
+        QFETCH(int, devices);
+        std::mt19937 rng(seed);
+        clockMs += 86400000;
+        Fleet fleet(*f, QString::number(seed), devices);
+        Story story;
+        for (int n = 0; n < 70; ++n) {
+            clockMs += 1000 + std::uniform_int_distribution<int>(0, 60000)(rng);
+            const int who = std::uniform_int_distribution<int>(0, devices - 1)(rng);
+            step(fleet, rng, story, who, n);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(SyncFixture::waitIdle());
+            releaseGates();
+        }
+
+        // The network heals; every device syncs until a whole round changes nothing.
+        f->server->clearFaults();
+        gated.clear();
+        for (auto &d : fleet.devices)
+            d->online = true;
+        QString before;
+        int round = 0;
+        for (; round < 10; ++round) {
+            before = fleet.snapshot();
+            for (auto &d : fleet.devices) {
+                clockMs += 5000;
+                QVERIFY(fleet.sync(*d));
+            }
+            if (fleet.snapshot() == before)
+                break;
+        }
+        QVERIFY2(round < 10, "the devices kept changing");
+        QVERIFY(SyncAll::isIdle());
+        const QString agreement = fleet.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+        const QString faults = outcomeFaults(fleet, story);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    }
+};
+
+QTEST_MAIN(TstSyncRandom)
+#include "tst_sync_random.moc"
