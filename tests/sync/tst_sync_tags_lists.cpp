@@ -112,7 +112,13 @@ private slots:
         tick();
         db = two.on(two.a, false);
         const Tag old = aliveTags(*db).first();
+        db->setSelectedTag(old);
         db->deleteTag(old);
+        // Still selected, and shown under its own title after a start.
+        QVERIFY(two.restart(two.a));
+        db = two.a.db.get();
+        QTRY_VERIFY(db->selectedTag.has_value());
+        QCOMPARE(db->selectedTag->title, QStringLiteral("work"));
         if (!typed)
             db->insertTag(QStringLiteral("work"), QString());
         const QString after = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("after")), work);
