@@ -1,5 +1,6 @@
 #include "database_provider.h"
 
+#include "db/tag_title.h"
 #include "global_setting_provider.h"
 #include "responsive.h"
 #include "sync/sync_category.h"
@@ -20,7 +21,6 @@
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 #include "utils/toast_util.h"
-#include "db/tag_title.h"
 
 #include <QPointer>
 #include <QTimer>
