@@ -5,14 +5,26 @@ using namespace db;
 // ---- lists
 
 // The alive lists under one parent. The top level (the empty key) also holds every list
-// whose parent is gone: another device may delete a list that this one gave a sub-list,
-// and such a list must stay reachable.
+// whose parent is gone (another device may delete a list that this one gave a sub-list,
+// and such a list must stay reachable; a deletion not yet confirmed counts as gone), and
+// one list of every parent loop (two devices may each move a list under the other while
+// apart): the loop's list with the smallest key, the same on every device, is read as a
+// top-level list, and the others hang under it. `up` pairs each alive list with every key
+// met walking up its alive parents; a walk ends where it meets a key again.
 static const QString &listsUnderParentSql()
 {
     static const QString sql = QStringLiteral(
-        "SELECT * FROM categories WHERE sync_state > -1 AND (parent_index_id = ?1 OR (?1 = '' AND NOT EXISTS "
+        "WITH RECURSIVE up(start, node) AS ("
+        "SELECT category_index_id, parent_index_id FROM categories WHERE sync_state > -1 "
+        "UNION SELECT up.start, p.parent_index_id FROM up JOIN categories AS p "
+        "ON p.category_index_id = up.node AND p.sync_state > -1 WHERE up.node != up.start), "
+        "lifted(key) AS (SELECT a.start FROM up AS a WHERE a.node = a.start AND NOT EXISTS "
+        "(SELECT 1 FROM up AS b WHERE b.start = a.start AND b.node < a.start)) "
+        "SELECT * FROM categories WHERE sync_state > -1 AND ("
+        "(parent_index_id = ?1 AND NOT EXISTS (SELECT 1 FROM lifted WHERE key = categories.category_index_id)) "
+        "OR (?1 = '' AND (category_index_id IN (SELECT key FROM lifted) OR NOT EXISTS "
         "(SELECT 1 FROM categories AS parent WHERE parent.category_index_id = categories.parent_index_id "
-        "AND parent.sync_state > -1)));");
+        "AND parent.sync_state > -1))));");
     return sql;
 }
 

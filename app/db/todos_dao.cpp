@@ -466,7 +466,7 @@ std::optional<TodoWithCategory> TodosDao::getTodoWithCategoryFromTodoIndexId(con
 {
     const QString sql = QStringLiteral("SELECT ") + JoinedColumns{true, true, false}.selectList()
         + QStringLiteral(" FROM todos LEFT OUTER JOIN todo_tags ON todo_tags.todo_index_id = todos.todo_index_id"
-                         " LEFT OUTER JOIN tags ON todo_tags.tag_index_id = tags.tag_index_id"
+                         " LEFT OUTER JOIN tags ON todo_tags.tag_index_id = tags.tag_index_id AND tags.sync_state > -1"
                          " LEFT OUTER JOIN categories ON categories.category_index_id = todos.category_index_id"
                          " WHERE todos.todo_index_id = ? AND todos.sync_state > -1;");
     const auto rows = m_db.readWith<std::vector<JoinedTodoRow>>(sql, {todoIndexId}, &readJoinedRows);

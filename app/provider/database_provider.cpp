@@ -1,5 +1,6 @@
 #include "database_provider.h"
 
+#include "db/tag_title.h"
 #include "global_setting_provider.h"
 #include "responsive.h"
 #include "sync/sync_category.h"
@@ -95,6 +96,15 @@ template <class Row> Row markedDeleted(Row row)
     return row;
 }
 
+// Tags deleted here that still hold one of these titles (rows stored before a deleted tag
+// gave up its title at once) give them up now.
+void releaseDeletedTitles(TagsDao &tags, const QStringList &titles)
+{
+    for (const Tag &t : tags.batchSelectedTagIdFromTitles(titles))
+        if (t.syncState == -1)
+            tags.updateTag(tag_title::released(t));
+}
+
 template <class Row> std::optional<Row> single(const QList<Row> &rows)
 {
     if (rows.size() != 1)
@@ -161,7 +171,7 @@ void DatabaseProvider::restoreSelection()
     try {
         if (!tagKey.isEmpty()) {
             if (auto tag = single(m_tagsDao->getAllTagsWithIndexId(tagKey))) {
-                selectedTag = *tag;
+                selectedTag = tag_title::shown(*tag);
                 notifyListeners();
             }
         } else if (auto category = single(m_categoriesDao->getAllCategoriesWithIndexId(categoryKey))) {
@@ -387,7 +397,7 @@ void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString 
             const Todo &s = *found;
             QStringList titles;
             for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(s.todoIndexId))
-                for (const Tag &tag : m_tagsDao->getAllTagsWithIndexId(link.tagIndexId))
+                for (const Tag &tag : m_tagsDao->getAllTagsWithTagIndexId({link.tagIndexId}))
                     titles << tag.title;
             TodosCompanion c;
 #define KESTU_COPY_FIELD(type, name, column) c.name = s.name;
@@ -418,6 +428,7 @@ void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString 
 void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList &titles, bool derivedLinkKeys)
 {
     try {
+        releaseDeletedTitles(*m_tagsDao, titles);
         QList<TagsCompanion> tags;
         for (const QString &title : titles) {
             TagsCompanion t;
@@ -432,7 +443,7 @@ void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList 
 
         QStringList wanted;
         for (const Tag &t : m_tagsDao->batchSelectedTagIdFromTitles(titles))
-            if (!wanted.contains(t.tagIndexId))
+            if (t.syncState > -1 && !wanted.contains(t.tagIndexId))
                 wanted << t.tagIndexId;
         for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
             if (!wanted.contains(link.tagIndexId))
@@ -847,6 +858,7 @@ void DatabaseProvider::insertTag(const QString &title, const QString &color)
     c.syncTime = 0;
     c.uuid = 0;
     c.version = 0;
+    releaseDeletedTitles(*m_tagsDao, {title});
     m_tagsDao->insertTag(c);
     SyncTag::startAddTask();
 }
@@ -860,7 +872,8 @@ bool DatabaseProvider::updateTag(const Tag &tag)
         return false;
     }
     // Titles are unique among the stored tags, whatever their sync state: a title that
-    // another tag holds is refused here rather than by the table.
+    // another live tag holds is refused here rather than by the table.
+    releaseDeletedTitles(*m_tagsDao, {row.title});
     for (const Tag &other : m_tagsDao->batchSelectedTagIdFromTitles({row.title}))
         if (other.tagIndexId != row.tagIndexId) {
             ToastUtil::showError(sameTagTitleText());
@@ -877,7 +890,7 @@ void DatabaseProvider::deleteTag(const Tag &tag)
         if (neverUploaded(*stored)) {
             m_tagsDao->deleteTag(*stored);
         } else {
-            m_tagsDao->updateTag(markedDeleted(*stored));
+            m_tagsDao->updateTag(tag_title::released(markedDeleted(*stored)));
             SyncTag::startDeleteTask();
         }
     }
@@ -916,16 +929,37 @@ void DatabaseProvider::mergeTagInto(const Tag &tag, const QString &intoTagIndexI
         SyncTodoTags::startAddTask();
         SyncTodoTags::startUpdateTask();
     }
-    if (tag.syncState == 0) {
+    followMergedSelection(tag.tagIndexId, intoTagIndexId);
+    if (neverUploaded(tag)) {
         m_tagsDao->deleteTag(tag);
         return;
     }
-    Tag gone = tag.syncState == -1 ? tag : markedDeleted(tag);
-    // Titles are unique in every sync state: the deleted row's title is one that no tag
-    // shown or typed has (a control character and the digest of its key).
-    gone.title = QChar(0x1) + GenerateUtil::generateMd5(tag.tagIndexId);
-    m_tagsDao->updateTag(gone);
+    // The deleted row gives up its title, so that the other tag can be stored under it.
+    m_tagsDao->updateTag(tag_title::released(tag.syncState == -1 ? tag : markedDeleted(tag)));
     SyncTag::startDeleteTask();
+}
+
+void DatabaseProvider::followMergedSelection(const QString &fromTagIndexId, const QString &intoTagIndexId)
+{
+    const bool shown = selectedTag && selectedTag->tagIndexId == fromTagIndexId;
+    if (!shown && SpUtil::getData<QString>(SpKeys::selectedTag, QString()) != fromTagIndexId)
+        return;
+    // Stored at once, so that a start before the tag below is read restores the right one.
+    SpUtil::saveData(SpKeys::selectedTag, intoTagIndexId);
+    // The other tag may be stored only after this merge (a pulled one): it is read once the
+    // pull's writes are done.
+    QTimer::singleShot(0, this, [this, fromTagIndexId, intoTagIndexId] {
+        if (!selectedTag || selectedTag->tagIndexId != fromTagIndexId)
+            return;
+        try {
+            for (const Tag &into : m_tagsDao->getAllTagsWithTagIndexId({intoTagIndexId})) {
+                setSelectedTag(into);
+                return;
+            }
+        } catch (const db::DbError &e) {
+            Log::d(QStringLiteral("the selected tag could not follow its merge: ") + e.message());
+        }
+    });
 }
 
 // ---- Velk entries ----

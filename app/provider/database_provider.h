@@ -154,6 +154,8 @@ public:
 private:
     void init(const QString &path);
     void restoreSelection();
+    // A selected tag merged into another: the selection (and the stored one) follows.
+    void followMergedSelection(const QString &fromTagIndexId, const QString &intoTagIndexId);
     void checkHasSubTodosAndUpdate(const QString &parentIndexId, bool childAdded = false);
     // The keys of the live tasks under each parent key.
     QHash<QString, QStringList> subTodoKeys();

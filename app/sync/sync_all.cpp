@@ -9,6 +9,8 @@
 #include "sync/sync_todo_tags.h"
 #include "sync/sync_tomato.h"
 #include "sync/sync_velk.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
 
 #include <QTimer>
 
@@ -27,8 +29,16 @@ void SyncAll::installHooks()
     LogoutHooks &hooks = LogoutHooks::instance();
     hooks.endSyncSession = [] { SyncSession::end(); };
     hooks.deleteAll = [] { return DatabaseProvider::current().deleteAll(); };
-    // The rebuild runs inside the first statement: the sync starts after it.
-    db::AppDatabase::setForcedSyncHook([] { QTimer::singleShot(0, [] { doAllWork(true); }); });
+    // The rebuild runs inside the first statement: the sync starts after it. The tables are
+    // empty now, so the last pull times go back to 0 with them: the forced pull may fail
+    // (offline, no answer), and every later pull must then still ask for everything until
+    // one has brought the records back.
+    db::AppDatabase::setForcedSyncHook([] {
+        for (const QString *key : {&SpKeys::lastPullTimeCategory, &SpKeys::lastPullTimeTodoTags,
+                                   &SpKeys::lastPullTimeTag, &SpKeys::lastPullTimeTodo, &SpKeys::lastPullTimeVelk})
+            SpUtil::saveData(*key, qint64(0));
+        QTimer::singleShot(0, [] { doAllWork(true); });
+    });
 }
 
 bool SyncAll::isIdle()

@@ -1,5 +1,6 @@
 #include "sync/sync_tag.h"
 
+#include "db/tag_title.h"
 #include "network/model/sync_entities.h"
 #include "sync/sync_family.h"
 #include "utils/log.h"
@@ -27,8 +28,10 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.tagsDao().deleteTagsWithIndexId(r.tagIndexId()); }
     // Row by row. A pulled tag whose title another tag holds here is not dropped: the two
     // become one (see yieldsTo).
-    static void insertOne(DatabaseProvider &p, const Companion &c)
+    static void insertOne(DatabaseProvider &p, const Companion &pulled)
     {
+        // A deleted tag holds no title (see tag_title.h).
+        const Companion c = pulled.syncState == -1 ? tag_title::released(pulled) : pulled;
         if (c.syncState == 100 && c.title && c.tagIndexId && c.uuid) {
             if (yieldsTo(p, *c.tagIndexId, *c.title, *c.uuid)) {
                 // Left to the devices that hold it: they merge it, with its links, when
@@ -71,8 +74,9 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         return std::nullopt;
     }
     static void remove(DatabaseProvider &p, const Row &r) { p.tagsDao().deleteTag(r); }
-    static void insertTombstone(DatabaseProvider &p, const Row &row)
+    static void insertTombstone(DatabaseProvider &p, const Row &deleted)
     {
+        const Row row = tag_title::released(deleted);
         Companion c;
         KESTU_TAG_FIELDS(KESTU_SYNC_ROW_TO_COMPANION)
         c.id.reset();
@@ -81,11 +85,12 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
 
     static OrderedMap addFields(const Row &r)
     {
-        return {{"tagIndexId", r.tagIndexId}, {"title", r.title}, {"version", r.version}};
+        // A deleted tag's add (sent again to learn the server's id) carries its own title.
+        return {{"tagIndexId", r.tagIndexId}, {"title", tag_title::realTitle(r)}, {"version", r.version}};
     }
     static OrderedMap updateFields(const Row &r)
     {
-        return {{"tagIndexId", r.tagIndexId}, {"title", r.title}, {"trend", r.trend}, {"version", r.version},
+        return {{"tagIndexId", r.tagIndexId}, {"title", tag_title::realTitle(r)}, {"trend", r.trend}, {"version", r.version},
                 {"syncTime", r.syncTime}, {"uuid", r.uuid}};
     }
     static OrderedMap deleteFields(const Row &r)
@@ -107,7 +112,7 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     }
     static Row mergePulled(const Row &local, const Pull &r)
     {
-        Row x = local;
+        Row x = tag_title::restoredColor(local);
         x.tagIndexId = r.tagIndexId();
         x.title = r.title();
         x.trend = r.trend();
@@ -118,7 +123,7 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     }
     static Row serverCopy(const Row &local, const Update &u)
     {
-        Row x = local;
+        Row x = tag_title::restoredColor(local);
         x.tagIndexId = u.tagIndexId();
         x.title = u.title();
         x.trend = u.trend();

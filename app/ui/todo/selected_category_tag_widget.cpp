@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -605,21 +606,32 @@ bool SelectedCategoryTagWidget::canBeParent(const std::optional<Category> &candi
 {
     if (!candidate)
         return true;
-    // Walk up from the candidate through the stored lists; the chain may loop.
+    // Walk up from the candidate through the stored alive lists, as the list reads place
+    // them: the chain may loop, and a loop's list with the smallest key stands at the top.
+    if (candidate->categoryIndexId == list.categoryIndexId)
+        return false;
     auto &dao = DatabaseProvider::current().categoriesDao();
-    QSet<QString> visited;
+    QStringList chain;
     QString key = candidate->categoryIndexId;
-    while (!key.isEmpty() && !visited.contains(key)) {
-        if (key == list.categoryIndexId)
-            return false;
-        visited.insert(key);
+    while (!key.isEmpty() && !chain.contains(key)) {
         QString up;
+        bool alive = false;
         for (const Category &c : dao.getAllCategoriesWithIndexId(key))
-            if (c.syncState > -1)
+            if (c.syncState > -1) {
                 up = c.parentIndexId;
+                alive = true;
+            }
+        if (!alive)
+            break;
+        chain << key;
         key = up;
     }
-    return true;
+    if (!key.isEmpty() && chain.contains(key)) {
+        const qsizetype loopStart = chain.indexOf(key);
+        const QString top = *std::min_element(chain.begin() + loopStart, chain.end());
+        chain.resize(chain.indexOf(top) + 1);
+    }
+    return !chain.contains(list.categoryIndexId);
 }
 
 void SelectedCategoryTagWidget::editCategory(const Category &category, const std::optional<Category> &parent)

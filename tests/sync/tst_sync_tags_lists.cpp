@@ -1,0 +1,318 @@
+// Two devices of one account: what a deleted or merged tag and lists moved apart leave on
+// the screens. A deleted tag's title is free at once and never shows or travels as
+// anything but itself; a selected tag follows its merge; lists that two devices moved
+// under each other are read as one tree, the same on both.
+#include "engine/plugin_interfaces.h"
+
+#include <QObject>
+
+class FakeConnectivity : public QObject, public ConnectivityInterface {
+    Q_OBJECT
+    Q_INTERFACES(ConnectivityInterface)
+public:
+    Reachability reachability() const override { return online ? Reachability::Wifi : Reachability::Disconnected; }
+    bool online = true;
+};
+
+#include "sync_fixture.h"
+#include "two_devices.h"
+
+#include "ui/todo/selected_category_tag_widget.h"
+
+using Fault = StandinServer::Fault;
+
+class TstSyncTagsLists : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SyncFixture> f;
+    qint64 clockMs = 1651536000000LL; // 2022-05-03 00:00 UTC
+    int accounts = 0;
+
+    void tick() { clockMs += 5000; }
+
+    static QList<Tag> aliveTags(DatabaseProvider &db)
+    {
+        return db.database().select<Tag>(QStringLiteral("SELECT * FROM tags WHERE sync_state > -1 ORDER BY id;"));
+    }
+    static QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
+    {
+        QStringList out;
+        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(todoKey))
+            for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
+                out << t.title;
+        out.sort();
+        return out;
+    }
+    // Every title that a screen or a search of tags can show.
+    static QStringList shownTitles(DatabaseProvider &db)
+    {
+        QStringList out;
+        for (const Tag &t : db.getTagsInKeyText(QString()))
+            out << t.title;
+        QList<Tag> searched;
+        auto stream = db.watchTagsInSearchText(QString());
+        bool delivered = false;
+        QObject guard;
+        stream->listen(&guard, [&](const QList<Tag> &rows) {
+            searched = rows;
+            delivered = true;
+        });
+        if (!QTest::qWaitFor([&] { return delivered; }, 3000))
+            out << QStringLiteral("(the search delivered nothing)");
+        for (const Tag &t : searched)
+            out << t.title;
+        return out;
+    }
+    static QStringList titles(const QList<Category> &lists)
+    {
+        QStringList out;
+        for (const Category &c : lists)
+            out << c.title;
+        out.sort();
+        return out;
+    }
+    static bool hasMark(const QString &text) { return text.contains(QChar(0x1)); }
+
+private slots:
+    void initTestCase()
+    {
+        f = std::make_unique<SyncFixture>();
+        QVERIFY(f->start(400));
+        Clock::setNowForTesting([this] { return QDateTime::fromMSecsSinceEpoch(clockMs); });
+    }
+    void cleanupTestCase()
+    {
+        f.reset();
+        Clock::setNowForTesting({});
+    }
+    void init() { clockMs += 86400000; }
+    void cleanup() { f->server->clearFaults(); }
+
+    // A deletes "work" while offline and makes "work" again, by the tag dialog or typed as
+    // "#work" in a new task: the new tag is stored and linked, never the deleted one, and
+    // after the sync both devices hold the new tag only.
+    void tagMadeAgainAfterItsDeletion_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("the tag dialog, then a task") << false;
+        QTest::newRow("typed in a task") << true;
+    }
+    void tagMadeAgainAfterItsDeletion()
+    {
+        QFETCH(bool, typed);
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        InsertTodoOptions work;
+        work.tags = {QStringLiteral("work")};
+        const QString before = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("before")), work);
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, false);
+        const Tag old = aliveTags(*db).first();
+        db->setSelectedTag(old);
+        db->deleteTag(old);
+        // Still selected, and shown under its own title after a start.
+        QVERIFY(two.restart(two.a));
+        db = two.a.db.get();
+        QTRY_VERIFY(db->selectedTag.has_value());
+        QCOMPARE(db->selectedTag->title, QStringLiteral("work"));
+        if (!typed)
+            db->insertTag(QStringLiteral("work"), QString());
+        const QString after = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("after")), work);
+        const QList<Tag> alive = aliveTags(*db);
+        QCOMPARE(alive.size(), 1);
+        QVERIFY(alive.first().tagIndexId != old.tagIndexId);
+        QCOMPARE(alive.first().title, QStringLiteral("work"));
+        QCOMPARE(tagsOf(*db, after), QStringList{QStringLiteral("work")});
+        QCOMPARE(tagsOf(*db, before), QStringList());
+        QCOMPARE(shownTitles(*db), (QStringList{QStringLiteral("work"), QStringLiteral("work")}));
+
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().tagIndexId, alive.first().tagIndexId);
+            QCOMPARE(tagsOf(*d->db, after), QStringList{QStringLiteral("work")});
+            QCOMPARE(tagsOf(*d->db, before), QStringList());
+        }
+        for (const QJsonObject &o : f->server->records(two.userId, QStringLiteral("tag")))
+            QVERIFY(!hasMark(o.value(QStringLiteral("title")).toString()));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A's add of "work" went out without an answer (the server never stored it), then A
+    // deleted the tag while B made its own "work". A's sync sends the add again to learn
+    // the server's id before the deletion, and the deletion is refused once: the record
+    // that stays alive on the server meanwhile carries the tag's own title, which B shows
+    // and merges with its own, never a stand-in title.
+    void deletedTagSentAgainWithItsOwnTitle()
+    {
+        TwoDevices two(*f, QString::number(++accounts));
+        QVERIFY(two.sync(two.b));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        Fault lost = Fault::silent();
+        lost.times = 1;
+        f->server->setFault(QStringLiteral("/sync/addTag"), lost);
+        db->insertTag(QStringLiteral("work"), QString());
+        QVERIFY(SyncFixture::waitIdle());
+        QVERIFY(f->server->records(two.userId, QStringLiteral("tag")).isEmpty());
+        db = two.on(two.a, false);
+        db->deleteTag(aliveTags(*db).first());
+
+        tick();
+        db = two.on(two.b, true);
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")));
+        db->insertTags(tb, {QStringLiteral("work")});
+        QVERIFY(SyncFixture::waitIdle());
+
+        tick();
+        Fault refused = Fault::httpStatus(502);
+        refused.times = 1;
+        f->server->setFault(QStringLiteral("/sync/deleteTag"), refused);
+        f->server->clearLog();
+        QVERIFY(two.sync(two.a));
+        for (const auto &request : f->server->log(QStringLiteral("/sync/addTag")))
+            for (const auto &[name, value] : request.fields)
+                if (name == QLatin1String("title"))
+                    QCOMPARE(value, QStringLiteral("work"));
+        tick();
+        QVERIFY(two.sync(two.b));
+        for (const QString &title : shownTitles(*two.b.db))
+            QVERIFY2(!hasMark(title), qPrintable(title.toUtf8().toHex()));
+
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QCOMPARE(aliveTags(*d->db).size(), 1);
+            QCOMPARE(tagsOf(*d->db, tb), QStringList{QStringLiteral("work")});
+        }
+        for (const QJsonObject &o : f->server->records(two.userId, QStringLiteral("tag")))
+            QVERIFY(!hasMark(o.value(QStringLiteral("title")).toString()));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A shows its tag "work" when a pull merges it into B's "work": the selection moves to
+    // B's tag, in memory and in the settings, and the page lists the tasks of both.
+    void selectedTagFollowsItsMerge()
+    {
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")));
+        QVERIFY(two.sync(two.a));
+        tick();
+        db = two.on(two.b, true);
+        QVERIFY(two.sync(two.b));
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")));
+        db->insertTags(tb, {QStringLiteral("work")});
+        QVERIFY(SyncFixture::waitIdle());
+        const QString bTag = aliveTags(*db).first().tagIndexId;
+
+        tick();
+        db = two.on(two.a, false);
+        db->insertTags(ta, {QStringLiteral("work")});
+        db->setSelectedTag(aliveTags(*db).first());
+        QVERIFY(db->selectedTag->tagIndexId != bTag);
+        tick();
+        QVERIFY(two.sync(two.a));
+        QTRY_VERIFY(db->selectedTag && db->selectedTag->tagIndexId == bTag);
+        QCOMPARE(db->selectedTag->title, QStringLiteral("work"));
+        QCOMPARE(SpUtil::getData<QString>(SpKeys::selectedTag, QString()), bTag);
+        QStringList listed;
+        auto stream = db->watchTodos(0, false, true);
+        stream->listen(this, [&](const QList<TodoWithCategory> &rows) {
+            listed.clear();
+            for (const TodoWithCategory &r : rows)
+                listed << r.todo.title;
+            listed.sort();
+        });
+        QTRY_COMPARE(listed, (QStringList{QStringLiteral("ta"), QStringLiteral("tb")}));
+
+        // A start afterwards restores B's tag.
+        QVERIFY(two.restart(two.a));
+        QTRY_VERIFY(two.a.db->selectedTag.has_value());
+        QCOMPARE(two.a.db->selectedTag->tagIndexId, bTag);
+        tick();
+        QVERIFY(two.sync(two.b));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // While apart A moves L1 under L2 and B moves L2 under L1 (L3 hangs under L2). Every
+    // read of lists on both devices shows the same tree: L1 (the smaller key of the loop)
+    // at the top level, L2 under it, L3 under L2; the editor follows that tree too.
+    void listsMovedUnderEachOther()
+    {
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        db->insertCategory(QStringLiteral("L1"), QString(), QStringLiteral("L1"));
+        db->insertCategory(QStringLiteral("L2"), QString(), QStringLiteral("L2"));
+        db->insertCategory(QStringLiteral("L3"), QString(), QStringLiteral("L3"), QStringLiteral("L2"));
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        const auto move = [&](TwoDevices::Device &d, const QString &list, const QString &under) {
+            tick();
+            DatabaseProvider *here = two.on(d, false);
+            QVERIFY(here);
+            Category c = here->categoriesDao().getAllCategoriesWithIndexId(list).first();
+            c.parentIndexId = under;
+            QVERIFY(here->updateCategory(c));
+        };
+        move(two.a, QStringLiteral("L1"), QStringLiteral("L2"));
+        move(two.b, QStringLiteral("L2"), QStringLiteral("L1"));
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QVERIFY(two.use(*d));
+            CategoriesDao &lists = d->db->categoriesDao();
+            QCOMPARE(lists.getAllCategoriesWithIndexId(QStringLiteral("L1")).first().parentIndexId,
+                     QStringLiteral("L2"));
+            QCOMPARE(lists.getAllCategoriesWithIndexId(QStringLiteral("L2")).first().parentIndexId,
+                     QStringLiteral("L1"));
+            QCOMPARE(titles(lists.getAllCategoriesWithParentIndexId(QString())), QStringList{QStringLiteral("L1")});
+            QCOMPARE(titles(lists.getAllCategoriesWithParentIndexId(QStringLiteral("L1"))),
+                     QStringList{QStringLiteral("L2")});
+            QCOMPARE(titles(lists.getAllCategoriesWithParentIndexId(QStringLiteral("L2"))),
+                     QStringList{QStringLiteral("L3")});
+            QStringList watched;
+            auto stream = lists.watchAllCategories(QString());
+            stream->listen(this, [&](const QList<Category> &rows) { watched = titles(rows); });
+            QTRY_COMPARE(watched, QStringList{QStringLiteral("L1")});
+
+            const auto list = [&](const QString &key) { return lists.getAllCategoriesWithIndexId(key).first(); };
+            // L2 and L3 hang under L1: neither may become its parent; L1 may become L2's.
+            QVERIFY(!SelectedCategoryTagWidget::canBeParent(list(QStringLiteral("L2")), list(QStringLiteral("L1"))));
+            QVERIFY(!SelectedCategoryTagWidget::canBeParent(list(QStringLiteral("L3")), list(QStringLiteral("L1"))));
+            QVERIFY(SelectedCategoryTagWidget::canBeParent(list(QStringLiteral("L1")), list(QStringLiteral("L2"))));
+            QVERIFY(SelectedCategoryTagWidget::canBeParent(list(QStringLiteral("L1")), list(QStringLiteral("L3"))));
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+};
+
+QTEST_MAIN(TstSyncTagsLists)
+#include "tst_sync_tags_lists.moc"
