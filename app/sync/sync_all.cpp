@@ -9,6 +9,8 @@
 #include "sync/sync_todo_tags.h"
 #include "sync/sync_tomato.h"
 #include "sync/sync_velk.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
 
 #include <QTimer>
 
@@ -29,6 +31,14 @@ void SyncAll::installHooks()
     hooks.deleteAll = [] { return DatabaseProvider::current().deleteAll(); };
     // The rebuild runs inside the first statement: the sync starts after it.
     db::AppDatabase::setForcedSyncHook([] { QTimer::singleShot(0, [] { doAllWork(true); }); });
+    // A damaged file was set aside: the new one holds nothing, so every last pull time is
+    // forgotten (a pull that fails now still asks for everything later) and all is pulled.
+    db::AppDatabase::setDamagedFileHook([] {
+        for (const QString &key : {SpKeys::lastPullTimeCategory, SpKeys::lastPullTimeTodoTags, SpKeys::lastPullTimeTag,
+                                   SpKeys::lastPullTimeTodo, SpKeys::lastPullTimeVelk})
+            SpUtil::saveData(key, 0);
+        doAllWork(true);
+    });
 }
 
 bool SyncAll::isIdle()
