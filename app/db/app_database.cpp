@@ -109,6 +109,7 @@ Connection &AppDatabase::connection()
             open();
         }
         m_state = State::Open;
+        ++m_opened;
     } catch (const DbError &e) {
         m_conn.close();
         m_state = State::Failed;
@@ -227,6 +228,7 @@ bool AppDatabase::reportFailure(const DbError &e)
     if (m_state != State::Open || m_readingOtherFile || m_setAsidePending)
         return true;
     m_setAsidePending = true;
+    m_damagedOpen = m_opened;
     Log::d(QStringLiteral("database: a statement met a damaged file: ") + e.message());
     // The failing statement is still on the stack: the file goes aside once it has returned.
     QMetaObject::invokeMethod(this, &AppDatabase::setAsideAfterDamage, Qt::QueuedConnection);
@@ -236,14 +238,16 @@ bool AppDatabase::reportFailure(const DbError &e)
 void AppDatabase::setAsideAfterDamage()
 {
     m_setAsidePending = false;
-    if (m_state != State::Open) // closed meanwhile: the next open's check finds the damage
+    // Closed meanwhile, or the file was moved aside another way and a new one opened: the
+    // next open's check finds any damage.
+    if (m_state != State::Open || m_opened != m_damagedOpen)
         return;
+    // The next statement opens a new file; when the damaged one could not be moved, it opens
+    // that again, and its check refuses it with the reason.
     try {
         setAsideDamaged();
     } catch (const DbError &e) {
-        // The file stays in use: each write that meets the damage fails and is reported.
         Log::d(QStringLiteral("database: ") + e.message());
-        return;
     }
     m_state = State::NotOpened;
     m_openError.clear();

@@ -162,6 +162,8 @@ private:
     int m_batchDepth = 0;
     QSet<QString> m_pendingNotices;
     bool m_setAsidePending = false;
+    quint64 m_opened = 0;          // opens so far: the file a damage report was about
+    quint64 m_damagedOpen = 0;
     bool m_readingOtherFile = false; // another file is attached: its damage is not ours
 };
 

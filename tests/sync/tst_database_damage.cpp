@@ -56,6 +56,29 @@ class TstDatabaseDamage : public QObject {
     Q_OBJECT
     std::unique_ptr<SyncFixture> f;
 
+    // The account's tasks, pulled into the file: several pages of rows.
+    void pullTasks()
+    {
+        for (int i = 0; i < kTasks; ++i)
+            f->server->putRecord(f->userId, QStringLiteral("todo"),
+                                 SyncFixture::taskRecord(QStringLiteral("T%1").arg(i),
+                                                         QStringLiteral("任务 %1 ").arg(i) + QString(60, QChar(0x5DE5))));
+        SyncAll::doAllWork();
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(f->count(QStringLiteral("todos")), kTasks);
+    }
+
+    // Every page in the file itself, then its last pages (where the next task goes) go bad
+    // under the running planner, out of its cache.
+    void damageUnderThePlanner()
+    {
+        db::AppDatabase &database = f->db->database();
+        database.connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        const qint64 pages = QFileInfo(database.path()).size() / kPage;
+        QVERIFY(overwritePages(database.path(), pages - 1, 2));
+        sqlite3_db_release_memory(database.connection().handle());
+    }
+
 private slots:
     void init()
     {
@@ -81,14 +104,7 @@ private slots:
     void damagedFileIsSetAsideAndRefilled()
     {
         QFETCH(bool, atStart);
-        // The account's tasks, pulled into the file: several pages of rows.
-        for (int i = 0; i < kTasks; ++i)
-            f->server->putRecord(f->userId, QStringLiteral("todo"),
-                                 SyncFixture::taskRecord(QStringLiteral("T%1").arg(i),
-                                                         QStringLiteral("任务 %1 ").arg(i) + QString(60, QChar(0x5DE5))));
-        SyncAll::doAllWork();
-        QVERIFY(SyncFixture::waitIdle());
-        QCOMPARE(f->count(QStringLiteral("todos")), kTasks);
+        pullTasks();
 
         db::AppDatabase &database = f->db->database();
         const QString file = database.path();
@@ -104,12 +120,7 @@ private slots:
             QVERIFY(overwritePages(file, pages / 2, 4));
         } else {
             QVERIFY(DatabaseProblem::checkAtStart(&view, database));
-            // Every page in the file itself, then its last pages (where the next task goes)
-            // go bad under the running planner, out of its cache.
-            database.connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-            const qint64 pages = QFileInfo(file).size() / kPage;
-            QVERIFY(overwritePages(file, pages - 1, 2));
-            sqlite3_db_release_memory(database.connection().handle());
+            damageUnderThePlanner();
         }
         const QByteArray damaged = readAll(file);
 
@@ -158,6 +169,22 @@ private slots:
                                                          return st.columnText(0);
                                                      }),
                  QStringLiteral("ok"));
+    }
+
+    void signOutThatMovesADamagedFileAsideKeepsTheNewOne()
+    {
+        pullTasks();
+        damageUnderThePlanner();
+        // The sign-out's read meets the damage; the sign-out moves the file aside itself.
+        const SignOutOutcome outcome = f->db->deleteAll();
+        QCOMPARE(outcome.result, SignOutOutcome::Result::MovedAside);
+        const QString key = f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("next account")));
+        QTest::qWait(100);
+        // The new file is not taken for the damaged one.
+        const QString file = f->db->database().path();
+        QVERIFY(QFile::exists(outcome.file));
+        QVERIFY(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+        QVERIFY(f->todo(key));
     }
 };
 
