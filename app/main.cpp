@@ -58,7 +58,8 @@ QCoro::Task<> appMain(EngineView *engineView)
     if (!view)
         co_return;
     // The database opens before the first screen: a file that can't be used is reported
-    // and the start goes no further (the planner quits when the dialog is closed).
+    // and the start goes no further (the planner quits when the dialog is closed); a
+    // damaged one is set aside and reported once the screens are there.
     if (!DatabaseProblem::checkAtStart(view, DatabaseProvider::current().database()))
         co_return;
     // ThemeWrapper provides the state holders to everything below MyApp; each is created

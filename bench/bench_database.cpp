@@ -2,13 +2,15 @@
 // 1. the grouped task-list read at 10,000 and 100,000 tasks against the same SQL prepared
 //    once and stepped through the raw API (every column read);
 // 2. a live query's re-run after a one-row update at 10,000 tasks;
-// 3. inserting 10,000 tasks in one batch against a raw prepared-insert loop in one transaction.
+// 3. inserting 10,000 tasks in one batch against a raw prepared-insert loop in one transaction;
+// 4. the open of a file of 10,000 and 100,000 tasks, with its soundness check, against SQLite's checks alone.
 #include "db/app_database.h"
 #include "db/list_tag_daos.h"
 #include "db/todos_dao.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -224,6 +226,46 @@ void benchInsert()
                 median(raw), median(ours) / median(raw));
 }
 
+// The open of a file of `count` tasks (its soundness check included) against the open of
+// the same file through the raw API with nothing checked, and each of SQLite's two checks
+// alone: the quick check reads every page, the integrity check also every index entry.
+void benchOpen(int count)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.sqlite"));
+    {
+        AppDatabase database(path);
+        fill(database, count);
+        database.close();
+    }
+    const auto rawCheck = [&path](const char *sql) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3 *h = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &h);
+        sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return t.nsecsElapsed() / 1e6;
+    };
+    std::vector<double> ours, bare, quick, full;
+    for (int r = 0; r < 7; ++r) {
+        QElapsedTimer t;
+        t.start();
+        {
+            AppDatabase database(path);
+            TagsDao(&database).getAllTagsWithState(0);
+            ours.push_back(t.nsecsElapsed() / 1e6);
+            database.close();
+        }
+        bare.push_back(rawCheck("PRAGMA user_version; SELECT * FROM tags WHERE sync_state != 0;"));
+        quick.push_back(rawCheck("PRAGMA quick_check(1);"));
+        full.push_back(rawCheck("PRAGMA integrity_check(1);"));
+    }
+    std::printf("open, %6d tasks (%lld KiB): ours with its check %8.2f ms, raw unchecked %8.2f ms; "
+                "quick_check alone %8.2f ms, integrity_check alone %8.2f ms\n",
+                count, QFileInfo(path).size() / 1024, median(ours), median(bare), median(quick), median(full));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,5 +275,7 @@ int main(int argc, char **argv)
     benchRead(100000);
     benchRerun();
     benchInsert();
+    benchOpen(10000);
+    benchOpen(100000);
     return 0;
 }

@@ -2,12 +2,14 @@
 
 #include "live_query.h"
 #include "utils/app_paths.h"
+#include "utils/clock.h"
 #include "utils/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,18 @@ AppDatabase::ForcedSyncHook &syncHook()
     static AppDatabase::ForcedSyncHook hook;
     return hook;
 }
+
+AppDatabase::DamagedFileHook &damagedFileHook()
+{
+    static AppDatabase::DamagedFileHook hook;
+    return hook;
+}
+
+// The open found the file damaged; it is set aside and a new one is opened.
+class DamagedFileError : public DbError {
+public:
+    using DbError::DbError;
+};
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -52,8 +66,14 @@ void AppDatabase::setForcedSyncHook(ForcedSyncHook hook)
     syncHook() = std::move(hook);
 }
 
+void AppDatabase::setDamagedFileHook(DamagedFileHook hook)
+{
+    damagedFileHook() = std::move(hook);
+}
+
 AppDatabase::AppDatabase(QString path, QObject *parent) : QObject(parent), m_path(std::move(path))
 {
+    m_conn.setDamageHandler([this](const DbError &e) { reportFailure(e); });
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppDatabase::close);
 }
@@ -81,8 +101,15 @@ Connection &AppDatabase::connection()
     }
     m_state = State::Opening;
     try {
-        open();
+        try {
+            open();
+        } catch (const DamagedFileError &e) {
+            Log::d(QStringLiteral("database: ") + e.message());
+            setAsideDamaged();
+            open();
+        }
         m_state = State::Open;
+        ++m_opened;
     } catch (const DbError &e) {
         m_conn.close();
         m_state = State::Failed;
@@ -154,6 +181,8 @@ void AppDatabase::open()
     } catch (const DbError &e) {
         if ((e.code() & 0xff) == SQLITE_NOTADB)
             refuse(QStringLiteral("not a database"));
+        if (isDamage(e)) // a sound header, a damaged schema
+            throw DamagedFileError(QStringLiteral("the file %1 is damaged: %2").arg(file, e.message()), e.code());
         throw;
     }
     if (stored > kSchemaVersion) {
@@ -166,9 +195,96 @@ void AppDatabase::open()
                                    .arg(kSchemaVersion),
                                QStringLiteral("the file was written by a newer version (%1)").arg(stored));
     }
+    checkSound();
     m_conn.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     m_conn.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     migrate(stored);
+}
+
+void AppDatabase::checkSound()
+{
+    // Every page of the file read once and its structure checked (not the indexes'
+    // contents against their tables): a file that opens and reads but fails at a later
+    // write is found here, before the screens get it.
+    QString found;
+    try {
+        Statement st(m_conn.handle(), QStringLiteral("PRAGMA quick_check(1);"));
+        if (st.step())
+            found = st.columnText(0);
+    } catch (const DbError &e) {
+        if (!isDamage(e))
+            throw;
+        found = e.message();
+    }
+    if (found != QLatin1String("ok"))
+        throw DamagedFileError(QStringLiteral("the file %1 is damaged: %2").arg(path(), found), SQLITE_CORRUPT);
+}
+
+bool AppDatabase::reportFailure(const DbError &e)
+{
+    if (!isDamage(e))
+        return false;
+    // The open handles what its own statements meet; a file attached for a copy is not ours.
+    if (m_state != State::Open || m_readingOtherFile || m_setAsidePending)
+        return true;
+    m_setAsidePending = true;
+    m_damagedOpen = m_opened;
+    Log::d(QStringLiteral("database: a statement met a damaged file: ") + e.message());
+    // The failing statement is still on the stack: the file goes aside once it has returned.
+    QMetaObject::invokeMethod(this, &AppDatabase::setAsideAfterDamage, Qt::QueuedConnection);
+    return true;
+}
+
+void AppDatabase::setAsideAfterDamage()
+{
+    m_setAsidePending = false;
+    // Closed meanwhile, or the file was moved aside another way and a new one opened: the
+    // next open's check finds any damage.
+    if (m_state != State::Open || m_opened != m_damagedOpen)
+        return;
+    // The next statement opens a new file; when the damaged one could not be moved, it opens
+    // that again, and its check refuses it with the reason.
+    try {
+        setAsideDamaged();
+    } catch (const DbError &e) {
+        Log::d(QStringLiteral("database: ") + e.message());
+    }
+    m_state = State::NotOpened;
+    m_openError.clear();
+    m_openReason.clear();
+    for (const TableInfo *t : allTables())
+        noticeTable(t->name());
+}
+
+QString AppDatabase::setAsideDamaged()
+{
+    const QString file = path();
+    // Nothing more is written into the damaged file: its log is not written back.
+    m_conn.closeWithoutCheckpoint();
+    QString target;
+    try {
+        target = renameAside(file + QStringLiteral(".damaged-")
+                                 + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                             true);
+    } catch (const DbError &e) {
+        const QString reason = QStringLiteral("it is damaged and could not be moved aside (%1)").arg(e.message());
+        throw OpenRefusedError(QStringLiteral("The database file %1 cannot be used: %2.").arg(file, reason), reason);
+    }
+    Log::d(QStringLiteral("database: the damaged file %1 was moved to %2").arg(file, target));
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, target] {
+            if (auto &hook = damagedFileHook()) {
+                try {
+                    hook();
+                } catch (const std::exception &e) {
+                    Log::d(QStringLiteral("database: the refill could not be requested: ") + QString::fromUtf8(e.what()));
+                }
+            }
+            emit damagedFileSetAside(file, target);
+        },
+        Qt::QueuedConnection);
+    return target;
 }
 
 void AppDatabase::close()
@@ -270,30 +386,11 @@ QString AppDatabase::backUpTo(const QString &base)
 
 QString AppDatabase::moveAside(const QString &base)
 {
-    const QString file = path();
-    if (file.isEmpty())
+    if (path().isEmpty())
         throw DbError(QStringLiteral("no data directory for the database"));
     // Closing writes the log back into the file and removes it, when it can.
     close();
-    QString target = base;
-    const auto taken = [](const QString &name) {
-        return QFileInfo::exists(name) || QFileInfo(name).isSymLink() || QFileInfo::exists(name + QStringLiteral("-wal"));
-    };
-    for (int n = 1; taken(target); ++n)
-        target = base + QLatin1Char('.') + QString::number(n);
-    const QString wal = file + QStringLiteral("-wal");
-    const bool withWal = QFileInfo::exists(wal);
-    QString error;
-    if (withWal && !renameNoReplace(wal, target + QStringLiteral("-wal"), &error))
-        throw DbError(QStringLiteral("cannot move the database's log to %1: %2").arg(target + QStringLiteral("-wal"), error));
-    if (!renameNoReplace(file, target, &error)) {
-        QString ignored;
-        if (withWal)
-            renameNoReplace(target + QStringLiteral("-wal"), wal, &ignored);
-        throw DbError(QStringLiteral("cannot move the database to %1: %2").arg(target, error));
-    }
-    // The shared-memory index of the log is rebuilt from the log.
-    QFile::remove(file + QStringLiteral("-shm"));
+    const QString target = renameAside(base, false);
     m_state = State::NotOpened;
     m_openError.clear();
     m_openReason.clear();
@@ -302,9 +399,58 @@ QString AppDatabase::moveAside(const QString &base)
     return target;
 }
 
+// Renames the closed database file to `base` (or `base`.1, .2, ...), its log with it, and
+// its log's shared-memory index when `withShm` (otherwise that is removed: it is rebuilt
+// from the log). Returns the name used; throws, leaving the files where they were.
+QString AppDatabase::renameAside(const QString &base, bool withShm)
+{
+    const QString file = path();
+    if (file.isEmpty())
+        throw DbError(QStringLiteral("no data directory for the database"));
+    QString target = base;
+    const auto taken = [](const QString &name) {
+        for (const QString &n : {name, name + QStringLiteral("-wal"), name + QStringLiteral("-shm")})
+            if (QFileInfo::exists(n) || QFileInfo(n).isSymLink())
+                return true;
+        return false;
+    };
+    for (int n = 1; taken(target); ++n)
+        target = base + QLatin1Char('.') + QString::number(n);
+    QStringList suffixes{QStringLiteral("-wal")};
+    if (withShm)
+        suffixes << QStringLiteral("-shm");
+    QStringList moved;
+    QString error;
+    const auto putBack = [&] {
+        QString ignored;
+        for (const QString &suffix : std::as_const(moved))
+            renameNoReplace(target + suffix, file + suffix, &ignored);
+    };
+    for (const QString &suffix : std::as_const(suffixes)) {
+        if (!QFileInfo::exists(file + suffix))
+            continue;
+        if (!renameNoReplace(file + suffix, target + suffix, &error)) {
+            putBack();
+            throw DbError(QStringLiteral("cannot move the database's %1 to %2: %3")
+                              .arg(suffix == QLatin1String("-wal") ? QStringLiteral("log") : QStringLiteral("log index"),
+                                   target + suffix, error));
+        }
+        moved << suffix;
+    }
+    if (!renameNoReplace(file, target, &error)) {
+        putBack();
+        throw DbError(QStringLiteral("cannot move the database to %1: %2").arg(target, error));
+    }
+    if (!withShm)
+        QFile::remove(file + QStringLiteral("-shm"));
+    return target;
+}
+
 void AppDatabase::copyRowsFrom(const QString &file, const QList<const TableInfo *> &tables)
 {
     Connection &c = connection();
+    // The source may be a file set aside for its damage: what it meets is not this file's.
+    const QScopedValueRollback<bool> other(m_readingOtherFile, true);
     {
         Statement attach(c.handle(), QStringLiteral("ATTACH DATABASE ?1 AS source;"));
         attach.bindText(1, file);

@@ -35,6 +35,10 @@ public:
     // doAllWork with force set). Called once, after the tables were created again.
     using ForcedSyncHook = std::function<void()>;
     static void setForcedSyncHook(ForcedSyncHook hook);
+    // What refills a new database after a damaged file was set aside (every last pull time
+    // forgotten and a forced full sync). Called from the event loop.
+    using DamagedFileHook = std::function<void()>;
+    static void setDamagedFileHook(DamagedFileHook hook);
 
     // path empty: "db.sqlite" in AppPaths::dataDir(). Nothing touches the file until the
     // first statement.
@@ -121,9 +125,30 @@ public:
     // the file again.
     void close();
 
+    // A damaged file: found by the check of the open (before any screen reads it) or met
+    // later by any statement ("database disk image is malformed", "file is not a
+    // database"). The file is moved, as it is on disk and with its log, to
+    // "<path>.damaged-<yyyyMMdd-HHmmss>" (.1, .2, ... when taken); the next statement
+    // creates a new, empty database, every live query reads again, and then, from the
+    // event loop, the damaged-file hook runs and damagedFileSetAside is emitted. When it
+    // can't be moved, the open fails (refused) with the reason.
+    static bool isDamage(const DbError &e) { return isDamageCode(e.code()); }
+    // Takes the failure of a statement: true when it is damage, and then the file is set
+    // aside once the caller has returned to the event loop. Statements of this database
+    // report their damage themselves; a caller's failure path may hand its error here too.
+    bool reportFailure(const DbError &e);
+
+signals:
+    // The damaged file `file` now lies at `movedTo`; the planner goes on with a new file.
+    void damagedFileSetAside(const QString &file, const QString &movedTo);
+
 private:
     enum class State { NotOpened, Opening, Open, Failed };
     void open();
+    void checkSound();
+    QString setAsideDamaged();
+    void setAsideAfterDamage();
+    QString renameAside(const QString &base, bool withShm);
     void migrate(int stored);
     void backUp(int stored);
     bool hasTables();
@@ -136,6 +161,10 @@ private:
     QSet<LiveQueryBase *> m_queries;
     int m_batchDepth = 0;
     QSet<QString> m_pendingNotices;
+    bool m_setAsidePending = false;
+    quint64 m_opened = 0;          // opens so far: the file a damage report was about
+    quint64 m_damagedOpen = 0;
+    bool m_readingOtherFile = false; // another file is attached: its damage is not ours
 };
 
 } // namespace db

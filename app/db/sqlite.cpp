@@ -23,6 +23,30 @@ QString sqlValueText(const SqlValue &v)
         v);
 }
 
+bool isDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+namespace {
+// The open connections by handle: statements know only their handle. One thread.
+QHash<sqlite3 *, Connection *> &openConnections()
+{
+    static QHash<sqlite3 *, Connection *> connections;
+    return connections;
+}
+} // namespace
+
+void Connection::noticeFailure(sqlite3 *db, const DbError &error)
+{
+    if (!db || !isDamageCode(error.code()))
+        return;
+    Connection *c = openConnections().value(db);
+    if (c && c->m_damageHandler)
+        c->m_damageHandler(error);
+}
+
 static QString errorText(sqlite3 *db, int rc)
 {
     if (db)
@@ -35,8 +59,11 @@ Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql)
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                       &m_stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(errorText(db, rc) + QStringLiteral(" (while preparing: ") + sql + QLatin1Char(')'), rc);
+    if (rc != SQLITE_OK) {
+        const DbError error(errorText(db, rc) + QStringLiteral(" (while preparing: ") + sql + QLatin1Char(')'), rc);
+        Connection::noticeFailure(db, error);
+        throw error;
+    }
 }
 
 Statement::~Statement()
@@ -64,7 +91,9 @@ Statement &Statement::operator=(Statement &&other) noexcept
 
 void Statement::fail(int rc) const
 {
-    throw DbError(errorText(m_db, rc), rc);
+    const DbError error(errorText(m_db, rc), rc);
+    Connection::noticeFailure(m_db, error);
+    throw error;
 }
 
 // The text with each unpaired surrogate replaced by U+FFFD (Qt's encoder would write "?").
@@ -269,15 +298,24 @@ void Connection::open(const QString &path)
         throw DbError(msg, rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    openConnections().insert(m_db, this);
 }
 
 void Connection::close()
 {
     m_cache.clear();
     if (m_db) {
+        openConnections().remove(m_db);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void Connection::closeWithoutCheckpoint()
+{
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
 }
 
 void Connection::exec(const QString &sql)
@@ -287,7 +325,9 @@ void Connection::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : errorText(m_db, rc);
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        const DbError error(msg, rc);
+        noticeFailure(m_db, error);
+        throw error;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -32,6 +33,10 @@ public:
 private:
     int m_code;
 };
+
+// True for SQLite's codes of a damaged file: "database disk image is malformed" and "file
+// is not a database" (extended codes included).
+bool isDamageCode(int code);
 
 // A write refused by a table's integrity check before anything was written.
 class InvalidDataError : public DbError {
@@ -105,6 +110,17 @@ public:
     // valid until the connection closes; do not hold it across another call of cached().
     Statement &cached(const QString &sql);
 
+    // Called (inside the failing call) when a statement of this connection meets a damaged
+    // file; the error is thrown to the statement's caller as well.
+    using DamageHandler = std::function<void(const DbError &)>;
+    void setDamageHandler(DamageHandler handler) { m_damageHandler = std::move(handler); }
+    // Hands the error to the handler of the connection `db` belongs to, when it is damage.
+    static void noticeFailure(sqlite3 *db, const DbError &error);
+
+    // Closes without writing the log back into the file: the file and its log stay as they
+    // are on disk.
+    void closeWithoutCheckpoint();
+
     qint64 changes() const;
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
@@ -113,6 +129,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
+    DamageHandler m_damageHandler;
 };
 
 // BEGIN on construction; ROLLBACK on destruction unless commit() ran.

@@ -14,6 +14,16 @@
 
 #include <QTimer>
 
+namespace {
+// The tables hold nothing the server sent: the next pulls ask for everything.
+void forgetLastPullTimes()
+{
+    for (const QString *key : {&SpKeys::lastPullTimeCategory, &SpKeys::lastPullTimeTodoTags, &SpKeys::lastPullTimeTag,
+                               &SpKeys::lastPullTimeTodo, &SpKeys::lastPullTimeVelk})
+        SpUtil::saveData(*key, qint64(0));
+}
+} // namespace
+
 void SyncAll::doAllWork(bool force)
 {
     SyncCategory::startPullTask(force);
@@ -34,10 +44,13 @@ void SyncAll::installHooks()
     // (offline, no answer), and every later pull must then still ask for everything until
     // one has brought the records back.
     db::AppDatabase::setForcedSyncHook([] {
-        for (const QString *key : {&SpKeys::lastPullTimeCategory, &SpKeys::lastPullTimeTodoTags,
-                                   &SpKeys::lastPullTimeTag, &SpKeys::lastPullTimeTodo, &SpKeys::lastPullTimeVelk})
-            SpUtil::saveData(*key, qint64(0));
+        forgetLastPullTimes();
         QTimer::singleShot(0, [] { doAllWork(true); });
+    });
+    // A damaged file was set aside: the new one holds nothing either, so the same holds.
+    db::AppDatabase::setDamagedFileHook([] {
+        forgetLastPullTimes();
+        doAllWork(true);
     });
 }
 

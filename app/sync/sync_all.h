@@ -8,7 +8,7 @@ public:
     static void doAllWork(bool force = false);
 
     // Sign-out ends the sync session and empties the synced tables; a rebuilt database
-    // is refilled by a forced full sync.
+    // is refilled by a forced full sync, and so is the new one that replaces a damaged file.
     static void installHooks();
 
     // No queue runs or waits.

@@ -1,5 +1,6 @@
 // The database file on disk: a file the planner can't use stops the start with a dialog
-// and is left exactly as it was (modes, contents, neighbours); modes are set only on what
+// and is left exactly as it was (modes, contents, neighbours); a damaged one is kept aside
+// as it was and the planner starts on a new file; modes are set only on what
 // the planner creates; a foreign version-0 file is backed up and rebuilt; a clean quit
 // leaves everything in db.sqlite itself.
 #include "db/app_database.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -133,6 +135,7 @@ private slots:
             r->close();
         ThemeWrapper::resetForTesting(); // closes the database before its folder goes
         AppDatabase::setForcedSyncHook({}); // the start installed the sync's
+        AppDatabase::setDamagedFileHook({});
         QFile::setPermissions(m_env->dataDir(), kMode0755);
         if (QFileInfo(dbPath()).isFile())
             QFile::setPermissions(dbPath(), kMode0644);
@@ -203,6 +206,68 @@ private slots:
 
         ThemeWrapper::resetForTesting();
         QCOMPARE(snapshot(m_env->dataDir()), before);
+    }
+
+    void damagedFileIsKeptAsideAndTheStartGoesOn()
+    {
+        // A sound database of several pages of rows, damaged inside after its header.
+        {
+            AppDatabase made(dbPath());
+            TodosDao todos(&made);
+            QList<TodosCompanion> rows;
+            for (int i = 0; i < 200; ++i) {
+                TodosCompanion c;
+                c.todoIndexId = QStringLiteral("task-%1").arg(i);
+                c.title = QStringLiteral("task %1 ").arg(i) + QString(100, QLatin1Char('x'));
+                rows << c;
+            }
+            todos.insertAllTodo(rows);
+            made.close();
+        }
+        {
+            QFile f(dbPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() >= 12 * 4096);
+            QByteArray garbage(4 * 4096, '\0');
+            for (int i = 0; i < garbage.size(); ++i)
+                garbage[i] = char((i * 7919 + 13) % 251);
+            QVERIFY(f.seek(4096 * 6));
+            QCOMPARE(f.write(garbage), garbage.size());
+        }
+        QFile::setPermissions(dbPath(), kMode0644);
+        const QStringList before = snapshot(m_env->dataDir());
+        QCOMPARE(before.size(), 2); // the folder and db.sqlite
+        const QString movedTo = dbPath() + QStringLiteral(".damaged-");
+
+        EngineView view; // runs the planner's own entry
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitFor([] { return !DialogRoute::openRoutes().isEmpty(); }, 5000));
+        QVERIFY(view.rootView()); // the screens are built
+        DialogRoute *route = DialogRoute::openRoutes().first();
+        const auto *message = route->findChild<QLabel *>(QStringLiteral("DialogMessage"));
+        QVERIFY(message);
+        QVERIFY2(message->text().contains(dbPath() + QLatin1Char('\n')), qPrintable(message->text()));
+        QVERIFY2(message->text().contains(movedTo), qPrintable(message->text()));
+        // Closing it closes the dialog alone.
+        route->findChild<QPushButton *>(QStringLiteral("ConfirmButton"))->click();
+        QCOMPARE(runUntilQuit([] { QTimer::singleShot(200, [] { QCoreApplication::exit(0); }); }), 0);
+        QVERIFY(DialogRoute::openRoutes().isEmpty());
+
+        ThemeWrapper::resetForTesting();
+        // The damaged file lies aside with its mode and bytes; db.sqlite is a new database.
+        const QStringList after = snapshot(m_env->dataDir());
+        const QString fileLine = before.filter(QStringLiteral("db.sqlite ")).first();
+        const QString rest = fileLine.mid(QStringLiteral("db.sqlite").size()); // " <mode> <checksum>"
+        const QRegularExpression asideName(QStringLiteral("^db\\.sqlite\\.damaged-\\d{8}-\\d{6}$"));
+        bool kept = false;
+        for (const QString &line : after) {
+            const QString name = line.section(QLatin1Char(' '), 0, 0);
+            kept = kept || (asideName.match(name).hasMatch() && line.mid(name.size()) == rest);
+        }
+        QVERIFY2(kept, qPrintable(after.join(QLatin1Char('\n'))));
+        QCOMPARE(rowsIn(dbPath(), "todos"), 0);
+        QCOMPARE(rowsIn(dbPath(), "tomatoes"), 0);
     }
 
     void modesAreSetOnlyOnWhatIsCreated_data()

@@ -15,6 +15,10 @@
 
 bool DatabaseProblem::checkAtStart(QWidget *view, db::AppDatabase &database)
 {
+    // A damaged file, found now or met by a later statement, is set aside and the planner
+    // goes on with a new one; the user is told once the screens are there.
+    QObject::connect(&database, &db::AppDatabase::damagedFileSetAside, view,
+                     [view](const QString &file, const QString &movedTo) { showSetAside(view, file, movedTo); });
     if (database.tryOpen())
         return true;
     // A refused file has a short reason; any other failure shows its whole message.
@@ -25,6 +29,25 @@ bool DatabaseProblem::checkAtStart(QWidget *view, db::AppDatabase &database)
 }
 
 DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QString &reason)
+{
+    // The path and the reason are shown as plain text, whatever they hold.
+    const QString text = QStringLiteral("The database file\n%1\ncannot be used: %2.\n\nNothing was changed on disk. "
+                                        "The planner quits when this message is closed.")
+                             .arg(QDir::toNativeSeparators(file), reason);
+    return open(view, QStringLiteral("The planner cannot open its database"), text, QStringLiteral("Quit"), true);
+}
+
+DialogRoute *DatabaseProblem::showSetAside(QWidget *view, const QString &file, const QString &movedTo)
+{
+    const QString text = QStringLiteral("The database file\n%1\nis damaged. It was kept, unchanged, as\n%2\n\n"
+                                        "The planner goes on with a new database. When you are signed in, your "
+                                        "lists, tasks and tags come back from the server.")
+                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(movedTo));
+    return open(view, QStringLiteral("The planner's database was damaged"), text, QStringLiteral("OK"), false);
+}
+
+DialogRoute *DatabaseProblem::open(QWidget *view, const QString &titleText, const QString &text,
+                                   const QString &buttonText, bool quitWhenClosed)
 {
     const ThemeData &theme = AppStyle::theme();
     auto *root = new QWidget;
@@ -39,7 +62,7 @@ DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QSt
         p.setColor(QPalette::WindowText, c);
         w->setPalette(p);
     };
-    auto *title = new QLabel(QStringLiteral("The planner cannot open its database"), root);
+    auto *title = new QLabel(titleText, root);
     title->setObjectName(QStringLiteral("DialogTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
@@ -47,10 +70,6 @@ DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QSt
     colour(title, theme.titleTextColor);
     column->addWidget(title);
 
-    // The path and the reason are shown as plain text, whatever they hold.
-    const QString text = QStringLiteral("The database file\n%1\ncannot be used: %2.\n\nNothing was changed on disk. "
-                                        "The planner quits when this message is closed.")
-                             .arg(QDir::toNativeSeparators(file), reason);
     auto *message = new LineHeightLabel(text, 1.8, root);
     message->setObjectName(QStringLiteral("DialogMessage"));
     message->setFont(AppStyle::font(14));
@@ -60,7 +79,7 @@ DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QSt
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *quit = new QPushButton(QStringLiteral("Quit"), root);
+    auto *quit = new QPushButton(buttonText, root);
     quit->setObjectName(QStringLiteral("ConfirmButton"));
     DialogRoute::setDefaultButton(quit);
     quit->setFlat(true);
@@ -76,13 +95,15 @@ DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QSt
     options.maxWidth = 500;
     DialogRoute *route = DialogRoute::open(view, root, options);
     if (!route) {
-        QCoreApplication::exit(1);
+        if (quitWhenClosed)
+            QCoreApplication::exit(1);
         return nullptr;
     }
     QObject::connect(quit, &QPushButton::clicked, route, [route] { route->close(); });
     // Quit once the dialog is gone, from the event loop.
-    QObject::connect(route, &DialogRoute::closed, QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
+    if (quitWhenClosed)
+        QObject::connect(route, &DialogRoute::closed, QCoreApplication::instance(), [] { QCoreApplication::exit(1); },
+                         Qt::QueuedConnection);
     quit->setFocus();
     return route;
 }

@@ -10,7 +10,8 @@ class AppDatabase;
 // The database is opened before the first screen is built. A file that can't be used (a
 // folder, not a database, read-only, written by a newer version) stops the start: a dialog
 // names the file and the reason, and the planner quits when the dialog is closed. The file
-// is left exactly as it was.
+// is left exactly as it was. A damaged file is set aside instead and the planner goes on with
+// a new one (AppDatabase): a dialog names both files, and closing it closes only the dialog.
 class DatabaseProblem {
 public:
     // True when the database is open. Otherwise shows the dialog over `view` and returns false.
@@ -18,4 +19,10 @@ public:
 
     // The dialog alone; closing it quits the application.
     static DialogRoute *show(QWidget *view, const QString &file, const QString &reason);
+    // The damaged `file` was moved to `movedTo`; closing the dialog closes it alone.
+    static DialogRoute *showSetAside(QWidget *view, const QString &file, const QString &movedTo);
+
+private:
+    static DialogRoute *open(QWidget *view, const QString &title, const QString &text, const QString &button,
+                             bool quitWhenClosed);
 };
