@@ -529,8 +529,19 @@ qint64 AppDatabase::write(const TableInfo &table, const QString &sql, const QLis
 void AppDatabase::batch(const std::function<void()> &fn)
 {
     Connection &c = connection();
-    if (m_batchDepth > 0) { // already inside a batch: part of it
+    if (m_batchDepth > 0) {
+        // Inside a batch: a savepoint of it, so that a failure caught by the caller undoes
+        // this part alone.
+        Savepoint sp(c);
+        ++m_batchDepth;
+        struct Depth {
+            int &d;
+            ~Depth() { --d; }
+        } depth{m_batchDepth};
         fn();
+        if (!c.inTransaction())
+            throw DbError(QStringLiteral("the transaction ended before its writes were done"));
+        sp.release();
         return;
     }
     QSet<QString> noticed;
@@ -540,6 +551,10 @@ void AppDatabase::batch(const std::function<void()> &fn)
         m_pendingNotices.clear();
         try {
             fn();
+            // A statement failed inside and SQLite rolled the whole transaction back, while
+            // a caller went on: what it wrote since was written alone.
+            if (!c.inTransaction())
+                throw DbError(QStringLiteral("the transaction ended before its writes were done"));
             tx.commit();
         } catch (...) {
             m_batchDepth = 0;

@@ -91,7 +91,8 @@ public:
     qint64 write(const TableInfo &table, const QString &sql, const QList<SqlValue> &binds = {});
 
     // Runs fn inside one transaction; the tables it wrote are noticed once, after the commit.
-    // An exception rolls everything back and is passed on.
+    // An exception rolls everything back and is passed on. Inside another batch it runs in
+    // a savepoint: an exception undoes its own writes and is passed on to the outer one.
     void batch(const std::function<void()> &fn);
 
     // Live queries register while they have listeners.

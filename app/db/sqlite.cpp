@@ -377,4 +377,27 @@ void Transaction::commit()
     m_done = true;
 }
 
+Savepoint::Savepoint(Connection &c) : m_c(c)
+{
+    m_c.exec(QStringLiteral("SAVEPOINT nested;"));
+}
+
+Savepoint::~Savepoint()
+{
+    // A failure that ended the whole transaction (SQLite rolls back by itself after some
+    // I/O errors) leaves no savepoint to go back to.
+    if (!m_done && m_c.inTransaction()) {
+        try {
+            m_c.exec(QStringLiteral("ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested;"));
+        } catch (...) {
+        }
+    }
+}
+
+void Savepoint::release()
+{
+    m_c.exec(QStringLiteral("RELEASE SAVEPOINT nested;"));
+    m_done = true;
+}
+
 } // namespace db

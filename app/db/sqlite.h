@@ -146,4 +146,19 @@ private:
     bool m_done = false;
 };
 
+// SAVEPOINT on construction, inside an open transaction; on destruction unless released,
+// ROLLBACK TO it: the writes made since are undone and the transaction goes on.
+class Savepoint {
+public:
+    explicit Savepoint(Connection &c);
+    ~Savepoint();
+    void release();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
 } // namespace db

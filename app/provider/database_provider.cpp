@@ -22,6 +22,8 @@
 #include "utils/sp_util.h"
 #include "utils/toast_util.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 #include <limits>
@@ -65,7 +67,7 @@ template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
 
 // The key of a row that may be one another device made alike (a copy of a repeating task,
 // and its links); none for the other kinds.
-QString sharedKeyOf(const Todo &row)
+[[maybe_unused]] QString sharedKeyOf(const Todo &row)
 {
     return row.todoIndexId;
 }
@@ -82,10 +84,13 @@ template <class Row> QString sharedKeyOf(const Row &)
 // key. A row whose add went out unanswered, or whose key another device may have sent,
 // stays as a tombstone instead (the sync matches its key with a pull before it tells the
 // server, or forgets it).
+template <class Row> bool neverUploaded(const Row &row, const QString &sharedKey)
+{
+    return row.syncState == 0 && row.uuid != kUuidAddUnanswered && !GenerateUtil::isDerivedIndexId(sharedKey);
+}
 template <class Row> bool neverUploaded(const Row &row)
 {
-    return row.syncState == 0 && row.uuid != kUuidAddUnanswered
-        && !GenerateUtil::isDerivedIndexId(sharedKeyOf(row));
+    return neverUploaded(row, sharedKeyOf(row));
 }
 
 template <class Row> Row markedDeleted(Row row)
@@ -112,7 +117,93 @@ template <class Row> std::optional<Row> single(const QList<Row> &rows)
     return rows.first();
 }
 
+// A list of values bound as one JSON text, read back by json_each(): a set of rows named in
+// one statement, whatever its size.
+QString jsonList(const QJsonArray &values)
+{
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
+
+// The parent links of every task row, in any sync state: one read, so that a walk over
+// thousands of tasks does not read the table once per task.
+struct DatabaseProvider::TodoTree {
+    struct Node {
+        qint64 id = 0;
+        QString key;
+        QString parent;
+        QString category;
+        qint64 syncState = 0;
+        qint64 uuid = 0;
+        bool hasSubTodos = false;
+    };
+    QList<Node> nodes;
+    QHash<QString, int> byKey;              // in any sync state
+    QHash<QString, QList<int>> children;    // the alive rows under each non-empty key
+    mutable QHash<int, QString> topListMemo;
+
+    bool alive(int i) const { return nodes[i].syncState > -1; }
+
+    static TodoTree read(db::AppDatabase &database)
+    {
+        return database.readWith<TodoTree>(
+            QStringLiteral("SELECT id, todo_index_id, parent_index_id, category_index_id, sync_state, uuid, "
+                           "has_sub_todos FROM todos;"),
+            {}, [](db::Statement &st, const db::ColumnIndex &) {
+                TodoTree tree;
+                while (st.step()) {
+                    Node n;
+                    n.id = st.columnInt(0);
+                    n.key = st.columnText(1);
+                    n.parent = st.columnText(2);
+                    n.category = st.columnText(3);
+                    n.syncState = st.columnInt(4);
+                    n.uuid = st.columnInt(5);
+                    n.hasSubTodos = st.columnInt(6) != 0;
+                    const int i = int(tree.nodes.size());
+                    if (!tree.byKey.contains(n.key))
+                        tree.byKey.insert(n.key, i);
+                    if (n.syncState > -1 && !n.parent.isEmpty())
+                        tree.children[n.parent].append(i);
+                    tree.nodes.append(std::move(n));
+                }
+                return tree;
+            });
+    }
+
+    // The list of the row's top task: up through alive parents, to a task without one (or
+    // back where a chain loops). A sub-task belongs to that list.
+    QString topList(int i) const
+    {
+        QList<int> path{i};
+        QSet<int> seen{i};
+        int cur = i;
+        QString list;
+        bool known = false;
+        while (true) {
+            if (auto it = topListMemo.constFind(cur); it != topListMemo.cend()) {
+                list = *it;
+                known = true;
+                break;
+            }
+            const QString &parent = nodes[cur].parent;
+            if (parent.isEmpty())
+                break;
+            const int p = byKey.value(parent, -1);
+            if (p < 0 || !alive(p) || seen.contains(p))
+                break;
+            seen.insert(p);
+            path.append(p);
+            cur = p;
+        }
+        if (!known)
+            list = nodes[cur].category;
+        for (int k : std::as_const(path))
+            topListMemo.insert(k, list);
+        return list;
+    }
+};
 
 DatabaseProvider::DatabaseProvider(QObject *parent) : ChangeNotifier(parent)
 {
@@ -161,7 +252,10 @@ void DatabaseProvider::init(const QString &path)
 
     m_selectedDateMode = SpUtil::getData<int>(SpKeys::selectedDateMode, kDefaultDateMode);
     // The stored list or tag is looked up after the constructor has returned.
-    QTimer::singleShot(0, this, [this] { restoreSelection(); });
+    QTimer::singleShot(0, this, [this] {
+        restoreSelection();
+        healSubTodoLists();
+    });
 }
 
 void DatabaseProvider::restoreSelection()
@@ -301,6 +395,59 @@ void DatabaseProvider::deleteTodosWithIndexId(const QString &todoIndexId)
     m_database->write(db::todosTable(), QStringLiteral("DELETE FROM todos WHERE todo_index_id = ?;"), {todoIndexId});
 }
 
+// ---- operations ----
+
+bool DatabaseProvider::transact(const std::function<void()> &fn)
+{
+    const bool outermost = m_operationDepth == 0;
+    bool insideCaller = false;
+    ++m_operationDepth;
+    try {
+        insideCaller = outermost && m_database->connection().inTransaction();
+        m_database->batch(fn);
+    } catch (const db::DbError &e) {
+        --m_operationDepth;
+        if (!outermost)
+            throw;
+        m_pendingUploads.clear();
+        if (insideCaller)
+            throw; // the caller's transaction is undone by its caller
+        reportWriteFailure(e);
+        return false;
+    } catch (...) {
+        --m_operationDepth;
+        if (outermost)
+            m_pendingUploads.clear();
+        throw;
+    }
+    --m_operationDepth;
+    if (outermost) {
+        const QList<void (*)()> uploads = std::exchange(m_pendingUploads, {});
+        for (void (*start)() : uploads)
+            start();
+    }
+    return true;
+}
+
+void DatabaseProvider::reportWriteFailure(const db::DbError &error)
+{
+    qWarning().noquote() << QStringLiteral("a write was not stored: ") + error.message();
+    emit writeFailed(error.code(), error.message());
+    // A damaged file has its own message: it is set aside and the user is told there.
+    if (!db::AppDatabase::isDamage(error))
+        ToastUtil::showError(saveFailedText());
+}
+
+void DatabaseProvider::upload(void (*start)())
+{
+    if (m_operationDepth == 0) {
+        start();
+        return;
+    }
+    if (!m_pendingUploads.contains(start))
+        m_pendingUploads.append(start);
+}
+
 // ---- helpers ----
 
 QString DatabaseProvider::selectedTodoIndexId() const
@@ -330,17 +477,19 @@ QHash<QString, QStringList> DatabaseProvider::subTodoKeys()
 
 QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const InsertOptions &options)
 {
-    const std::optional<QString> copySource = companion.todoIndexId;
-    const QString key =
-        insertTodoRow(std::move(companion), options, copySource ? nextOccurrenceKey(*copySource) : QString());
-    if (copySource) {
-        // The copies wait in state 0 for the next task upload.
-        copySubTodos(*copySource, key);
-    } else {
-        SyncTodo::startAddTask();
-    }
-    HomeWidgetUtil::update();
-    return key;
+    QString key;
+    const bool stored = transact([&] {
+        const std::optional<QString> copySource = companion.todoIndexId;
+        key = insertTodoRow(std::move(companion), options, copySource ? nextOccurrenceKey(*copySource) : QString());
+        if (copySource) {
+            // The copies wait in state 0 for the next task upload.
+            copySubTodos(*copySource, key);
+        } else {
+            upload(&SyncTodo::startAddTask);
+        }
+        HomeWidgetUtil::update();
+    });
+    return stored ? key : QString();
 }
 
 QString DatabaseProvider::nextOccurrenceKey(const QString &completedIndexId)
@@ -358,6 +507,10 @@ QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOp
         throw std::invalid_argument("a new task needs its parentIndexId");
     if (!options.hasGroupIndexId)
         companion.groupIndexId = GenerateUtil::generateIndexId();
+    // A sub-task belongs to its parent's list, whatever list the screen had selected.
+    if (companion.parentIndexId && !companion.parentIndexId->isEmpty())
+        if (const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(*companion.parentIndexId)))
+            companion.categoryIndexId = parent->categoryIndexId;
     m_todosDao->insertTodo(companion);
     if (!companion.parentIndexId)
         throw std::invalid_argument("a new task needs its parentIndexId");
@@ -371,7 +524,9 @@ QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOp
 void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId)
 {
     // Level by level with a list of what is left: a chain of sub-tasks can be thousands
-    // deep, and one that loops is copied once round.
+    // deep, and one that loops is copied once round. The empty key is no task's parent.
+    if (sourceIndexId.isEmpty())
+        return;
     const QHash<QString, QStringList> subs = subTodoKeys();
     if (!subs.contains(sourceIndexId))
         return;
@@ -427,61 +582,71 @@ void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString 
 
 void DatabaseProvider::insertTags(const QString &todoIndexId, const QStringList &titles, bool derivedLinkKeys)
 {
+    // A tag or link that its table refuses leaves the task's tags as they were, and the task
+    // that is being stored stays; a failed write fails the whole operation.
     try {
-        releaseDeletedTitles(*m_tagsDao, titles);
-        QList<TagsCompanion> tags;
-        for (const QString &title : titles) {
-            TagsCompanion t;
-            t.tagIndexId = GenerateUtil::generateIndexId();
-            t.title = title;
-            t.color = QString();
-            t.syncTime = nowMs();
-            tags << t;
-        }
-        m_tagsDao->insertAllTags(tags);
-        SyncTag::startAddTask();
+        transact([&] {
+            releaseDeletedTitles(*m_tagsDao, titles);
+            QList<TagsCompanion> tags;
+            for (const QString &title : titles) {
+                TagsCompanion t;
+                t.tagIndexId = GenerateUtil::generateIndexId();
+                t.title = title;
+                t.color = QString();
+                t.syncTime = nowMs();
+                tags << t;
+            }
+            m_tagsDao->insertAllTags(tags);
+            upload(&SyncTag::startAddTask);
 
-        QStringList wanted;
-        for (const Tag &t : m_tagsDao->batchSelectedTagIdFromTitles(titles))
-            if (t.syncState > -1 && !wanted.contains(t.tagIndexId))
-                wanted << t.tagIndexId;
-        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
-            if (!wanted.contains(link.tagIndexId))
-                deleteTodoTags(link);
-        QSet<QString> present;
-        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
-            present.insert(link.tagIndexId);
-        QList<TodoTagsCompanion> links;
-        for (const QString &tagId : std::as_const(wanted)) {
-            if (present.contains(tagId))
-                continue;
-            TodoTagsCompanion l;
-            l.todoTagsIndexId = derivedLinkKeys ? GenerateUtil::derivedIndexId(QStringLiteral("tag:") + todoIndexId
-                                                                                + QLatin1Char('/') + tagId)
-                                                : GenerateUtil::generateIndexId();
-            l.todoIndexId = todoIndexId;
-            l.tagIndexId = tagId;
-            l.syncState = 0;
-            l.syncTime = 0;
-            l.uuid = 0;
-            l.version = 0;
-            links << l;
-        }
-        m_todoTagsDao->batchInsertTodoTags(links);
-        SyncTodoTags::startAddTask();
+            QStringList wanted;
+            for (const Tag &t : m_tagsDao->batchSelectedTagIdFromTitles(titles))
+                if (t.syncState > -1 && !wanted.contains(t.tagIndexId))
+                    wanted << t.tagIndexId;
+            for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
+                if (!wanted.contains(link.tagIndexId))
+                    deleteTodoTags(link);
+            QSet<QString> present;
+            for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId))
+                present.insert(link.tagIndexId);
+            QList<TodoTagsCompanion> links;
+            for (const QString &tagId : std::as_const(wanted)) {
+                if (present.contains(tagId))
+                    continue;
+                TodoTagsCompanion l;
+                l.todoTagsIndexId = derivedLinkKeys ? GenerateUtil::derivedIndexId(QStringLiteral("tag:") + todoIndexId
+                                                                                    + QLatin1Char('/') + tagId)
+                                                    : GenerateUtil::generateIndexId();
+                l.todoIndexId = todoIndexId;
+                l.tagIndexId = tagId;
+                l.syncState = 0;
+                l.syncTime = 0;
+                l.uuid = 0;
+                l.version = 0;
+                links << l;
+            }
+            m_todoTagsDao->batchInsertTodoTags(links);
+            upload(&SyncTodoTags::startAddTask);
+        });
+    } catch (const db::InvalidDataError &e) {
+        Log::d(QStringLiteral("the tags of a task were not stored: ") + e.message());
+    } catch (const db::DbError &) {
+        throw;
     } catch (const std::exception &e) {
-        Log::d(QStringLiteral("the tags of a task were not all stored: ") + QString::fromUtf8(e.what()));
+        Log::d(QStringLiteral("the tags of a task were not stored: ") + QString::fromUtf8(e.what()));
     }
 }
 
 void DatabaseProvider::deleteTodoTags(const TodoTag &link)
 {
-    if (!neverUploaded(link)) {
-        m_todoTagsDao->updateTodoTags(markedDeleted(link));
-        SyncTodoTags::startDeleteTask();
-    } else {
-        m_todoTagsDao->deleteTodoTag(link);
-    }
+    transact([&] {
+        if (!neverUploaded(link)) {
+            m_todoTagsDao->updateTodoTags(markedDeleted(link));
+            upload(&SyncTodoTags::startDeleteTask);
+        } else {
+            m_todoTagsDao->deleteTodoTag(link);
+        }
+    });
 }
 
 void DatabaseProvider::checkHasSubTodosAndUpdate(const QString &parentIndexId, bool childAdded)
@@ -502,25 +667,35 @@ void DatabaseProvider::checkHasSubTodosAndUpdate(const QString &parentIndexId, b
 
 bool DatabaseProvider::updateTodo(const Todo &todo, bool changeComplete, bool needSync)
 {
-    const auto stored = single(todosWithIndexId(todo.todoIndexId));
-    if (!stored || stored->syncState == -1) {
-        ToastUtil::showError(deletedEventText());
-        return false;
-    }
-    return writeTodo(withStoredBookkeeping(todo, *stored), todo, changeComplete, needSync);
+    bool written = false;
+    transact([&] {
+        const auto stored = single(todosWithIndexId(todo.todoIndexId));
+        if (!stored || stored->syncState == -1) {
+            ToastUtil::showError(deletedEventText());
+            return;
+        }
+        written = writeTodo(withStoredBookkeeping(todo, *stored), todo, stored->categoryIndexId, changeComplete,
+                            needSync);
+    });
+    return written;
 }
 
 bool DatabaseProvider::updateStoredTodo(const QString &todoIndexId, const std::function<void(Todo &)> &change,
                                         bool changeComplete, bool needSync)
 {
-    const auto stored = single(todosWithIndexId(todoIndexId));
-    if (!stored || stored->syncState == -1) {
-        ToastUtil::showError(deletedEventText());
-        return false;
-    }
-    Todo changed = *stored;
-    change(changed);
-    return writeTodo(withStoredBookkeeping(changed, *stored), changed, changeComplete, needSync);
+    bool written = false;
+    transact([&] {
+        const auto stored = single(todosWithIndexId(todoIndexId));
+        if (!stored || stored->syncState == -1) {
+            ToastUtil::showError(deletedEventText());
+            return;
+        }
+        Todo changed = *stored;
+        change(changed);
+        written = writeTodo(withStoredBookkeeping(changed, *stored), changed, stored->categoryIndexId,
+                            changeComplete, needSync);
+    });
+    return written;
 }
 
 bool DatabaseProvider::addFocusLength(const QString &todoIndexId, qint64 seconds)
@@ -535,7 +710,8 @@ bool DatabaseProvider::addFocusLength(const QString &todoIndexId, qint64 seconds
     });
 }
 
-bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync)
+bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, const QString &storedList, bool changeComplete,
+                                 bool needSync)
 {
     if (!applyEditBookkeeping(merged)) {
         ToastUtil::showError(deletedEventText());
@@ -551,6 +727,9 @@ bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeCo
         }
     }
     m_todosDao->updateTodo(merged);
+    // A task moved to another list takes its sub-tasks with it.
+    if (merged.categoryIndexId != storedList)
+        moveSubTodos(merged.todoIndexId, merged.categoryIndexId);
     if (changeComplete) {
         const bool moveFocus = !isSmallLayout() && selectedTodoIndexId() == content.todoIndexId;
         if (content.complete && content.repeatMode > 0)
@@ -558,22 +737,89 @@ bool DatabaseProvider::writeTodo(Todo merged, const Todo &content, bool changeCo
         checkComplete(content);
     }
     if (needSync) {
-        SyncTodo::startUpdateTask();
-        SyncTodoTags::startUpdateTask();
+        upload(&SyncTodo::startUpdateTask);
+        upload(&SyncTodoTags::startUpdateTask);
     }
     HomeWidgetUtil::update();
     return true;
 }
 
+void DatabaseProvider::moveSubTodos(const QString &todoIndexId, const QString &categoryIndexId)
+{
+    if (todoIndexId.isEmpty())
+        return; // the empty key is no task's parent
+    const QHash<QString, QStringList> subs = subTodoKeys();
+    QStringList pending = subs.value(todoIndexId);
+    QSet<QString> visited{todoIndexId};
+    bool moved = false;
+    while (!pending.isEmpty()) {
+        const QString key = pending.takeLast();
+        if (visited.contains(key))
+            continue;
+        visited.insert(key);
+        pending.append(subs.value(key));
+        const auto stored = single(m_todosDao->getAllTodosWithTodoIndexId(key));
+        if (!stored || stored->categoryIndexId == categoryIndexId)
+            continue;
+        Todo row = *stored;
+        applyEditBookkeeping(row);
+        row.categoryIndexId = categoryIndexId;
+        m_todosDao->updateTodo(row);
+        moved = true;
+    }
+    if (moved)
+        upload(&SyncTodo::startUpdateTask);
+}
+
+void DatabaseProvider::healSubTodoLists()
+{
+    try {
+        const bool any = m_database->readWith<bool>(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM todos AS c JOIN todos AS p "
+                           "ON p.todo_index_id = c.parent_index_id "
+                           "WHERE c.sync_state > -1 AND p.sync_state > -1 AND c.parent_index_id != '' "
+                           "AND c.category_index_id != p.category_index_id);"),
+            {}, [](db::Statement &st, const db::ColumnIndex &) { return st.step() && st.columnInt(0) != 0; });
+        if (!any)
+            return;
+        bool healed = false;
+        m_database->batch([&] {
+            const TodoTree tree = TodoTree::read(*m_database);
+            for (int i = 0; i < tree.nodes.size(); ++i) {
+                const TodoTree::Node &n = tree.nodes[i];
+                if (!tree.alive(i) || n.parent.isEmpty())
+                    continue;
+                const QString list = tree.topList(i);
+                if (list == n.category)
+                    continue;
+                const auto stored = single(m_todosDao->getAllTodosWithTodoIndexId(n.key));
+                if (!stored)
+                    continue;
+                Todo row = *stored;
+                applyEditBookkeeping(row);
+                row.categoryIndexId = list;
+                m_todosDao->updateTodo(row);
+                healed = true;
+            }
+        });
+        if (healed)
+            SyncTodo::startUpdateTask();
+    } catch (const db::DbError &e) {
+        qWarning().noquote() << QStringLiteral("the lists of sub-tasks were not mended: ") + e.message();
+    }
+}
+
 void DatabaseProvider::completeTodo(const Todo &todo, bool complete, bool copyRepeat)
 {
-    const std::optional<Todo> row = changeCompletion(todo.todoIndexId, complete, copyRepeat);
-    if (!row)
-        return;
-    checkComplete(*row);
-    SyncTodo::startUpdateTask();
-    SyncTodoTags::startUpdateTask();
-    HomeWidgetUtil::update();
+    transact([&] {
+        const std::optional<Todo> row = changeCompletion(todo.todoIndexId, complete, copyRepeat);
+        if (!row)
+            return;
+        checkComplete(*row);
+        upload(&SyncTodo::startUpdateTask);
+        upload(&SyncTodoTags::startUpdateTask);
+        HomeWidgetUtil::update();
+    });
 }
 
 std::optional<Todo> DatabaseProvider::changeCompletion(const QString &key, bool complete, bool copyRepeat)
@@ -623,6 +869,8 @@ void DatabaseProvider::checkComplete(const Todo &todo)
     while (!pending.isEmpty()) {
         const Todo t = pending.takeLast();
         if (t.complete) {
+            if (t.todoIndexId.isEmpty())
+                continue; // the empty key is no task's parent
             if (!subs)
                 subs = subTodoKeys();
             for (const QString &subKey : subs->value(t.todoIndexId)) {
@@ -725,66 +973,146 @@ void DatabaseProvider::deleteTodoWithDialog(const Todo &todo, bool fromDetailPag
 
 void DatabaseProvider::doDeleteTodo(const Todo &todo, bool fromDetailPage)
 {
-    if (fromDetailPage || selectedTodoIndexId() == todo.todoIndexId)
+    if (!fromDetailPage && selectedTodoIndexId() != todo.todoIndexId) {
+        deleteTodo(todo);
+        return;
+    }
+    // The selection moves to the parent once the task is deleted.
+    if (transact([&] { deleteTodoTrees({todo.todoIndexId}, TodoTree::read(*m_database), false); }))
         PageUtil::startTodoDetailPageWithId(todo.parentIndexId);
-    deleteTodo(todo);
 }
 
 void DatabaseProvider::deleteTodo(const Todo &todo)
 {
-    // The task and every task below it, walked with a list and a visited set rather than
-    // by recursion: chains come from synced data, can be thousands deep and can loop.
-    if (!single(todosWithIndexId(todo.todoIndexId)))
-        return;
-    const QHash<QString, QStringList> subs = subTodoKeys();
-    QStringList pending{todo.todoIndexId};
-    QSet<QString> visited;
-    bool marked = false;
-    bool any = false;
-    while (!pending.isEmpty()) {
-        const QString key = pending.takeLast();
-        if (visited.contains(key))
-            continue;
-        visited.insert(key);
-        const auto stored = single(todosWithIndexId(key));
-        if (!stored)
-            continue;
-        any = true;
-        if (!isSmallLayout() && selectedTodoIndexId() == key)
-            PageUtil::startTodoDetailPageWithId(QString());
-        if (neverUploaded(*stored)) {
-            m_todosDao->deleteTodo(*stored);
-        } else {
-            m_todosDao->updateTodo(markedDeleted(*stored));
-            marked = true;
-        }
-        checkHasSubTodosAndUpdate(stored->parentIndexId);
-        pending.append(subs.value(key));
-        deleteVelksByTodo(key);
-        markTodoTagsDeleted(key);
-    }
-    if (!any)
-        return;
-    if (marked)
-        SyncTodo::startDeleteTask();
-    HomeWidgetUtil::update();
-    SyncTodoTags::startDeleteTask();
+    transact([&] { deleteTodoTrees({todo.todoIndexId}, TodoTree::read(*m_database)); });
 }
 
-void DatabaseProvider::deleteVelksByTodo(const QString &todoIndexId)
+void DatabaseProvider::deleteTodoTrees(const QStringList &rootKeys, const TodoTree &tree, bool clearSelection)
 {
-    for (const Velk &v : m_velksDao->getAllVelksWithTodoIndexId(todoIndexId))
-        deleteVelk(v);
+    // The tasks and every alive task below them, walked with a list and a visited set rather
+    // than by recursion: chains come from synced data, can be thousands deep and can loop.
+    // The empty key is no task's parent: nothing below it, no Velk entry, no tag link.
+    QList<int> order;
+    QSet<int> visited;
+    for (const QString &root : rootKeys) {
+        const int r = tree.byKey.value(root, -1);
+        if (r < 0)
+            continue;
+        QList<int> pending{r};
+        while (!pending.isEmpty()) {
+            const int i = pending.takeLast();
+            if (visited.contains(i))
+                continue;
+            visited.insert(i);
+            order.append(i);
+            if (!tree.nodes[i].key.isEmpty())
+                pending.append(tree.children.value(tree.nodes[i].key));
+        }
+    }
+    if (order.isEmpty())
+        return;
+
+    // Delete bookkeeping: a row never uploaded goes, any other is marked deleted (again, for
+    // one that was deleted already).
+    QJsonArray removed;
+    QJsonArray marked;
+    QJsonArray keys;
+    QSet<QString> deletedKeys;
+    for (int i : std::as_const(order)) {
+        const TodoTree::Node &n = tree.nodes[i];
+        (neverUploaded(n, n.key) ? removed : marked).append(n.id);
+        deletedKeys.insert(n.key);
+        if (!n.key.isEmpty())
+            keys.append(n.key);
+    }
+    const qint64 now = nowMs();
+    if (!removed.isEmpty())
+        m_database->write(db::todosTable(),
+                          QStringLiteral("DELETE FROM todos WHERE id IN (SELECT value FROM json_each(?));"),
+                          {jsonList(removed)});
+    if (!marked.isEmpty())
+        m_database->write(db::todosTable(),
+                          QStringLiteral("UPDATE todos SET sync_state = -1, sync_time = ?, version = version + 1 "
+                                         "WHERE id IN (SELECT value FROM json_each(?));"),
+                          {now, jsonList(marked)});
+
+    // A parent outside the deleted trees learns whether it still has sub-tasks.
+    QSet<QString> checked;
+    for (int i : std::as_const(order)) {
+        const QString &parentKey = tree.nodes[i].parent;
+        if (parentKey.isEmpty() || checked.contains(parentKey))
+            continue;
+        checked.insert(parentKey);
+        const int p = tree.byKey.value(parentKey, -1);
+        if (p < 0 || !tree.alive(p) || visited.contains(p))
+            continue;
+        bool has = false;
+        for (int c : tree.children.value(parentKey))
+            has = has || !visited.contains(c);
+        if (has == tree.nodes[p].hasSubTodos)
+            continue;
+        if (const auto parent = single(m_todosDao->getAllTodosWithTodoIndexId(parentKey))) {
+            Todo changed = *parent;
+            changed.hasSubTodos = has;
+            updateTodo(changed, false, false);
+        }
+    }
+
+    if (!keys.isEmpty()) {
+        const QString keyList = jsonList(keys);
+        // Their Velk entries, in any sync state.
+        m_database->write(db::velksTable(),
+                          QStringLiteral("DELETE FROM velks WHERE sync_state = 0 AND uuid != ? "
+                                         "AND todo_index_id IN (SELECT value FROM json_each(?));"),
+                          {kUuidAddUnanswered, keyList});
+        if (m_database->write(db::velksTable(),
+                              QStringLiteral("UPDATE velks SET sync_state = -1, sync_time = ?, version = version + 1 "
+                                             "WHERE todo_index_id IN (SELECT value FROM json_each(?));"),
+                              {now, keyList})
+            > 0)
+            upload(&SyncVelk::startDeleteTask);
+        // Their alive tag links: the ones never uploaded go (not a copy's, whose key another
+        // device may have sent), the others are marked below.
+        QJsonArray linksRemoved;
+        for (const TodoTag &link :
+             m_database->select<TodoTag>(QStringLiteral("SELECT * FROM todo_tags WHERE sync_state = 0 AND uuid != ? "
+                                                        "AND todo_index_id IN (SELECT value FROM json_each(?));"),
+                                         {kUuidAddUnanswered, keyList}))
+            if (neverUploaded(link))
+                linksRemoved.append(link.id);
+        if (!linksRemoved.isEmpty())
+            m_database->write(db::todoTagsTable(),
+                              QStringLiteral("DELETE FROM todo_tags WHERE id IN (SELECT value FROM json_each(?));"),
+                              {jsonList(linksRemoved)});
+        m_database->write(db::todoTagsTable(),
+                          QStringLiteral("UPDATE todo_tags SET sync_state = -1, sync_time = ?, version = version + 1 "
+                                         "WHERE sync_state > -1 AND todo_index_id IN (SELECT value FROM json_each(?));"),
+                          {now, keyList});
+    }
+
+    if (clearSelection && !isSmallLayout()) {
+        const QString selected = selectedTodoIndexId();
+        if (!selected.isEmpty() && deletedKeys.contains(selected))
+            PageUtil::startTodoDetailPageWithId(QString());
+    }
+    if (!marked.isEmpty())
+        upload(&SyncTodo::startDeleteTask);
+    HomeWidgetUtil::update();
+    upload(&SyncTodoTags::startDeleteTask);
 }
 
 void DatabaseProvider::deleteTodoTagsWithTodoIndexId(const QString &todoIndexId)
 {
-    markTodoTagsDeleted(todoIndexId);
-    SyncTodoTags::startDeleteTask();
+    transact([&] {
+        markTodoTagsDeleted(todoIndexId);
+        upload(&SyncTodoTags::startDeleteTask);
+    });
 }
 
 void DatabaseProvider::markTodoTagsDeleted(const QString &todoIndexId)
 {
+    if (todoIndexId.isEmpty())
+        return; // the empty key is no task's
     for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTodoIndexId(todoIndexId)) {
         if (neverUploaded(link))
             m_todoTagsDao->deleteTodoTag(link);
@@ -808,42 +1136,62 @@ void DatabaseProvider::insertCategory(const QString &title, const QString &color
     c.syncTime = 0;
     c.uuid = 0;
     c.version = 0;
-    m_categoriesDao->insertCategory(c);
-    SyncCategory::startAddTask();
+    transact([&] {
+        m_categoriesDao->insertCategory(c);
+        upload(&SyncCategory::startAddTask);
+    });
 }
 
 bool DatabaseProvider::updateCategory(const Category &category)
 {
-    const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId));
-    Category row = stored ? withStoredBookkeeping(category, *stored) : category;
-    if (!stored || !applyEditBookkeeping(row)) {
-        ToastUtil::showError(deletedEventText());
-        return false;
-    }
-    m_categoriesDao->updateCategory(row);
-    SyncCategory::startUpdateTask();
-    return true;
+    bool written = false;
+    transact([&] {
+        const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId));
+        Category row = stored ? withStoredBookkeeping(category, *stored) : category;
+        if (!stored || !applyEditBookkeeping(row)) {
+            ToastUtil::showError(deletedEventText());
+            return;
+        }
+        m_categoriesDao->updateCategory(row);
+        upload(&SyncCategory::startUpdateTask);
+        written = true;
+    });
+    return written;
 }
 
 void DatabaseProvider::deleteCategory(const Category &category)
 {
-    if (const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId))) {
-        if (neverUploaded(*stored)) {
-            m_categoriesDao->deleteCategory(*stored);
-        } else {
-            m_categoriesDao->updateCategory(markedDeleted(*stored));
-            SyncCategory::startDeleteTask();
+    transact([&] {
+        if (const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId))) {
+            if (neverUploaded(*stored)) {
+                m_categoriesDao->deleteCategory(*stored);
+            } else {
+                m_categoriesDao->updateCategory(markedDeleted(*stored));
+                upload(&SyncCategory::startDeleteTask);
+            }
         }
-    }
-    deleteTodosWithCategoryIndexId(category.categoryIndexId);
+        deleteTodosWithCategoryIndexId(category.categoryIndexId);
+    });
 }
 
 void DatabaseProvider::deleteTodosWithCategoryIndexId(const QString &categoryIndexId)
 {
-    for (const Todo &t : m_todosDao->getAllTodosWithCategoryIndexId(categoryIndexId))
-        deleteTodo(t);
-    SyncTodo::startDeleteTask();
-    HomeWidgetUtil::update();
+    // The list's own tasks with everything below them. A row of the list under a task of
+    // another list (stored so by older versions) belongs to that task's list and stays; a
+    // sub-task stored in another list under a task of this one goes with it. The empty key
+    // is the inbox's, no list's.
+    transact([&] {
+        if (!categoryIndexId.isEmpty()) {
+            const TodoTree tree = TodoTree::read(*m_database);
+            QStringList roots;
+            for (int i = 0; i < tree.nodes.size(); ++i)
+                if (tree.nodes[i].category == categoryIndexId && tree.topList(i) == categoryIndexId)
+                    roots << tree.nodes[i].key;
+            deleteTodoTrees(roots, tree);
+        }
+        upload(&SyncTodo::startDeleteTask);
+        HomeWidgetUtil::update();
+    });
 }
 
 // ---- tags ----
@@ -858,85 +1206,97 @@ void DatabaseProvider::insertTag(const QString &title, const QString &color)
     c.syncTime = 0;
     c.uuid = 0;
     c.version = 0;
-    releaseDeletedTitles(*m_tagsDao, {title});
-    m_tagsDao->insertTag(c);
-    SyncTag::startAddTask();
+    transact([&] {
+        releaseDeletedTitles(*m_tagsDao, {title});
+        m_tagsDao->insertTag(c);
+        upload(&SyncTag::startAddTask);
+    });
 }
 
 bool DatabaseProvider::updateTag(const Tag &tag)
 {
-    const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId));
-    Tag row = stored ? withStoredBookkeeping(tag, *stored) : tag;
-    if (!stored || !applyEditBookkeeping(row)) {
-        ToastUtil::showError(deletedTagText());
-        return false;
-    }
-    // Titles are unique among the stored tags, whatever their sync state: a title that
-    // another live tag holds is refused here rather than by the table.
-    releaseDeletedTitles(*m_tagsDao, {row.title});
-    for (const Tag &other : m_tagsDao->batchSelectedTagIdFromTitles({row.title}))
-        if (other.tagIndexId != row.tagIndexId) {
-            ToastUtil::showError(sameTagTitleText());
-            return false;
+    bool written = false;
+    transact([&] {
+        const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId));
+        Tag row = stored ? withStoredBookkeeping(tag, *stored) : tag;
+        if (!stored || !applyEditBookkeeping(row)) {
+            ToastUtil::showError(deletedTagText());
+            return;
         }
-    m_tagsDao->updateTag(row);
-    SyncTag::startUpdateTask();
-    return true;
+        // Titles are unique among the stored tags, whatever their sync state: a title that
+        // another live tag holds is refused here rather than by the table.
+        releaseDeletedTitles(*m_tagsDao, {row.title});
+        for (const Tag &other : m_tagsDao->batchSelectedTagIdFromTitles({row.title}))
+            if (other.tagIndexId != row.tagIndexId) {
+                ToastUtil::showError(sameTagTitleText());
+                return;
+            }
+        m_tagsDao->updateTag(row);
+        upload(&SyncTag::startUpdateTask);
+        written = true;
+    });
+    return written;
 }
 
 void DatabaseProvider::deleteTag(const Tag &tag)
 {
-    if (const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId))) {
-        if (neverUploaded(*stored)) {
-            m_tagsDao->deleteTag(*stored);
-        } else {
-            m_tagsDao->updateTag(tag_title::released(markedDeleted(*stored)));
-            SyncTag::startDeleteTask();
+    transact([&] {
+        if (const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId))) {
+            if (neverUploaded(*stored)) {
+                m_tagsDao->deleteTag(*stored);
+            } else {
+                m_tagsDao->updateTag(tag_title::released(markedDeleted(*stored)));
+                upload(&SyncTag::startDeleteTask);
+            }
         }
-    }
-    deleteTodoTagsWithTagIndexId(tag.tagIndexId);
+        deleteTodoTagsWithTagIndexId(tag.tagIndexId);
+    });
 }
 
 void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
 {
-    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tagIndexId)) {
-        if (neverUploaded(link))
-            m_todoTagsDao->deleteTodoTag(link);
-        else
-            m_todoTagsDao->updateTodoTags(markedDeleted(link));
-    }
-    SyncTodoTags::startDeleteTask();
+    transact([&] {
+        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tagIndexId)) {
+            if (neverUploaded(link))
+                m_todoTagsDao->deleteTodoTag(link);
+            else
+                m_todoTagsDao->updateTodoTags(markedDeleted(link));
+        }
+        upload(&SyncTodoTags::startDeleteTask);
+    });
 }
 
 void DatabaseProvider::mergeTagInto(const Tag &tag, const QString &intoTagIndexId)
 {
-    QSet<QString> linked; // the tasks that the other tag has already
-    for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(intoTagIndexId))
-        linked.insert(link.todoIndexId);
-    bool moved = false;
-    for (TodoTag link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tag.tagIndexId)) {
-        if (linked.contains(link.todoIndexId)) {
-            deleteTodoTags(link);
-            continue;
+    transact([&] {
+        QSet<QString> linked; // the tasks that the other tag has already
+        for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(intoTagIndexId))
+            linked.insert(link.todoIndexId);
+        bool moved = false;
+        for (TodoTag link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tag.tagIndexId)) {
+            if (linked.contains(link.todoIndexId)) {
+                deleteTodoTags(link);
+                continue;
+            }
+            linked.insert(link.todoIndexId);
+            link.tagIndexId = intoTagIndexId;
+            applyEditBookkeeping(link);
+            m_todoTagsDao->updateTodoTags(link);
+            moved = true;
         }
-        linked.insert(link.todoIndexId);
-        link.tagIndexId = intoTagIndexId;
-        applyEditBookkeeping(link);
-        m_todoTagsDao->updateTodoTags(link);
-        moved = true;
-    }
-    if (moved) {
-        SyncTodoTags::startAddTask();
-        SyncTodoTags::startUpdateTask();
-    }
+        if (moved) {
+            upload(&SyncTodoTags::startAddTask);
+            upload(&SyncTodoTags::startUpdateTask);
+        }
+        if (neverUploaded(tag)) {
+            m_tagsDao->deleteTag(tag);
+        } else {
+            // The deleted row gives up its title, so that the other tag can be stored under it.
+            m_tagsDao->updateTag(tag_title::released(tag.syncState == -1 ? tag : markedDeleted(tag)));
+            upload(&SyncTag::startDeleteTask);
+        }
+    });
     followMergedSelection(tag.tagIndexId, intoTagIndexId);
-    if (neverUploaded(tag)) {
-        m_tagsDao->deleteTag(tag);
-        return;
-    }
-    // The deleted row gives up its title, so that the other tag can be stored under it.
-    m_tagsDao->updateTag(tag_title::released(tag.syncState == -1 ? tag : markedDeleted(tag)));
-    SyncTag::startDeleteTask();
 }
 
 void DatabaseProvider::followMergedSelection(const QString &fromTagIndexId, const QString &intoTagIndexId)
@@ -969,36 +1329,44 @@ void DatabaseProvider::insertVelkCompanion(VelksCompanion companion)
     companion.id.reset();
     companion.velkIndexId = GenerateUtil::generateIndexId();
     companion.syncTime = nowMs();
-    m_velksDao->insertVelk(companion);
-    SyncVelk::startAddTask();
-    HomeWidgetUtil::update();
+    transact([&] {
+        m_velksDao->insertVelk(companion);
+        upload(&SyncVelk::startAddTask);
+        HomeWidgetUtil::update();
+    });
 }
 
 bool DatabaseProvider::updateVelk(const Velk &velk)
 {
-    const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId));
-    Velk row = stored ? withStoredBookkeeping(velk, *stored) : velk;
-    if (!stored || !applyEditBookkeeping(row)) {
-        ToastUtil::showError(deletedEventText());
-        return false;
-    }
-    m_velksDao->updateVelk(row);
-    SyncVelk::startUpdateTask();
-    HomeWidgetUtil::update();
-    return true;
+    bool written = false;
+    transact([&] {
+        const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId));
+        Velk row = stored ? withStoredBookkeeping(velk, *stored) : velk;
+        if (!stored || !applyEditBookkeeping(row)) {
+            ToastUtil::showError(deletedEventText());
+            return;
+        }
+        m_velksDao->updateVelk(row);
+        upload(&SyncVelk::startUpdateTask);
+        HomeWidgetUtil::update();
+        written = true;
+    });
+    return written;
 }
 
 void DatabaseProvider::deleteVelk(const Velk &velk)
 {
-    if (const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId))) {
-        if (neverUploaded(*stored)) {
-            m_velksDao->deleteVelk(*stored);
-        } else {
-            m_velksDao->updateVelk(markedDeleted(*stored));
-            SyncVelk::startDeleteTask();
+    transact([&] {
+        if (const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId))) {
+            if (neverUploaded(*stored)) {
+                m_velksDao->deleteVelk(*stored);
+            } else {
+                m_velksDao->updateVelk(markedDeleted(*stored));
+                upload(&SyncVelk::startDeleteTask);
+            }
         }
-    }
-    HomeWidgetUtil::update();
+        HomeWidgetUtil::update();
+    });
 }
 
 // ---- focus records ----
@@ -1009,8 +1377,10 @@ void DatabaseProvider::insertTomatoesCompanion(TomatoesCompanion companion)
     companion.tomatoIndexId = GenerateUtil::generateIndexId();
     companion.tomatoType = 1;
     companion.syncState = 0;
-    m_tomatoesDao->insertTomato(companion);
-    SyncTomato::startAddTask();
+    transact([&] {
+        m_tomatoesDao->insertTomato(companion);
+        upload(&SyncTomato::startAddTask);
+    });
 }
 
 // ---- sign-out ----

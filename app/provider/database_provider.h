@@ -6,6 +6,15 @@
 // Whole-row writes never trust the caller's copy for bookkeeping: the stored row is read
 // again inside the write, a row that is gone or deleted here (state -1) is refused, and
 // syncState, version, uuid and trend come from the stored row.
+//
+// Each write is one operation: its rows, its cascades and its bookkeeping are written in one
+// transaction (a savepoint when called inside another operation), or none of them. The sync
+// uploads it asks for are appended once it is stored. A write that SQLite refuses (a full
+// disk, an I/O error) never reaches the screens as an exception: writeFailed() is emitted,
+// the user is told "保存失败", and what is stored stays as it was.
+//
+// A sub-task belongs to its parent's list: it takes it when it is stored, follows a move of
+// its parent, and goes when its parent's list is deleted. No cascade follows an empty key.
 #include "change_notifier.h"
 #include "sign_out_outcome.h"
 
@@ -148,11 +157,36 @@ public:
     void deleteTodosWithIndexId(const QString &todoIndexId);
 
     static QString deletedEventText() { return QStringLiteral("无法修改已删除事件"); }
+    static QString saveFailedText() { return QStringLiteral("保存失败"); }
     static QString deletedTagText() { return QStringLiteral("无法修改已删除标签"); }
     static QString sameTagTitleText() { return QStringLiteral("已存在同名标签"); }
 
+signals:
+    // A write of the facade failed and was undone. The one place where every failed write is
+    // reported: `code` is SQLite's extended result code (0 when the failure was not SQLite's).
+    void writeFailed(int code, const QString &message);
+
 private:
     void init(const QString &path);
+    // Runs `fn` as one operation (see above). False when it failed: nothing of it is stored.
+    // Inside another operation, or inside a transaction a caller opened, a failure is passed
+    // on to that caller instead.
+    bool transact(const std::function<void()> &fn);
+    void reportWriteFailure(const db::DbError &error);
+    // Appends a sync task once the running operation is stored (at once outside of one);
+    // each task once per operation.
+    void upload(void (*start)());
+    // The tasks stored under `rootKeys` (in any sync state) and every alive task below them:
+    // their rows, Velk entries and tag links by the delete bookkeeping. Set-based: one read
+    // of the task tree (`tree`) and a few statements, whatever the number of tasks. With
+    // `clearSelection` the detail page lets go of a deleted task (not on small layouts).
+    struct TodoTree;
+    void deleteTodoTrees(const QStringList &rootKeys, const TodoTree &tree, bool clearSelection = true);
+    // The alive tasks below `todoIndexId` take the list `categoryIndexId`, as edits.
+    void moveSubTodos(const QString &todoIndexId, const QString &categoryIndexId);
+    // Sub-tasks stored in another list than their top task's (rows of older versions) take
+    // that list, as edits. One cheap query when there are none.
+    void healSubTodoLists();
     void restoreSelection();
     // A selected tag merged into another: the selection (and the stored one) follows.
     void followMergedSelection(const QString &fromTagIndexId, const QString &intoTagIndexId);
@@ -170,9 +204,8 @@ private:
     // The key of the occurrence that follows the completed one: the same on every device.
     static QString nextOccurrenceKey(const QString &completedIndexId);
     void markTodoTagsDeleted(const QString &todoIndexId);
-    void deleteVelksByTodo(const QString &todoIndexId);
     void copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId);
-    bool writeTodo(Todo merged, const Todo &content, bool changeComplete, bool needSync);
+    bool writeTodo(Todo merged, const Todo &content, const QString &storedList, bool changeComplete, bool needSync);
     QString selectedTodoIndexId() const;
     bool isSmallLayout() const;
 
@@ -189,4 +222,6 @@ private:
     VelksDao *m_velksDao = nullptr;
     TomatoesDao *m_tomatoesDao = nullptr;
     db::AppDatabase *m_database = nullptr;
+    int m_operationDepth = 0;
+    QList<void (*)()> m_pendingUploads;
 };

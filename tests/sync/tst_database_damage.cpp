@@ -25,6 +25,7 @@ public:
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <sqlite3.h>
 
 namespace {
@@ -127,12 +128,12 @@ private slots:
         if (atStart) {
             QVERIFY(DatabaseProblem::checkAtStart(&view, database));
         } else {
-            try {
-                f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("new")));
-                QFAIL("the write met no damage");
-            } catch (const db::DbError &e) {
-                QVERIFY2(db::AppDatabase::isDamage(e), qPrintable(e.message()));
-            }
+            // The write is refused whole and reported; the planner goes on.
+            QSignalSpy failed(f->db.get(), &DatabaseProvider::writeFailed);
+            QVERIFY(f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("new"))).isEmpty());
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(db::isDamageCode(failed.first().at(0).toInt()),
+                     qPrintable(failed.first().at(1).toString()));
         }
 
         // The user is told where the file went.

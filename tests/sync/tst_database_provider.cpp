@@ -271,7 +271,8 @@ private slots:
         QVERIFY(!f->todo(a)->complete && !f->todo(b)->complete && !f->todo(c)->complete);
     }
 
-    // A step that fails does not leave the task marked as being completed.
+    // A step that fails does not leave the task marked as being completed; the failure is
+    // reported, not thrown, and nothing of the completion is stored.
     void completionGuardIsReleasedOnFailure()
     {
         TodosCompanion c = SyncFixture::newTodo(QStringLiteral("daily"));
@@ -287,8 +288,10 @@ private slots:
         } catch (const db::DbError &) {
             threw = true;
         }
-        QVERIFY(threw);
+        QVERIFY(!threw);
         QVERIFY(f->db->completingTodos.isEmpty());
+        QVERIFY(!f->todo(key)->complete);
+        QCOMPARE(f->todo(key)->repeatMode, 1);
     }
 
     void deletingAListDeletesItsTasks()

@@ -140,7 +140,8 @@ private slots:
         ThemeWrapper::of<GlobalSettingProvider>().showToastWhenInsert = toastSetting;
         const Category list = f.addList(QStringLiteral("工作"));
         const Category other = f.addList(QStringLiteral("别处"));
-        // A sub-task's parent stands in another list: the new task takes the draft's.
+        // A sub-task's parent stands in another list than the draft's: the new task takes its
+        // parent's.
         const QString parent = inputId == 0 ? QString() : f.addTask(QStringLiteral("parent"), {}, {}, other.categoryIndexId);
         const int before = f.allTasks().size();
         makeContainer(inputId);
@@ -163,7 +164,8 @@ private slots:
         QCOMPARE(t.title, title);
         QCOMPARE(t.importantLevel, qint64(importance));
         QCOMPARE(t.parentIndexId, parent);
-        QCOMPARE(t.categoryIndexId, withList ? list.categoryIndexId : QString());
+        QCOMPARE(t.categoryIndexId,
+                 inputId != 0 ? other.categoryIndexId : withList ? list.categoryIndexId : QString());
         QCOMPARE(t.generateTime, kNow.toMSecsSinceEpoch());
         QCOMPARE(f.tagTitlesOf(t.todoIndexId), tags);
         // Closed, emptied, the focus gone.
