@@ -27,16 +27,21 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.tagIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.tagsDao().deleteTagsWithIndexId(r.tagIndexId()); }
     // Row by row. A pulled tag whose title another tag holds here is not dropped: the two
-    // become one (see yieldsTo).
+    // become one (see yieldsTo), whichever of them yields.
     static void insertOne(DatabaseProvider &p, const Companion &pulled)
     {
         // A deleted tag holds no title (see tag_title.h).
         const Companion c = pulled.syncState == -1 ? tag_title::released(pulled) : pulled;
         if (c.syncState == 100 && c.title && c.tagIndexId && c.uuid) {
-            if (yieldsTo(p, *c.tagIndexId, *c.title, *c.uuid)) {
-                // Left to the devices that hold it: they merge it, with its links, when
-                // they pull the other.
+            if (const auto winner = yieldsTo(p, *c.tagIndexId, *c.title, *c.uuid)) {
+                // Merged here at once, as a tag renamed elsewhere into a title held here:
+                // its links move to the other and its deletion reaches the server. Left to
+                // the devices that hold it, it would stay on the server for good once the
+                // tag here is renamed before they pull it, and never reach this device.
                 Log::d(QStringLiteral("sync Tag: a pulled tag yields to the one here of the same title"));
+                p.tagsDao().insertTag(tag_title::released(c));
+                for (const Tag &stored : withKey(p, *c.tagIndexId))
+                    p.mergeTagInto(stored, *winner);
                 return;
             }
         }

@@ -243,6 +243,53 @@ private slots:
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
 
+    // A's tag reached the server first; B's tag of that title went up before B pulled A's.
+    // A pulls B's tag and then renames its own before B has pulled it under the old title:
+    // B's tag still becomes A's, on both devices, with the links of both.
+    void tagTitleWinnerRenamedBeforeOtherPulled()
+    {
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")));
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")));
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, true);
+        db->insertTags(ta, {QStringLiteral("work")});
+        tick();
+        db = two.on(two.b, true);
+        db->insertTags(tb, {QStringLiteral("work")});
+        tick();
+        QVERIFY(two.sync(two.a));
+        tick();
+        db = two.on(two.a, true);
+        const QList<Tag> mine = aliveTags(*db);
+        QCOMPARE(mine.size(), 1);
+        Tag renamed = mine.first();
+        renamed.title = QStringLiteral("home");
+        QVERIFY(db->updateTag(renamed));
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.b));
+            tick();
+            QVERIFY(two.sync(two.a));
+        }
+
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().title, QStringLiteral("home"));
+            QCOMPARE(tagsOf(*d->db, ta), QStringList{QStringLiteral("home")});
+            QCOMPARE(tagsOf(*d->db, tb), QStringList{QStringLiteral("home")});
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
     // A moves L2 under L1 while B deletes L1: L2 stays reachable at the top level of every
     // read of lists, on both devices, and can still be moved.
     void listMovedUnderDeletedList()

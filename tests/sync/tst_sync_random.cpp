@@ -504,7 +504,7 @@ private slots:
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("devices");
         // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3.
-        QList<unsigned> seeds{11u, 25u, 37u, 41u, 59u, 62u, 71u, 88u};
+        QList<unsigned> seeds{11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
         if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
             seeds.clear();
             for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(',')))
