@@ -239,3 +239,20 @@ struct SyncDevices {
         active = nullptr;
     }
 };
+
+// The alive tags of a device, in the order they were stored.
+inline QList<Tag> aliveTags(DatabaseProvider &db)
+{
+    return db.database().select<Tag>(QStringLiteral("SELECT * FROM tags WHERE sync_state > -1 ORDER BY id;"));
+}
+
+// The titles of the alive tags that a task's alive links name, sorted.
+inline QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
+{
+    QStringList out;
+    for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(todoKey))
+        for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
+            out << t.title;
+    out.sort();
+    return out;
+}

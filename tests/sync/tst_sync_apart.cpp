@@ -32,20 +32,6 @@ class TstSyncApart : public QObject {
         return db.database().select<Todo>(
             QStringLiteral("SELECT * FROM todos WHERE title = ? AND sync_state > -1 ORDER BY id;"), {title});
     }
-    static QList<Tag> aliveTags(DatabaseProvider &db)
-    {
-        return db.database().select<Tag>(QStringLiteral("SELECT * FROM tags WHERE sync_state > -1 ORDER BY id;"));
-    }
-    // The titles of the alive tags that a task's alive links name.
-    static QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
-    {
-        QStringList out;
-        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(todoKey))
-            for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
-                out << t.title;
-        out.sort();
-        return out;
-    }
     static QString keyOf(DatabaseProvider &db, const QString &title)
     {
         const QList<Todo> rows = alive(db, title);

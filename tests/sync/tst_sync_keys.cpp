@@ -187,15 +187,6 @@ class TstSyncKeys : public QObject {
                 out << link;
         return out;
     }
-    static QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
-    {
-        QStringList out;
-        for (const TodoTag &link : liveLinks(db, todoKey))
-            for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
-                out << t.title;
-        out.sort();
-        return out;
-    }
 
     static bool agreeAfterRounds(TwoDevices &two, int rounds, const std::function<void()> &tick)
     {

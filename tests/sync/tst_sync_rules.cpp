@@ -33,19 +33,6 @@ class TstSyncRules : public QObject {
 
     void tick() { clockMs += 5000; }
 
-    static QList<Tag> aliveTags(DatabaseProvider &db)
-    {
-        return db.database().select<Tag>(QStringLiteral("SELECT * FROM tags WHERE sync_state > -1 ORDER BY id;"));
-    }
-    static QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
-    {
-        QStringList out;
-        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(todoKey))
-            for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
-                out << t.title;
-        out.sort();
-        return out;
-    }
     // Live links whose tag is not a live tag here.
     static int danglingLinks(DatabaseProvider &db)
     {

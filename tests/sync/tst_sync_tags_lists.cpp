@@ -29,19 +29,6 @@ class TstSyncTagsLists : public QObject {
 
     void tick() { clockMs += 5000; }
 
-    static QList<Tag> aliveTags(DatabaseProvider &db)
-    {
-        return db.database().select<Tag>(QStringLiteral("SELECT * FROM tags WHERE sync_state > -1 ORDER BY id;"));
-    }
-    static QStringList tagsOf(DatabaseProvider &db, const QString &todoKey)
-    {
-        QStringList out;
-        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(todoKey))
-            for (const Tag &t : db.tagsDao().getAllTagsWithTagIndexId({link.tagIndexId}))
-                out << t.title;
-        out.sort();
-        return out;
-    }
     // Every title that a screen or a search of tags can show.
     static QStringList shownTitles(DatabaseProvider &db)
     {
