@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -534,21 +535,32 @@ void AppDatabase::batch(const std::function<void()> &fn)
         // this part alone.
         Savepoint sp(c);
         ++m_batchDepth;
+        const int depth = m_batchDepth;
         struct Depth {
             int &d;
             ~Depth() { --d; }
-        } depth{m_batchDepth};
-        fn();
-        if (!c.inTransaction())
-            throw DbError(QStringLiteral("the transaction ended before its writes were done"));
-        sp.release();
+        } restore{m_batchDepth};
+        try {
+            fn();
+            if (!c.inTransaction())
+                throw DbError(QStringLiteral("the transaction ended before its writes were done"));
+            sp.release();
+        } catch (...) {
+            m_afterCommit.removeIf([depth](const AfterCommit &a) { return a.depth >= depth; });
+            throw;
+        }
+        // Its part now belongs to the batch around it.
+        for (AfterCommit &a : m_afterCommit)
+            a.depth = std::min(a.depth, depth - 1);
         return;
     }
     QSet<QString> noticed;
+    QList<AfterCommit> committed;
     {
         Transaction tx(c);
         m_batchDepth = 1;
         m_pendingNotices.clear();
+        m_afterCommit.clear();
         try {
             fn();
             // A statement failed inside and SQLite rolled the whole transaction back, while
@@ -559,13 +571,31 @@ void AppDatabase::batch(const std::function<void()> &fn)
         } catch (...) {
             m_batchDepth = 0;
             m_pendingNotices.clear();
+            m_afterCommit.clear();
             throw;
         }
         m_batchDepth = 0;
         noticed = std::exchange(m_pendingNotices, {});
+        committed = std::exchange(m_afterCommit, {});
     }
     for (const QString &t : noticed)
         noticeTable(t);
+    for (const AfterCommit &a : std::as_const(committed))
+        a.fn();
+}
+
+void AppDatabase::runAfterCommit(void (*fn)())
+{
+    if (m_batchDepth == 0) {
+        fn();
+        return;
+    }
+    for (AfterCommit &a : m_afterCommit)
+        if (a.fn == fn) {
+            a.depth = std::min(a.depth, m_batchDepth);
+            return;
+        }
+    m_afterCommit.append({fn, m_batchDepth});
 }
 
 void AppDatabase::registerQuery(LiveQueryBase *q)

@@ -94,6 +94,11 @@ public:
     // An exception rolls everything back and is passed on. Inside another batch it runs in
     // a savepoint: an exception undoes its own writes and is passed on to the outer one.
     void batch(const std::function<void()> &fn);
+    // Runs `fn` once what is being written is stored: at once outside a batch, otherwise when
+    // the outermost batch has committed (after its notices), whoever opened it. Dropped when
+    // that batch, or the savepoint of the batch running now, is undone. While `fn` waits, a
+    // second call with it adds nothing.
+    void runAfterCommit(void (*fn)());
 
     // Live queries register while they have listeners.
     void registerQuery(LiveQueryBase *q);
@@ -162,6 +167,13 @@ private:
     QSet<LiveQueryBase *> m_queries;
     int m_batchDepth = 0;
     QSet<QString> m_pendingNotices;
+    // What waits for the outermost commit, with the shallowest batch depth that asked for it:
+    // undoing a savepoint at depth d drops what was asked for at d or deeper.
+    struct AfterCommit {
+        void (*fn)();
+        int depth;
+    };
+    QList<AfterCommit> m_afterCommit;
     bool m_setAsidePending = false;
     quint64 m_opened = 0;          // opens so far: the file a damage report was about
     quint64 m_damagedOpen = 0;

@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <limits>
 
@@ -401,30 +402,23 @@ bool DatabaseProvider::transact(const std::function<void()> &fn)
 {
     const bool outermost = m_operationDepth == 0;
     bool insideCaller = false;
-    ++m_operationDepth;
-    try {
-        insideCaller = outermost && m_database->connection().inTransaction();
-        m_database->batch(fn);
-    } catch (const db::DbError &e) {
-        --m_operationDepth;
-        if (!outermost)
-            throw;
-        m_pendingUploads.clear();
-        if (insideCaller)
-            throw; // the caller's transaction is undone by its caller
-        reportWriteFailure(e);
-        return false;
-    } catch (...) {
-        --m_operationDepth;
-        if (outermost)
-            m_pendingUploads.clear();
-        throw;
+    std::optional<db::DbError> failure;
+    {
+        // Back to where it was however the operation ends: a depth left raised would take
+        // every later write for a part of this one.
+        const QScopedValueRollback<int> depth(m_operationDepth, m_operationDepth + 1);
+        try {
+            insideCaller = outermost && m_database->connection().inTransaction();
+            m_database->batch(fn);
+        } catch (const db::DbError &e) {
+            if (!outermost || insideCaller)
+                throw; // the caller's transaction is undone by its caller
+            failure = e;
+        }
     }
-    --m_operationDepth;
-    if (outermost) {
-        const QList<void (*)()> uploads = std::exchange(m_pendingUploads, {});
-        for (void (*start)() : uploads)
-            start();
+    if (failure) {
+        reportWriteFailure(*failure);
+        return false;
     }
     return true;
 }
@@ -440,12 +434,9 @@ void DatabaseProvider::reportWriteFailure(const db::DbError &error)
 
 void DatabaseProvider::upload(void (*start)())
 {
-    if (m_operationDepth == 0) {
-        start();
-        return;
-    }
-    if (!m_pendingUploads.contains(start))
-        m_pendingUploads.append(start);
+    // Rows that a transaction still holds are never sent: the rows an upload reads are the
+    // committed ones, and nothing goes when the transaction is undone.
+    m_database->runAfterCommit(start);
 }
 
 // ---- helpers ----
@@ -782,7 +773,6 @@ void DatabaseProvider::healSubTodoLists()
             {}, [](db::Statement &st, const db::ColumnIndex &) { return st.step() && st.columnInt(0) != 0; });
         if (!any)
             return;
-        bool healed = false;
         m_database->batch([&] {
             const TodoTree tree = TodoTree::read(*m_database);
             for (int i = 0; i < tree.nodes.size(); ++i) {
@@ -799,11 +789,9 @@ void DatabaseProvider::healSubTodoLists()
                 applyEditBookkeeping(row);
                 row.categoryIndexId = list;
                 m_todosDao->updateTodo(row);
-                healed = true;
+                upload(&SyncTodo::startUpdateTask);
             }
         });
-        if (healed)
-            SyncTodo::startUpdateTask();
     } catch (const db::DbError &e) {
         qWarning().noquote() << QStringLiteral("the lists of sub-tasks were not mended: ") + e.message();
     }

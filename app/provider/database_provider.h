@@ -9,7 +9,9 @@
 //
 // Each write is one operation: its rows, its cascades and its bookkeeping are written in one
 // transaction (a savepoint when called inside another operation), or none of them. The sync
-// uploads it asks for are appended once it is stored. A write that SQLite refuses (a full
+// uploads it asks for are appended once it is stored: once the outermost transaction around
+// it is committed, whoever opened it (a pull's merge, a caller's batch), and never when that
+// is undone. A write that SQLite refuses (a full
 // disk, an I/O error) never reaches the screens as an exception: writeFailed() is emitted,
 // the user is told "保存失败", and what is stored stays as it was.
 //
@@ -173,8 +175,8 @@ private:
     // on to that caller instead.
     bool transact(const std::function<void()> &fn);
     void reportWriteFailure(const db::DbError &error);
-    // Appends a sync task once the running operation is stored (at once outside of one);
-    // each task once per operation.
+    // Appends a sync task once the running operation is stored (at once outside of any
+    // transaction); each task once per outermost transaction.
     void upload(void (*start)());
     // The tasks stored under `rootKeys` (in any sync state) and every alive task below them:
     // their rows, Velk entries and tag links by the delete bookkeeping. Set-based: one read
@@ -223,5 +225,4 @@ private:
     TomatoesDao *m_tomatoesDao = nullptr;
     db::AppDatabase *m_database = nullptr;
     int m_operationDepth = 0;
-    QList<void (*)()> m_pendingUploads;
 };

@@ -1,7 +1,7 @@
 // A damaged database file of a signed-in planner: found by the check of the open, or met
-// by a write after the open. The user is told, the file is kept aside as it was on disk,
-// the planner goes on with a new file, and the account's records come back with a full
-// pull.
+// by a write after the open (a damaged page, or a first page that is no database's any
+// more). The user is told, the file is kept aside as it was on disk, the planner goes on
+// with a new file, and the account's records come back with a full pull.
 #include "engine/plugin_interfaces.h"
 
 #include <QObject>
@@ -69,14 +69,14 @@ class TstDatabaseDamage : public QObject {
         QCOMPARE(f->count(QStringLiteral("todos")), kTasks);
     }
 
-    // Every page in the file itself, then its last pages (where the next task goes) go bad
-    // under the running planner, out of its cache.
-    void damageUnderThePlanner()
+    // Every page in the file itself, then its last pages (where the next task goes), or its
+    // first page with the file's header, go bad under the running planner, out of its cache.
+    void damageUnderThePlanner(bool header = false)
     {
         db::AppDatabase &database = f->db->database();
         database.connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         const qint64 pages = QFileInfo(database.path()).size() / kPage;
-        QVERIFY(overwritePages(database.path(), pages - 1, 2));
+        QVERIFY(header ? overwritePages(database.path(), 1, 1) : overwritePages(database.path(), pages - 1, 2));
         sqlite3_db_release_memory(database.connection().handle());
     }
 
@@ -99,12 +99,15 @@ private slots:
     void damagedFileIsSetAsideAndRefilled_data()
     {
         QTest::addColumn<bool>("atStart");
-        QTest::newRow("found by the open's check") << true;
-        QTest::newRow("met by a write after the open") << false;
+        QTest::addColumn<bool>("header"); // "file is not a database" rather than "malformed"
+        QTest::newRow("found by the open's check") << true << false;
+        QTest::newRow("met by a write after the open") << false << false;
+        QTest::newRow("no database any more, met by a write after the open") << false << true;
     }
     void damagedFileIsSetAsideAndRefilled()
     {
         QFETCH(bool, atStart);
+        QFETCH(bool, header);
         pullTasks();
 
         db::AppDatabase &database = f->db->database();
@@ -121,7 +124,7 @@ private slots:
             QVERIFY(overwritePages(file, pages / 2, 4));
         } else {
             QVERIFY(DatabaseProblem::checkAtStart(&view, database));
-            damageUnderThePlanner();
+            damageUnderThePlanner(header);
         }
         const QByteArray damaged = readAll(file);
 
@@ -134,6 +137,8 @@ private slots:
             QCOMPARE(failed.size(), 1);
             QVERIFY2(db::isDamageCode(failed.first().at(0).toInt()),
                      qPrintable(failed.first().at(1).toString()));
+            if (header)
+                QCOMPARE(failed.first().at(0).toInt() & 0xff, SQLITE_NOTADB);
         }
 
         // The user is told where the file went.

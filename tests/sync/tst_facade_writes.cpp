@@ -1,7 +1,8 @@
 // The facade's writes as wholes: a sub-task lives in its parent's list (added, moved,
 // healed, and what a list's deletion takes), a write refused half-way leaves every table as
 // it was and the planner running, the delete bookkeeping of a large cascade, and no cascade
-// that follows an empty key. Uploads are appended but find no network.
+// that follows an empty key, and uploads that wait until the outermost transaction around a
+// write is stored. Uploads are appended but find no network, unless a test goes online.
 #include "engine/plugin_interfaces.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@ public:
 #include "sync_fixture.h"
 
 #include "db/app_database.h"
+#include "sync/sync_todo.h"
 #include "ui/app/overlay_host.h"
 #include "utils/toast_util.h"
 
@@ -92,6 +94,16 @@ class TstFacadeWrites : public QObject {
         return f->db->categoriesDao().getAllCategoriesWithIndexId(key).first();
     }
 
+    // The uploads appended to every queue since the counts were reset.
+    static int uploadsAppended()
+    {
+        int n = 0;
+        for (TaskQueueUtils *q : TaskQueueUtils::all())
+            for (const char *label : {"add", "update", "delete"})
+                n += q->appendedCount(QLatin1String(label));
+        return n;
+    }
+
     // Every row of the synced tables, as text.
     QStringList snapshot()
     {
@@ -144,6 +156,7 @@ private slots:
         QTest::newRow("sub-task added from list A's page") << "added from A";
         QTest::newRow("parent moved from A to B") << "moved";
         QTest::newRow("rows stored in A under a task of B by an older version") << "old rows";
+        QTest::newRow("sub-task pulled into A under a task of B, no start since") << "pulled";
     }
     void aSubTaskLivesInItsParentsList()
     {
@@ -169,6 +182,20 @@ private slots:
             QCOMPARE(f->todo(s)->version, 4);
             QCOMPARE(f->todo(QStringLiteral("S2"))->categoryIndexId, QStringLiteral("B"));
             QCOMPARE(SyncFixture::appended(QStringLiteral("SyncTodo"), QStringLiteral("update")), 1);
+        } else if (how == QLatin1String("pulled")) {
+            // Another device (an older version) stored it so; this one pulls it while running.
+            storeTodo(p, QString(), QStringLiteral("B"));
+            QJsonObject record = SyncFixture::taskRecord(QStringLiteral("S"), QStringLiteral("S"));
+            record.insert(QStringLiteral("parentIndexId"), p);
+            record.insert(QStringLiteral("groupIndexId"), QStringLiteral("S"));
+            record.insert(QStringLiteral("categoryIndexId"), QStringLiteral("A"));
+            f->server->putRecord(f->userId, QStringLiteral("todo"), record);
+            f->connectivity->online = true;
+            SyncTodo::startPullTask();
+            QVERIFY(SyncFixture::waitIdle());
+            f->connectivity->online = false;
+            s = QStringLiteral("S");
+            QVERIFY(alive(s));
         } else {
             storeTodo(p, QString(), QStringLiteral("B"));
             storeTodo(QStringLiteral("S"), p, QStringLiteral("A"));
@@ -188,7 +215,9 @@ private slots:
             QCOMPARE(f->todo(QStringLiteral("T-sub"))->version, 3); // in its parent's list already
             QCOMPARE(SyncFixture::appended(QStringLiteral("SyncTodo"), QStringLiteral("update")), 1);
         }
-        QCOMPARE(f->todo(s)->categoryIndexId, QStringLiteral("B"));
+        // (A pulled row keeps its list until the next start mends it.)
+        if (how != QLatin1String("pulled"))
+            QCOMPARE(f->todo(s)->categoryIndexId, QStringLiteral("B"));
 
         f->db->deleteCategory(list(QStringLiteral("A")));
         QVERIFY(alive(p));
@@ -203,7 +232,8 @@ private slots:
 
     // A statement refused half-way (as a full disk or an I/O error would): every table stays
     // as it was, the planner runs on, the user is told, and the same write goes through once
-    // the fault is gone.
+    // the fault is gone. Refused twice in a row, so that what one refusal leaves behind shows
+    // in the next; the write that goes through then appends its uploads.
     void aRefusedWriteChangesNothing_data()
     {
         QTest::addColumn<QString>("action");
@@ -245,9 +275,11 @@ private slots:
                 f->db->deleteCategory(list(QStringLiteral("A")));
         };
         act(); // an exception here would end the planner
+        act();
         QCOMPARE(snapshot(), before);
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.size(), 2);
         QCOMPARE(failed.first().at(0).toInt(), SQLITE_CONSTRAINT_TRIGGER);
+        QCOMPARE(failed.last().at(0).toInt(), SQLITE_CONSTRAINT_TRIGGER);
         QCOMPARE(toastText(), QStringLiteral("保存失败"));
         QVERIFY(f->db->completingTodos.isEmpty());
         for (const char *queue : {"SyncTodo", "SyncTodoTags", "SyncVelk", "SyncCategory"})
@@ -257,7 +289,11 @@ private slots:
         for (const QString &kind : kinds)
             f->db->database().connection().exec(QStringLiteral("DROP TRIGGER refuse_%1;").arg(kind));
         act();
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.size(), 2);
+        const QString uploaded = action == QLatin1String("delete list") ? QStringLiteral("SyncCategory")
+                                                                        : QStringLiteral("SyncTodo");
+        const QString label = action == QLatin1String("complete") ? QStringLiteral("update") : QStringLiteral("delete");
+        QCOMPARE(SyncFixture::appended(uploaded, label), 1);
         if (action == QLatin1String("complete")) {
             QVERIFY(f->todo(QStringLiteral("R"))->complete);
             QVERIFY(f->todo(QStringLiteral("R-sub"))->complete);
@@ -345,6 +381,86 @@ private slots:
         QVERIFY(!f->todo(QStringLiteral("Outside"))->hasSubTodos);
         QCOMPARE(f->todo(QStringLiteral("Outside"))->syncState, 1);
         QCOMPARE(SyncFixture::appended(QStringLiteral("SyncTodo"), QStringLiteral("update")), 0);
+    }
+
+    // A write of the facade inside a transaction that its caller opened (a pull's merge, a
+    // batch) appends its uploads once that transaction is committed, never before: an upload
+    // would read and send rows that may still be undone. When the caller's transaction, or
+    // the caller's savepoint around the write, is undone, nothing of the write is sent.
+    void uploadsWaitForTheOutermostCommit_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("end");
+        for (const char *write : {"a tag made", "a tag merged"})
+            for (const char *end : {"committed", "undone", "its savepoint undone"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write), QLatin1String(end))))
+                    << QString::fromLatin1(write) << QString::fromLatin1(end);
+    }
+    void uploadsWaitForTheOutermostCommit()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, end);
+        f->connectivity->online = true;
+        for (const char *key : {"K1", "K2"})
+            f->server->putRecord(f->userId, QStringLiteral("tag"),
+                                 {{"tagIndexId", key}, {"title", QString::fromLatin1(key).toLower()}, {"color", ""}});
+        SyncAll::doAllWork();
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(aliveTags(*f->db).size(), 2);
+        const QStringList before = snapshot();
+        f->server->clearLog();
+        SyncFixture::resetCounts();
+
+        const auto act = [&] {
+            if (write == QLatin1String("a tag made"))
+                f->db->insertTag(QStringLiteral("new"), QString());
+            else
+                f->db->mergeTagInto(f->db->tagsDao().getAllTagsWithIndexId(QStringLiteral("K2")).first(),
+                                    QStringLiteral("K1"));
+        };
+        int appendedInside = -1;
+        bool undone = false;
+        try {
+            f->db->database().batch([&] {
+                if (end == QLatin1String("its savepoint undone")) {
+                    try {
+                        f->db->database().batch([&] {
+                            act();
+                            throw std::runtime_error("undone by the caller");
+                        });
+                    } catch (const std::runtime_error &) {
+                    }
+                } else {
+                    act();
+                }
+                appendedInside = uploadsAppended();
+                if (end == QLatin1String("undone"))
+                    throw std::runtime_error("undone by the caller");
+            });
+        } catch (const std::runtime_error &) {
+            undone = true;
+        }
+        QCOMPARE(undone, end == QLatin1String("undone"));
+        QCOMPARE(appendedInside, 0);
+        const bool committed = end == QLatin1String("committed");
+        QCOMPARE(uploadsAppended(), committed ? 1 : 0);
+        QVERIFY(SyncFixture::waitIdle());
+
+        QMap<QString, int> server; // title -> sync state
+        for (const QJsonObject &o : f->server->records(f->userId, QStringLiteral("tag")))
+            server.insert(o.value(QStringLiteral("title")).toString(), o.value(QStringLiteral("syncState")).toInt());
+        if (!committed) {
+            QCOMPARE(snapshot(), before);
+            QVERIFY(f->server->log(QStringLiteral("/sync/addTag")).isEmpty());
+            QVERIFY(f->server->log(QStringLiteral("/sync/deleteTag")).isEmpty());
+            QCOMPARE(server, (QMap<QString, int>{{QStringLiteral("k1"), 100}, {QStringLiteral("k2"), 100}}));
+        } else if (write == QLatin1String("a tag made")) {
+            QCOMPARE(server.value(QStringLiteral("new")), 100);
+            QCOMPARE(aliveTags(*f->db).size(), 3);
+        } else {
+            QCOMPARE(server.value(QStringLiteral("k2")), -1);
+            QCOMPARE(aliveTags(*f->db).size(), 1);
+        }
     }
 
     // Rows whose key is the empty text (stored by a fault elsewhere): the empty key is how a

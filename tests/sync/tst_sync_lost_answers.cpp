@@ -280,8 +280,9 @@ private slots:
         QVERIFY2(apart.isEmpty(), qPrintable(apart));
     }
 
-    // A record whose add was stored by the server without an answer is deleted on A:
-    // the deletion reaches the server, the record leaves B and never comes back to A.
+    // A record whose add was stored by the server without an answer is deleted on A (a Velk
+    // entry also with its task): the deletion reaches the server, the record leaves B and
+    // never comes back to A.
     void deleteAfterLostAnswer_data()
     {
         QTest::addColumn<QString>("kind");
@@ -291,12 +292,19 @@ private slots:
             for (const QString &when : whens)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), when)))
                     << QString::fromLatin1(kind) << when;
+        for (const char *when : {"with its task, after a restart", "with its task, offline after a restart, then a sync"})
+            QTest::newRow(qPrintable(QStringLiteral("velk, %1").arg(QLatin1String(when))))
+                << QStringLiteral("velk") << QString::fromLatin1(when);
     }
     void deleteAfterLostAnswer()
     {
         QFETCH(QString, kind);
         QFETCH(QString, when);
-        const Kind k = kindNamed(kind);
+        Kind k = kindNamed(kind);
+        if (when.startsWith(QLatin1String("with its task")))
+            k.remove = [](DatabaseProvider &db, const QString &) {
+                db.deleteTodo(only(db.todosWithIndexId(QStringLiteral("SEED"))));
+            };
         QVERIFY(startInStep(k));
         const bool duringTheCall = when == QLatin1String("during the lost call");
         const QString key = addWithLostAnswer(k, QStringLiteral("2"), duringTheCall);
@@ -305,7 +313,7 @@ private slots:
         QVERIFY(localRows(b, k).count(key)); // B has it from the server
         if (!duringTheCall) {
             QVERIFY(devices->restart(a));
-            a.online = when == QLatin1String("after a restart");
+            a.online = !when.contains(QLatin1String("offline"));
             QVERIFY(devices->use(a));
             k.remove(*a.db, key);
             QVERIFY(devices->use(a));

@@ -76,16 +76,21 @@ private slots:
 
     // A deletes "work" while offline and makes "work" again, by the tag dialog or typed as
     // "#work" in a new task: the new tag is stored and linked, never the deleted one, and
-    // after the sync both devices hold the new tag only.
+    // after the sync both devices hold the new tag only. Also when the deleted row still
+    // holds its title (stored so by an earlier version): it gives the title up then.
     void tagMadeAgainAfterItsDeletion_data()
     {
         QTest::addColumn<bool>("typed");
-        QTest::newRow("the tag dialog, then a task") << false;
-        QTest::newRow("typed in a task") << true;
+        QTest::addColumn<bool>("deletedHoldsTitle");
+        QTest::newRow("the tag dialog, then a task") << false << false;
+        QTest::newRow("typed in a task") << true << false;
+        QTest::newRow("the tag dialog, the deleted row holding the title") << false << true;
+        QTest::newRow("typed in a task, the deleted row holding the title") << true << true;
     }
     void tagMadeAgainAfterItsDeletion()
     {
         QFETCH(bool, typed);
+        QFETCH(bool, deletedHoldsTitle);
         TwoDevices two(*f, QString::number(++accounts));
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
@@ -101,6 +106,10 @@ private slots:
         const Tag old = aliveTags(*db).first();
         db->setSelectedTag(old);
         db->deleteTag(old);
+        if (deletedHoldsTitle)
+            db->database().write(db::tagsTable(),
+                                 QStringLiteral("UPDATE tags SET title = ?, color = ? WHERE tag_index_id = ?;"),
+                                 {old.title, old.color, old.tagIndexId});
         // Still selected, and shown under its own title after a start.
         QVERIFY(two.restart(two.a));
         db = two.a.db.get();

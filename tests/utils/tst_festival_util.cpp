@@ -321,6 +321,54 @@ private slots:
                  MaybeDate());
     }
 
+    // A task whose rule has its pattern is read as stored: the fill of an empty pattern never
+    // changes it. "The last day" (32) is a pattern of its own, whatever the task's date.
+    void taskRuleWithPattern_data()
+    {
+        QTest::addColumn<Row>("todo");
+        QTest::addColumn<QDate>("next");
+        QTest::addColumn<QDate>("notShown");
+        const auto row = [](const QDate &d, int mode, void (*more)(Row &)) {
+            Row r;
+            r.dateYear = d.year(), r.dateMonth = d.month(), r.dateDay = d.day(), r.repeatMode = mode;
+            more(r);
+            return r;
+        };
+        QTest::newRow("monthly last day, from February")
+            << row({2021, 2, 28}, 3, [](Row &r) { r.selectedMonths = QStringLiteral("[32]"); }) << QDate(2021, 3, 31)
+            << QDate(2021, 3, 28);
+        QTest::newRow("monthly last day, from a 30th")
+            << row({2021, 4, 30}, 3, [](Row &r) { r.selectedMonths = QStringLiteral("[32]"); }) << QDate(2021, 5, 31)
+            << QDate(2021, 5, 30);
+        QTest::newRow("monthly last day and the 15th")
+            << row({2021, 4, 30}, 3, [](Row &r) { r.selectedMonths = QStringLiteral("[15,32]"); })
+            << QDate(2021, 5, 15) << QDate(2021, 5, 30);
+        QTest::newRow("weekly on another weekday than the date")
+            << row({2021, 3, 5}, 2, [](Row &r) { r.selectedWeeks = QStringLiteral("[1]"); }) << QDate(2021, 3, 8)
+            << QDate(2021, 3, 12);
+        QTest::newRow("yearly on another day than the date")
+            << row({2021, 5, 3}, 4, [](Row &r) { r.selectedYearsMonth = 7, r.selectedYearsDay = 3; })
+            << QDate(2021, 7, 3) << QDate(2022, 5, 3);
+    }
+    void taskRuleWithPattern()
+    {
+        QFETCH(Row, todo);
+        QFETCH(QDate, next);
+        QFETCH(QDate, notShown);
+        settings().spSettingScheduleStartFrom = 1;
+        const QDate own(todo.dateYear, todo.dateMonth, todo.dateDay);
+        QCOMPARE(FestivalUtil::getNextRepeatDate(todo, own, false), MaybeDate(next));
+        QVERIFY(FestivalUtil::isRepeatDay(next, todo));
+        QVERIFY(!FestivalUtil::isRepeatDay(notShown, todo));
+        // The loose form, which fills nothing, reads the same rule.
+        const Rule loose{.dateYear = todo.dateYear, .dateMonth = todo.dateMonth, .dateDay = todo.dateDay,
+                         .repeatMode = todo.repeatMode, .selectedWeeks = todo.selectedWeeks,
+                         .selectedMonths = todo.selectedMonths, .selectedYearsMonth = todo.selectedYearsMonth,
+                         .selectedYearsDay = todo.selectedYearsDay};
+        QCOMPARE(FestivalUtil::getNextRepeatDateSub(loose, own, false), MaybeDate(next));
+        QCOMPARE(FestivalUtil::getMaxShownRepeat(todo), FestivalUtil::getMaxShownRepeatSub(loose));
+    }
+
     void inRange()
     {
         Row todo;
