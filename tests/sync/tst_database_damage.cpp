@@ -193,7 +193,7 @@ private slots:
     // and answered after, lost after, or a pull answered after. The old session ends with
     // the old file: its answer writes nothing into the new file (no tombstone whose
     // deletion reaches the server, no last pull time over the reset to 0), and the new
-    // file is refilled from the server, even when its forced pull gets no answer.
+    // file is refilled from the server, even when its forced pull is refused.
     void answersOfASetAsideFileWriteNothing_data()
     {
         QTest::addColumn<QString>("answer");
@@ -250,11 +250,11 @@ private slots:
             f->server->releaseGate(addPath);
             f->server->releaseGate(pullPath);
         } else {
-            // The old pull is answered; the forced pull of the new file gets no answer.
+            // The old pull is answered; the forced pull of the new file is refused.
             f->server->releaseGate(pullPath);
-            StandinServer::Fault drop = StandinServer::Fault::drop();
-            drop.times = 1;
-            f->server->setFault(pullPath, drop);
+            StandinServer::Fault refused = StandinServer::Fault::refuse(500, QStringLiteral("busy"));
+            refused.times = 1;
+            f->server->setFault(pullPath, refused);
         }
         QVERIFY(SyncFixture::waitIdle());
         f->server->clearFaults();

@@ -183,7 +183,8 @@ private slots:
         QVERIFY(devices.sync(devices.b));
         QVERIFY(devices.sync(devices.a));
 
-        // B changes it, then makes another task: A's next pull answers both, in that order.
+        // B changes it, then another record of the kind is stored: A's next pull answers
+        // both, in that order.
         b = devices.on(devices.b, true);
         QVERIFY(b);
         if (list) {
@@ -199,8 +200,19 @@ private slots:
         } else {
             b->deleteTodo(b->todosWithIndexId(key).constFirst());
         }
-        const QString later = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("later")));
         QVERIFY(devices.sync(devices.b));
+        QString later;
+        if (list) {
+            b = devices.on(devices.b, true);
+            QVERIFY(b);
+            b->insertCategory(QStringLiteral("later"), QString());
+            later = listsTitled(*b, QStringLiteral("later")).value(0).categoryIndexId;
+            QVERIFY(devices.sync(devices.b));
+        } else {
+            later = QStringLiteral("%1_later").arg(devices.userId);
+            f->server->putRecord(devices.userId, QStringLiteral("todo"),
+                                 SyncFixture::taskRecord(later, QStringLiteral("later")));
+        }
 
         // A's write of the change is refused; the later task is stored.
         DatabaseProvider *a = devices.on(devices.a, true);
@@ -208,7 +220,8 @@ private slots:
         TwoDevices::refuseWrites(devices.a, refusal);
         QVERIFY(devices.sync(devices.a));
         TwoDevices::allowWrites(devices.a);
-        QVERIFY(!a->todosWithIndexId(later).isEmpty());
+        QVERIFY(list ? !a->categoriesDao().getAllCategoriesWithIndexId(later).isEmpty()
+                     : !a->todosWithIndexId(later).isEmpty());
         const auto heldOnA = [&]() -> QString {
             if (list) {
                 const auto rows = a->categoriesDao().getAllCategoriesWithIndexId(key);
