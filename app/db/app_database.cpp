@@ -272,19 +272,16 @@ QString AppDatabase::setAsideDamaged()
         throw OpenRefusedError(QStringLiteral("The database file %1 cannot be used: %2.").arg(file, reason), reason);
     }
     Log::d(QStringLiteral("database: the damaged file %1 was moved to %2").arg(file, target));
+    // At once, before the new file is opened: nothing meant for the old file may reach it.
+    if (auto &hook = damagedFileHook()) {
+        try {
+            hook();
+        } catch (const std::exception &e) {
+            Log::d(QStringLiteral("database: the refill could not be requested: ") + QString::fromUtf8(e.what()));
+        }
+    }
     QMetaObject::invokeMethod(
-        this,
-        [this, file, target] {
-            if (auto &hook = damagedFileHook()) {
-                try {
-                    hook();
-                } catch (const std::exception &e) {
-                    Log::d(QStringLiteral("database: the refill could not be requested: ") + QString::fromUtf8(e.what()));
-                }
-            }
-            emit damagedFileSetAside(file, target);
-        },
-        Qt::QueuedConnection);
+        this, [this, file, target] { emit damagedFileSetAside(file, target); }, Qt::QueuedConnection);
     return target;
 }
 

@@ -35,8 +35,10 @@ public:
     // doAllWork with force set). Called once, after the tables were created again.
     using ForcedSyncHook = std::function<void()>;
     static void setForcedSyncHook(ForcedSyncHook hook);
-    // What refills a new database after a damaged file was set aside (every last pull time
-    // forgotten and a forced full sync). Called from the event loop.
+    // What follows when a damaged file was set aside: the sync under way ends, every last
+    // pull time is forgotten and a forced full sync refills the new file. Called at once,
+    // once the file was moved and before the new one is opened (maybe inside the statement
+    // that met the damage at the open): it only ends and schedules.
     using DamagedFileHook = std::function<void()>;
     static void setDamagedFileHook(DamagedFileHook hook);
 
@@ -135,8 +137,8 @@ public:
     // later by any statement ("database disk image is malformed", "file is not a
     // database"). The file is moved, as it is on disk and with its log, to
     // "<path>.damaged-<yyyyMMdd-HHmmss>" (.1, .2, ... when taken); the next statement
-    // creates a new, empty database, every live query reads again, and then, from the
-    // event loop, the damaged-file hook runs and damagedFileSetAside is emitted. When it
+    // creates a new, empty database, every live query reads again, the damaged-file hook
+    // has run before that, and damagedFileSetAside is emitted from the event loop. When it
     // can't be moved, the open fails (refused) with the reason.
     static bool isDamage(const DbError &e) { return isDamageCode(e.code()); }
     // Takes the failure of a statement: true when it is damage, and then the file is set

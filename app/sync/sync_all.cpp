@@ -48,9 +48,14 @@ void SyncAll::installHooks()
         QTimer::singleShot(0, [] { doAllWork(true); });
     });
     // A damaged file was set aside: the new one holds nothing either, so the same holds.
+    // And as at sign-out, the session ends first: an answer still under way belongs to the
+    // old file, and what it would conclude there (a row gone, so "deleted here"; a pull
+    // time) is wrong for the new one. The refill starts from the event loop, in the new
+    // session.
     db::AppDatabase::setDamagedFileHook([] {
+        SyncSession::end();
         forgetLastPullTimes();
-        doAllWork(true);
+        QTimer::singleShot(0, [] { doAllWork(true); });
     });
 }
 

@@ -21,11 +21,17 @@
 //   A pass that meets such a row without a pull just before it leaves the row and asks
 //   for a pull. A row deleted while its unanswered add was under way comes back as a
 //   tombstone with the mark.
-// - A pulled record that can't be read or stored is skipped and logged; the others are
-//   merged and the last pull time moves on. A record whose key is empty, or whose
+// - A pulled record that can't be read is skipped and logged; the others are merged and
+//   the last pull time moves on. A record whose key is empty, or whose
 //   syncTime, version or uuid lies outside what the protocol can mean (negative, beyond
 //   JSON's exact integers, a sync time after 2100) is skipped the same way and moves no
 //   last pull time. A pull that merged no record leaves the last pull time as it was.
+// - Each pulled record is stored whole or not at all: its writes (the rows of its key that
+//   it replaces, its own row, what a kind writes around it) share a savepoint. A record
+//   whose write the database refuses (a full disk, an I/O error) leaves nothing behind,
+//   and the last pull time stays below its sync time, so that the next pull asks for it
+//   again. A write that a table's check refuses stores nothing either, but the record
+//   can't ever be stored: it is skipped like a record that can't be read.
 // - Every pull, a first or forced one too, meets the rows it finds by version; a first
 //   or forced pull only leaves out the records of keys unknown here that are not alive.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
@@ -94,13 +100,31 @@ public:
     static void merge(const QList<Pull> &records, qint64 latest)
     {
         DatabaseProvider &p = sync_support::provider();
-        QList<Companion> batch;
+        db::AppDatabase &d = p.database();
+        // The answer belongs to the session that was current when it came: the file may be
+        // set aside when the merge opens it, and then nothing of the answer is stored.
+        const quint64 session = SyncSession::current();
+        QList<NewRow> batch;
         batch.reserve(records.size());
         qint64 largest = 0;
         bool mergedAny = false;
+        // The smallest sync time of a record whose write was refused: the server sends the
+        // records after the last pull time, so that time must stay below it.
+        std::optional<qint64> refusedFrom;
+        const auto refused = [&](const Pull &record, const db::DbError &e) {
+            // SQLite ends the whole transaction after some I/O errors: nothing is kept then.
+            if (!d.connection().inTransaction())
+                throw;
+            Log::d(QString::fromUtf8("sync %1: a pulled record could not be stored; the next pull asks for it "
+                                     "again: %2")
+                       .arg(K::noun(), e.message()));
+            const qint64 t = record.syncTime.isSet() ? record.syncTime() : latest + 1;
+            refusedFrom = std::min(refusedFrom.value_or(t), t);
+        };
         // One transaction: the look-ups of the records and their writes share it, and
-        // the live queries run once, after it.
-        p.database().batch([&] {
+        // the live queries run once, after it. Each record's writes run in a savepoint of it.
+        d.batch([&] {
+        ensureSession(session);
         for (const Pull &record : records) {
             // A record that can't be read moves no last pull time: one bad sync time
             // would otherwise hide every later record for good.
@@ -109,9 +133,19 @@ public:
                 Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2").arg(K::noun(), fault));
                 continue;
             }
+            const qsizetype queued = batch.size();
             try {
-                mergeOne(p, record, latest, batch);
+                d.batch([&] { mergeOne(p, record, latest, batch); });
+            } catch (const db::InvalidDataError &e) {
+                batch.resize(queued);
+                Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2").arg(K::noun(), e.message()));
+                continue;
+            } catch (const db::DbError &e) {
+                batch.resize(queued);
+                refused(record, e);
+                continue;
             } catch (const std::exception &e) {
+                batch.resize(queued);
                 Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2")
                            .arg(K::noun(), QString::fromUtf8(e.what())));
                 continue;
@@ -121,19 +155,27 @@ public:
                 mergedAny = true;
             }
         }
-        // Insert-or-ignore, one by one inside the transaction: a row that the table's
-        // check refuses is skipped (the check runs before anything is written).
-        for (const Companion &c : batch) {
+        // Insert-or-ignore, one record at a time, each with the rows of its key that it
+        // replaces: a row that the table's check refuses is skipped (the check runs before
+        // anything is written).
+        for (const NewRow &n : std::as_const(batch)) {
             try {
-                K::insertOne(p, c);
+                d.batch([&] {
+                    if (n.replaces)
+                        K::deleteMatched(p, *n.record);
+                    K::insertOne(p, n.row);
+                });
             } catch (const db::InvalidDataError &e) {
                 Log::d(QString::fromUtf8("sync %1: a pulled record was not stored: %2").arg(K::noun(), e.message()));
+            } catch (const db::DbError &e) {
+                refused(*n.record, e);
             }
         }
         });
+        ensureSession(session);
         HomeWidgetUtil::update();
         if (mergedAny)
-            SpUtil::saveData(K::lastPullKey(), largest);
+            SpUtil::saveData(K::lastPullKey(), refusedFrom ? std::min(largest, *refusedFrom - 1) : largest);
     }
 
     // What a pass is told of the pull that runs it: how many adds of the kind had gone out
@@ -289,6 +331,13 @@ public:
     }
 
 private:
+    // A row that a pulled record makes, stored once every record of the answer was met.
+    struct NewRow {
+        Companion row;
+        const Pull *record;
+        bool replaces; // the rows of its key go first
+    };
+
     static inline int s_unansweredAdds = 0;
     // The session in which a pass appended a pull that has not started yet.
     static inline std::optional<quint64> s_pullAsked;
@@ -335,7 +384,7 @@ private:
         return rows.first();
     }
 
-    static void mergeOne(DatabaseProvider &p, const Pull &record, qint64 latest, QList<Companion> &batch)
+    static void mergeOne(DatabaseProvider &p, const Pull &record, qint64 latest, QList<NewRow> &batch)
     {
         // An empty key names no record: as a "no parent" it would stand for every row.
         if (K::pulledKey(record).isEmpty())
@@ -343,7 +392,7 @@ private:
         const qint64 state = record.syncState();
         const QList<Row> rows = K::matchPulled(p, record);
         if (rows.isEmpty() && state == 100) {
-            batch.append(K::fromPulled(record));
+            batch.append({K::fromPulled(record), &record, false});
         } else if (rows.isEmpty() && latest == 0) {
             // A first or forced pull doesn't store what is gone on the server and unknown here.
         } else if (rows.size() == 1) {
@@ -373,9 +422,8 @@ private:
                 K::update(p, row);
             }
         } else {
-            Companion c = K::fromPulled(record);
-            K::deleteMatched(p, record);
-            batch.append(c);
+            // The rows of the key go with the insert of the record's own row.
+            batch.append({K::fromPulled(record), &record, true});
         }
     }
 };

@@ -15,6 +15,7 @@ public:
 };
 
 #include "sync_fixture.h"
+#include "two_devices.h"
 
 #include "db/app_database.h"
 #include "ui/app/database_problem.h"
@@ -191,6 +192,89 @@ private slots:
         QVERIFY(QFile::exists(outcome.file));
         QVERIFY(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
         QVERIFY(f->todo(key));
+    }
+
+    // A's file is set aside while an answer meant for it is under way: held by the server
+    // and answered after, lost after, or a pull answered after. The old session ends with
+    // the old file: its answer writes nothing into the new file (no tombstone whose
+    // deletion reaches the server, no last pull time over the reset to 0), and the new
+    // file is refilled from the server, even when its forced pull is refused.
+    void answersOfASetAsideFileWriteNothing_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("an add answered after") << "answered";
+        QTest::newRow("an add answer lost after") << "lost";
+        QTest::newRow("a pull answered after") << "pull";
+    }
+    void answersOfASetAsideFileWriteNothing()
+    {
+        QFETCH(QString, answer);
+        const QString addPath = QStringLiteral("/sync/addTodo");
+        const QString pullPath = QStringLiteral("/sync/pullTodo");
+        TwoDevices devices(*f, QStringLiteral("aside-") + answer);
+        // Both devices hold a task of B's.
+        DatabaseProvider *b = devices.on(devices.b, true);
+        QVERIFY(b);
+        const QString first = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("first")));
+        QVERIFY(devices.sync(devices.b));
+        QVERIFY(devices.sync(devices.a));
+        QString held;
+        if (answer == QLatin1String("pull")) {
+            // B makes another; A's pull for it is held.
+            b = devices.on(devices.b, true);
+            QVERIFY(b);
+            held = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("second")));
+            QVERIFY(devices.sync(devices.b));
+            QVERIFY(devices.on(devices.a, true));
+            f->server->setFault(pullPath, StandinServer::Fault::gate());
+            const auto sent = f->server->log(pullPath).size();
+            SyncAll::doAllWork();
+            QVERIFY(QTest::qWaitFor([&] { return f->server->log(pullPath).size() > sent; }, 5000));
+        } else {
+            // A makes a task; its add is held.
+            f->server->setFault(addPath, StandinServer::Fault::gate());
+            if (answer == QLatin1String("lost"))
+                f->server->setFault(pullPath, StandinServer::Fault::gate());
+            DatabaseProvider *a = devices.on(devices.a, true);
+            QVERIFY(a);
+            held = a->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("held")));
+            QVERIFY(QTest::qWaitFor([&] { return !f->server->log(addPath).isEmpty(); }, 5000));
+        }
+
+        // A's file is found damaged and set aside.
+        QSignalSpy aside(&devices.a.db->database(), &db::AppDatabase::damagedFileSetAside);
+        QVERIFY(devices.a.db->database().reportFailure(db::DbError(QStringLiteral("database disk image is malformed"),
+                                                                   SQLITE_CORRUPT)));
+        QVERIFY(aside.wait(5000));
+
+        if (answer == QLatin1String("answered")) {
+            f->server->releaseGate(addPath); // stored, and A gets the answer
+        } else if (answer == QLatin1String("lost")) {
+            // A gives up on the add (its forced pull goes out), then the server stores it.
+            QVERIFY(QTest::qWaitFor([&] { return !f->server->log(pullPath).isEmpty(); }, 10000));
+            f->server->releaseGate(addPath);
+            f->server->releaseGate(pullPath);
+        } else {
+            // The old pull is answered; the forced pull of the new file is refused.
+            f->server->releaseGate(pullPath);
+            StandinServer::Fault refused = StandinServer::Fault::refuse(500, QStringLiteral("busy"));
+            refused.times = 1;
+            f->server->setFault(pullPath, refused);
+        }
+        QVERIFY(SyncFixture::waitIdle());
+        f->server->clearFaults();
+
+        QVERIFY(devices.sync(devices.a));
+        QVERIFY(devices.sync(devices.b));
+        QVERIFY(devices.sync(devices.a));
+        // The server keeps the held task, and both devices hold both tasks.
+        QCOMPARE(devices.serverRecords(QStringLiteral("todo"), QStringLiteral("todoIndexId")).size(), size_t(2));
+        QVERIFY(devices.serverRecords(QStringLiteral("todo"), QStringLiteral("todoIndexId")).count(held));
+        for (TwoDevices::Device *d : {&devices.a, &devices.b}) {
+            QVERIFY(!d->db->todosWithIndexId(first).isEmpty());
+            QVERIFY(!d->db->todosWithIndexId(held).isEmpty());
+        }
+        QCOMPARE(devices.agree(), QString());
     }
 };
 

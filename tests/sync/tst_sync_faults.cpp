@@ -15,6 +15,7 @@ public:
 };
 
 #include "sync_fixture.h"
+#include "two_devices.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -143,6 +144,99 @@ private slots:
         QVERIFY2(pending.isEmpty(), qPrintable(pending));
         QVERIFY(local == remote);
         QCOMPARE(allUnconfirmed(), QString());
+    }
+
+    // A change pulled on A that A can't store (a full disk, an I/O error: a trigger refuses
+    // it here), in one answer before a later record that A does store. Nothing of it is
+    // stored, and the last pull time stays below it: the next pull brings it again, and
+    // A ends in step with the server, not with its old copy for good.
+    void refusedPulledWriteIsPulledAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("task retitled") << "retitle" << "BEFORE UPDATE ON todos WHEN NEW.title = 'new'";
+        QTest::newRow("task made") << "make" << "BEFORE INSERT ON todos WHEN NEW.title = 'new'";
+        QTest::newRow("task deleted") << "delete" << "BEFORE DELETE ON todos WHEN OLD.title = 'old'";
+        QTest::newRow("list renamed") << "rename list" << "BEFORE UPDATE ON categories WHEN NEW.title = 'new'";
+    }
+    void refusedPulledWriteIsPulledAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        TwoDevices devices(*f, QStringLiteral("refused-") + QString(change).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const bool list = change == QLatin1String("rename list");
+        const auto listsTitled = [](DatabaseProvider &db, const QString &title) {
+            return db.database().select<Category>(QStringLiteral("SELECT * FROM categories WHERE title = ?;"),
+                                                  {title});
+        };
+        // B makes the record and both devices hold it.
+        DatabaseProvider *b = devices.on(devices.b, true);
+        QVERIFY(b);
+        QString key;
+        if (list) {
+            b->insertCategory(QStringLiteral("old"), QString());
+            QCOMPARE(listsTitled(*b, QStringLiteral("old")).size(), 1);
+            key = listsTitled(*b, QStringLiteral("old")).first().categoryIndexId;
+        } else if (change != QLatin1String("make")) {
+            key = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("old")));
+        }
+        QVERIFY(devices.sync(devices.b));
+        QVERIFY(devices.sync(devices.a));
+
+        // B changes it, then another record of the kind is stored: A's next pull answers
+        // both, in that order.
+        b = devices.on(devices.b, true);
+        QVERIFY(b);
+        if (list) {
+            Category c = listsTitled(*b, QStringLiteral("old")).first();
+            c.title = QStringLiteral("new");
+            QVERIFY(b->updateCategory(c));
+        } else if (change == QLatin1String("make")) {
+            key = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("new")));
+        } else if (change == QLatin1String("retitle")) {
+            Todo t = b->todosWithIndexId(key).constFirst();
+            t.title = QStringLiteral("new");
+            QVERIFY(b->updateTodo(t));
+        } else {
+            b->deleteTodo(b->todosWithIndexId(key).constFirst());
+        }
+        QVERIFY(devices.sync(devices.b));
+        QString later;
+        if (list) {
+            b = devices.on(devices.b, true);
+            QVERIFY(b);
+            b->insertCategory(QStringLiteral("later"), QString());
+            later = listsTitled(*b, QStringLiteral("later")).value(0).categoryIndexId;
+            QVERIFY(devices.sync(devices.b));
+        } else {
+            later = QStringLiteral("%1_later").arg(devices.userId);
+            f->server->putRecord(devices.userId, QStringLiteral("todo"),
+                                 SyncFixture::taskRecord(later, QStringLiteral("later")));
+        }
+
+        // A's write of the change is refused; the later task is stored.
+        DatabaseProvider *a = devices.on(devices.a, true);
+        QVERIFY(a);
+        TwoDevices::refuseWrites(devices.a, refusal);
+        QVERIFY(devices.sync(devices.a));
+        TwoDevices::allowWrites(devices.a);
+        QVERIFY(list ? !a->categoriesDao().getAllCategoriesWithIndexId(later).isEmpty()
+                     : !a->todosWithIndexId(later).isEmpty());
+        const auto heldOnA = [&]() -> QString {
+            if (list) {
+                const auto rows = a->categoriesDao().getAllCategoriesWithIndexId(key);
+                return rows.isEmpty() ? QStringLiteral("-") : rows.first().title;
+            }
+            const auto rows = a->todosWithIndexId(key);
+            return rows.isEmpty() ? QStringLiteral("-") : rows.first().title;
+        };
+        QCOMPARE(heldOnA(), change == QLatin1String("make") ? QStringLiteral("-") : QStringLiteral("old"));
+
+        // The next sync of A asks for it again and stores it.
+        QVERIFY(devices.sync(devices.a));
+        QVERIFY(devices.sync(devices.b));
+        QCOMPARE(heldOnA(), change == QLatin1String("delete") ? QStringLiteral("-") : QStringLiteral("new"));
+        QCOMPARE(devices.agree(), QString());
     }
 };
 
