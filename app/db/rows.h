@@ -186,6 +186,16 @@ KESTU_DECLARE_ROW(TMember, KESTU_TMEMBER_FIELDS)
 // the sync matches its key with a pull first, which gives it the uuid (and then the
 // deletion goes up) or shows that the server never stored it.
 constexpr qint64 kUuidAddUnanswered = -1;
+// The same for an add that got no answer within the time-out: the server may still be
+// storing it. Until a while after that (the row's syncTime, see SyncEngine) a pull that
+// doesn't find the key shows nothing: the row is neither sent again nor forgotten.
+constexpr qint64 kUuidAddHeld = -2;
+
+// Whether the uuid is one of the marks of an add that went out without an answer.
+constexpr bool hasUnansweredAdd(qint64 uuid)
+{
+    return uuid < 0;
+}
 
 namespace db {
 // The columns of a timetable row for a plain insert: every field but id that holds a value.

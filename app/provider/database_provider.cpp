@@ -67,7 +67,7 @@ template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
 }
 
 // The key of a row that may be one another device made alike (a copy of a repeating task,
-// and its links); none for the other kinds.
+// and its links; a starter list); none for the other kinds.
 [[maybe_unused]] QString sharedKeyOf(const Todo &row)
 {
     return row.todoIndexId;
@@ -75,6 +75,10 @@ template <class Row> Row withStoredBookkeeping(Row content, const Row &stored)
 QString sharedKeyOf(const TodoTag &row)
 {
     return row.todoTagsIndexId;
+}
+QString sharedKeyOf(const Category &row)
+{
+    return row.categoryIndexId;
 }
 template <class Row> QString sharedKeyOf(const Row &)
 {
@@ -87,7 +91,7 @@ template <class Row> QString sharedKeyOf(const Row &)
 // server, or forgets it).
 template <class Row> bool neverUploaded(const Row &row, const QString &sharedKey)
 {
-    return row.syncState == 0 && row.uuid != kUuidAddUnanswered && !GenerateUtil::isDerivedIndexId(sharedKey);
+    return row.syncState == 0 && !hasUnansweredAdd(row.uuid) && !GenerateUtil::isSharedIndexId(sharedKey);
 }
 template <class Row> bool neverUploaded(const Row &row)
 {
@@ -1050,9 +1054,9 @@ void DatabaseProvider::deleteTodoTrees(const QStringList &rootKeys, const TodoTr
         const QString keyList = jsonList(keys);
         // Their Velk entries, in any sync state.
         m_database->write(db::velksTable(),
-                          QStringLiteral("DELETE FROM velks WHERE sync_state = 0 AND uuid != ? "
+                          QStringLiteral("DELETE FROM velks WHERE sync_state = 0 AND uuid >= 0 "
                                          "AND todo_index_id IN (SELECT value FROM json_each(?));"),
-                          {kUuidAddUnanswered, keyList});
+                          {keyList});
         if (m_database->write(db::velksTable(),
                               QStringLiteral("UPDATE velks SET sync_state = -1, sync_time = ?, version = version + 1 "
                                              "WHERE todo_index_id IN (SELECT value FROM json_each(?));"),
@@ -1063,9 +1067,9 @@ void DatabaseProvider::deleteTodoTrees(const QStringList &rootKeys, const TodoTr
         // device may have sent), the others are marked below.
         QJsonArray linksRemoved;
         for (const TodoTag &link :
-             m_database->select<TodoTag>(QStringLiteral("SELECT * FROM todo_tags WHERE sync_state = 0 AND uuid != ? "
+             m_database->select<TodoTag>(QStringLiteral("SELECT * FROM todo_tags WHERE sync_state = 0 AND uuid >= 0 "
                                                         "AND todo_index_id IN (SELECT value FROM json_each(?));"),
-                                         {kUuidAddUnanswered, keyList}))
+                                         {keyList}))
             if (neverUploaded(link))
                 linksRemoved.append(link.id);
         if (!linksRemoved.isEmpty())

@@ -14,13 +14,19 @@
 // - An add answer without a uuid is a failed upload: the row stays in state 0.
 // - An add may overwrite whatever the server holds under its key, so it goes out only
 //   where the server can't hold that key yet. Where it may (an add that went out and got
-//   no answer: the row keeps the mark kUuidAddUnanswered; a key derived from another
-//   record's, which another device makes alike), a pull matches the key first and the
-//   merge by version decides; the passes that the pull runs then send the add (the server
-//   has no such key) or the update, or drop a deletion of a key the server never stored.
-//   A pass that meets such a row without a pull just before it leaves the row and asks
-//   for a pull. A row deleted while its unanswered add was under way comes back as a
-//   tombstone with the mark.
+//   no answer: the row keeps the mark kUuidAddUnanswered; a key that every device of the
+//   account makes alike: one derived from another record's, a starter list's), a pull
+//   matches the key first and the merge by version decides; the passes that the pull runs
+//   then send the add (the server has no such key) or the update, or drop a deletion of a
+//   key the server never stored. A pass that meets such a row without a pull just before
+//   it leaves the row and asks for a pull. A row deleted while its unanswered add was
+//   under way comes back as a tombstone with the mark.
+// - An add whose answer did not come within the time-out (mark kUuidAddHeld) may still be
+//   stored by the server after any pull: the row's syncTime is set when it is marked, and
+//   only a pull sent heldAddWindowMs() after that shows by not finding the key that the
+//   add was never stored. Until then the row is not sent again and its tombstone is kept,
+//   so that an add stored late is met by the deletion (with the uuid the pull brings) and
+//   never brings back what was deleted here.
 // - A pulled record that can't be read is skipped and logged; the others are merged and
 //   the last pull time moves on. A record whose key is empty, or whose
 //   syncTime, version or uuid lies outside what the protocol can mean (negative, beyond
@@ -37,6 +43,7 @@
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
+#include "utils/clock.h"
 #include "utils/generate_util.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
@@ -179,9 +186,16 @@ public:
     }
 
     // What a pass is told of the pull that runs it: how many adds of the kind had gone out
-    // unanswered when that pull was sent (unansweredAdds()). None for a pass that no pull
-    // runs.
-    using PulledAt = std::optional<int>;
+    // unanswered when that pull was sent (unansweredAdds()), and when it was sent. None for
+    // a pass that no pull runs.
+    struct PullMark {
+        int unansweredAdds = 0;
+        qint64 sentAtMs = 0;
+    };
+    using PulledAt = std::optional<PullMark>;
+
+    // The mark of a pull sent now.
+    static PullMark pullMark() { return {s_unansweredAdds, Clock::currentMSecsSinceEpoch()}; }
 
     // How many adds of the kind went out without an answer since the start. A pull sent
     // when this was n has matched every row of an add sent unanswered before it.
@@ -191,7 +205,7 @@ public:
     // pull must match the key before an add or a deletion of the row can go out.
     static bool needsPullFirst(const Row &r)
     {
-        return r.uuid < 0 || (r.uuid == 0 && GenerateUtil::isDerivedIndexId(K::key(r)));
+        return hasUnansweredAdd(r.uuid) || (r.uuid == 0 && GenerateUtil::isSharedIndexId(K::key(r)));
     }
 
     static QCoro::Task<> add(quint64 session, PulledAt pulledAt = std::nullopt)
@@ -203,17 +217,19 @@ public:
             const std::optional<Row> sent = stored(p, K::key(listed));
             if (!sent || sent->syncState != 0)
                 continue;
-            if (needsPullFirst(*sent) && !pulledJustNow(pulledAt)) {
+            if (needsPullFirst(*sent) && !pullSettles(pulledAt, *sent)) {
                 askForPull(pulledAt);
                 continue;
             }
-            const int sentBefore = DioManager::instance().sentCount(path);
+            const DioManager &dio = DioManager::instance();
+            const int sentBefore = dio.sentCount(path);
+            const int timedOutBefore = dio.timedOutCount(path);
             auto answer = co_await sync_support::post<Add>(path, K::addFields(*sent));
             ensureSession(session);
             if (!answer) {
-                if (DioManager::instance().sentCount(path) != sentBefore) {
+                if (dio.sentCount(path) != sentBefore) {
                     ++s_unansweredAdds;
-                    markUnanswered(*sent);
+                    markUnanswered(*sent, dio.timedOutCount(path) != timedOutBefore);
                 }
                 throw sync_support::NoAnswerError(path);
             }
@@ -306,7 +322,7 @@ public:
         const QList<Row> rows = K::withState(sync_support::provider(), -1);
         for (const Row &row : rows) {
             if (needsPullFirst(row)) {
-                if (!pulledJustNow(pulledAt)) {
+                if (!pullSettles(pulledAt, row)) {
                     askForPull(pulledAt);
                     continue;
                 }
@@ -314,7 +330,7 @@ public:
                 // there is nothing to tell it.
                 DatabaseProvider &p = sync_support::provider();
                 const std::optional<Row> now = stored(p, K::key(row));
-                if (now && now->syncState == -1 && needsPullFirst(*now))
+                if (now && now->syncState == -1 && needsPullFirst(*now) && pullSettles(pulledAt, *now))
                     K::remove(p, *now);
                 continue;
             }
@@ -343,7 +359,20 @@ private:
     static inline std::optional<quint64> s_pullAsked;
 
     // Whether the pass runs right after a pull that was sent after every unanswered add.
-    static bool pulledJustNow(PulledAt pulledAt) { return pulledAt && *pulledAt == s_unansweredAdds; }
+    static bool pulledJustNow(PulledAt pulledAt) { return pulledAt && pulledAt->unansweredAdds == s_unansweredAdds; }
+
+    // Whether the pull that runs the pass, when it did not find the key of `r` (which
+    // needsPullFirst), shows that the server does not hold the key and won't store an add
+    // of it that went out already: it was sent after every unanswered add of the kind and,
+    // for an add held past its time-out, once the server's time to store it was over (from
+    // the row's syncTime: when it was marked, or deleted since). The count tells the order
+    // of a pull and an add whatever the clock does.
+    static bool pullSettles(PulledAt pulledAt, const Row &r)
+    {
+        if (!pulledJustNow(pulledAt))
+            return false;
+        return r.uuid != kUuidAddHeld || pulledAt->sentAtMs - r.syncTime >= sync_support::heldAddWindowMs();
+    }
 
     // A row waits for a pull to match its key. A pass that no pull runs appends one (once);
     // a pass run by a pull leaves it to the next sync, so that a server that keeps losing
@@ -356,12 +385,19 @@ private:
         K::startPullTask();
     }
 
-    // The add of `sent` went out and no answer came back: the server may hold it now.
-    static void markUnanswered(const Row &sent)
+    // The add of `sent` went out and no answer came back: the server may hold it now, or
+    // (`held`: none came within the time-out) store it later still. A held add's mark
+    // stays until a pull settles it, and its window starts now.
+    static void markUnanswered(const Row &sent, bool held)
     {
         DatabaseProvider &p = sync_support::provider();
+        const qint64 nowMs = Clock::currentMSecsSinceEpoch();
         if (std::optional<Row> now = stored(p, K::key(sent))) {
-            if (now->uuid == 0) {
+            if (held && (now->uuid == 0 || hasUnansweredAdd(now->uuid))) {
+                now->uuid = kUuidAddHeld;
+                now->syncTime = nowMs;
+                K::update(p, *now);
+            } else if (now->uuid == 0) {
                 now->uuid = kUuidAddUnanswered;
                 K::update(p, *now);
             }
@@ -369,8 +405,9 @@ private:
             // Deleted here during the call, and removed as never uploaded: a tombstone
             // keeps the deletion for the server.
             Row tomb = sent;
-            tomb.uuid = kUuidAddUnanswered;
+            tomb.uuid = held ? kUuidAddHeld : kUuidAddUnanswered;
             tomb.syncState = -1;
+            tomb.syncTime = nowMs;
             tomb.version = sent.version + 1;
             K::insertTombstone(p, tomb);
         }

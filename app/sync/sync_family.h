@@ -21,7 +21,7 @@ inline QCoro::Task<QVariant> asQueueTask(QCoro::Task<> task)
 template <class K> QCoro::Task<> familyPull(bool force)
 {
     const quint64 session = SyncSession::current();
-    const int pulledAt = SyncEngine<K>::unansweredAdds();
+    const auto pulledAt = SyncEngine<K>::pullMark();
     const auto result = co_await SyncEngine<K>::pullAndMerge(force, session);
     if (result != SyncEngine<K>::PullResult::Merged)
         co_return;

@@ -1,5 +1,6 @@
 #include "sync/sync_support.h"
 
+#include "config/my_config.h"
 #include "utils/clock.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -8,6 +9,12 @@
 #include <cstdio>
 
 namespace sync_support {
+
+qint64 heldAddWindowMs()
+{
+    constexpr qint64 kTimeOuts = 10;
+    return kTimeOuts * MyConfig::instance().receiveTimeoutMs;
+}
 
 QString protocolFault(const Field<qint64> &syncTime, const Field<qint64> &version, const Field<qint64> &uuid)
 {

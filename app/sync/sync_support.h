@@ -23,6 +23,10 @@ template <class T> QCoro::Task<std::optional<BaseEntity<T>>> post(const QString 
     co_return co_await DioManager::instance().request<T>(ApiMethod::POST, path, std::move(options));
 }
 
+// How long after an add went unanswered past the time-out the server may still store it:
+// ten time-outs. A pull sent later that doesn't find the key shows that it never will.
+qint64 heldAddWindowMs();
+
 // A missing envelope ends the running task with this error.
 class NoAnswerError : public std::runtime_error {
 public:

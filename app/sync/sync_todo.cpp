@@ -113,7 +113,7 @@ void appendPassesAfterPull(Engine::PulledAt pulledAt)
 QCoro::Task<> runPull(bool force)
 {
     const quint64 session = SyncSession::current();
-    const int pulledAt = Engine::unansweredAdds();
+    const Engine::PullMark pulledAt = Engine::pullMark();
     sync_support::consoleLine(QString::fromUtf8("sync todo pull start "));
     eventBus().fire(ShowIndicatorEvent{true});
     Engine::PullResult result = Engine::PullResult::NoData;

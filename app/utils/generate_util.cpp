@@ -37,6 +37,32 @@ bool GenerateUtil::isDerivedIndexId(const QString &indexId)
     return !uuid.isNull() && uuid.version() == QUuid::Sha1;
 }
 
+QString GenerateUtil::starterListIndexId(const QString &name)
+{
+    return QString::number(SpUtil::getData<qint64>(SpKeys::userId, -1)) + u'_' + name;
+}
+
+bool GenerateUtil::isStarterListIndexId(const QString &indexId)
+{
+    // Generated keys have a second "_" and digits after the first, derived ones a UUID.
+    const qsizetype cut = indexId.indexOf(u'_');
+    if (cut <= 0 || cut == indexId.size() - 1)
+        return false;
+    bool isNumber = false;
+    indexId.left(cut).toLongLong(&isNumber);
+    if (!isNumber)
+        return false;
+    for (qsizetype i = cut + 1; i < indexId.size(); ++i)
+        if (indexId.at(i) < u'a' || indexId.at(i) > u'z')
+            return false;
+    return true;
+}
+
+bool GenerateUtil::isSharedIndexId(const QString &indexId)
+{
+    return isDerivedIndexId(indexId) || isStarterListIndexId(indexId);
+}
+
 QString GenerateUtil::generateRandomStr()
 {
     QString out;

@@ -1,8 +1,10 @@
 // Two devices of one account whose rows carry keys that the server may already hold: an
 // add whose answer was lost, the next occurrence of a repeating task (and its sub-task and
-// tag link) that both devices make, the same tag put on one task on both, and a device
-// whose pulls have never brought anything. No add goes over a newer or deleted record,
-// and each case ends with both devices holding exactly the stand-in's live records, in step.
+// tag link) that both devices make, the onboarding's starter lists, the same tag put on
+// one task on both, a device whose pulls have never brought anything, and a record
+// deleted while the server still holds its add. No add goes over a newer or deleted
+// record, nothing deleted comes back, and each case ends with both devices holding exactly
+// the stand-in's live records, in step.
 #include "engine/plugin_interfaces.h"
 
 #include <QObject>
@@ -18,6 +20,7 @@ public:
 #include "sync_fixture.h"
 #include "two_devices.h"
 
+#include "ui/welcome/starter_options.h"
 #include "utils/generate_util.h"
 
 #include <QSet>
@@ -380,7 +383,7 @@ private slots:
     }
 
     // A tag taken off a task on B stays off: A's link of it has no uuid here, because its
-    // add's answer was lost (uuid -1), or because A made it with the next occurrence that B
+    // add's answer was lost (uuid -2: held past the time-out), or because A made it with the next occurrence that B
     // made too and uploaded first (uuid 0).
     void removedTagStaysRemoved_data()
     {
@@ -431,7 +434,7 @@ private slots:
             QVERIFY(loseAddAnswer(two, two.a, QStringLiteral("/sync/addTodoTags"),
                                   [&] { two.a.db->insertTags(first, {QStringLiteral("t")}); }));
             QCOMPARE(liveLinks(*two.a.db, first).size(), 1);
-            QCOMPARE(liveLinks(*two.a.db, first).first().uuid, kUuidAddUnanswered);
+            QCOMPARE(liveLinks(*two.a.db, first).first().uuid, kUuidAddHeld); // no answer within the time-out
             QVERIFY(two.restart(two.a));
         }
         TwoDevices::Device &keeper = sameCopy ? two.b : two.a; // holds the link without a uuid
@@ -542,6 +545,139 @@ private slots:
         QVERIFY(agreeAfterRounds(two, 2, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b})
             QCOMPARE(k.title(*d->db, key), deleted ? QString() : QStringLiteral("2"));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A's onboarding made the starter list "工作" (key "<userId>_work") and uploaded it; A
+    // kept, renamed or deleted it since. B, a second computer of the account, makes the
+    // same starter list before it ever pulled: no add of it goes over the server's record,
+    // and the list ends as A left it on both. A starter list that B deletes before its first
+    // sync is deleted on A too.
+    void starterListOnSecondDevice_data()
+    {
+        QTest::addColumn<QString>("onA"); // "kept", "renamed", "deleted"
+        QTest::addColumn<bool>("deletedOnB");
+        QTest::newRow("kept on A") << "kept" << false;
+        QTest::newRow("renamed on A") << "renamed" << false;
+        QTest::newRow("deleted on A") << "deleted" << false;
+        QTest::newRow("deleted on B before its first sync") << "kept" << true;
+    }
+    void starterListOnSecondDevice()
+    {
+        QFETCH(QString, onA);
+        QFETCH(bool, deletedOnB);
+        const Kind k = kindNamed(QStringLiteral("category"));
+        TwoDevices two(*f, QStringLiteral("starter-") + QString::number(++accounts));
+        const QString key = StarterOptions::listKey(QStringLiteral("work"));
+        QCOMPARE(key, QStringLiteral("%1_work").arg(two.userId));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        db->insertCategory(QStringLiteral("工作"), StarterOptions::listColor(), key);
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(serverRecord(two, k, key).value(QStringLiteral("title")).toString(), QStringLiteral("工作"));
+        tick();
+        if (onA == QLatin1String("renamed"))
+            QVERIFY(k.edit(*db, key, QStringLiteral("Job")));
+        else if (onA == QLatin1String("deleted"))
+            k.remove(*db, key);
+        QVERIFY(SyncFixture::waitIdle());
+        const QJsonObject onServer = serverRecord(two, k, key);
+
+        tick();
+        f->server->clearLog();
+        db = two.on(two.b, !deletedOnB);
+        db->insertCategory(QStringLiteral("工作"), StarterOptions::listColor(), key);
+        QVERIFY(SyncFixture::waitIdle());
+        if (deletedOnB) {
+            k.remove(*db, key);
+            QVERIFY(two.sync(two.b));
+        }
+        for (const auto &request : f->server->log(QStringLiteral("/sync/addCategory")))
+            for (const auto &[name, value] : request.fields)
+                QVERIFY2(name != QLatin1String("categoryIndexId") || value != key, "B's starter list was added over A's");
+        if (!deletedOnB)
+            QCOMPARE(serverRecord(two, k, key), onServer);
+
+        QVERIFY(agreeAfterRounds(two, 2, [this] { tick(); }));
+        const QString expected = deletedOnB || onA == QLatin1String("deleted") ? QString()
+            : onA == QLatin1String("renamed")                                  ? QStringLiteral("Job")
+                                                                               : QStringLiteral("工作");
+        for (TwoDevices::Device *d : {&two.a, &two.b})
+            QCOMPARE(k.title(*d->db, key), expected);
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A makes a record and the server holds its add past A's time-out; A deletes the record.
+    // Whether the add is stored after the pull that the deletion runs, after a sync in
+    // between, or never, and also when the passes run by a pull sent before the add (the
+    // clock set back meanwhile, so that only the order tells), the record is deleted on
+    // both devices and the server, and A's tombstone goes once a pull settles it.
+    void deletedWhileItsAddIsHeld_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("story");
+        for (const char *kind : {"todo", "category", "tag", "velk"})
+            for (const char *story : {"stored after the deletion's pull", "stored after a sync in between", "never stored"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(story))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(story);
+        QTest::newRow("todo, deleted during the add of a pull sent before it")
+            << "todo" << "deleted during the add of a pull sent before it";
+    }
+    void deletedWhileItsAddIsHeld()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, story);
+        const Kind k = kindNamed(kind);
+        TwoDevices two(*f, QStringLiteral("held-") + QString::number(++accounts));
+        f->server->putRecord(two.userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
+        QVERIFY(two.sync(two.a));
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        const QString path = QStringLiteral("/sync/add") + k.noun;
+        const bool stored = story != QLatin1String("never stored");
+        const bool pullBefore = story.contains(QLatin1String("pull sent before"));
+        f->server->clearLog();
+        failOnce(path, stored ? Fault::gate() : Fault::silent());
+        QString key;
+        if (pullBefore) {
+            DatabaseProvider *db = two.on(two.a, false);
+            QVERIFY(db);
+            key = k.add(*db, QStringLiteral("1"));
+            QVERIFY(two.on(two.a, true));
+            SyncAll::doAllWork();
+            QVERIFY(QTest::qWaitFor([&] { return !f->server->log(path).isEmpty(); }, 5000));
+            clockMs -= 3600000;
+            k.remove(*db, key);
+            QVERIFY(SyncFixture::waitIdle()); // the add's time-out, then the pull's delete pass
+            clockMs += 3600000;
+        } else {
+            DatabaseProvider *db = two.on(two.a, true);
+            QVERIFY(db);
+            key = k.add(*db, QStringLiteral("1"));
+            QVERIFY(SyncFixture::waitIdle()); // the client gives up
+            QCOMPARE(f->server->log(path).size(), 1);
+            if (story == QLatin1String("stored after a sync in between")) {
+                QVERIFY(two.sync(two.a));
+                QVERIFY(two.on(two.a, true));
+            }
+            k.remove(*db, key);
+            QVERIFY(SyncFixture::waitIdle()); // the deletion's pull does not find the key
+        }
+        QVERIFY(serverRecord(two, k, key).isEmpty());
+        if (stored)
+            f->server->releaseGate(path); // the server stores the add now
+
+        QVERIFY(agreeAfterRounds(two, 2, [this] { tick(); }));
+        for (TwoDevices::Device *d : {&two.a, &two.b})
+            QCOMPARE(k.title(*d->db, key), QString());
+        const QJsonObject onServer = serverRecord(two, k, key);
+        if (stored)
+            QCOMPARE(onServer.value(QStringLiteral("syncState")).toInt(), -1);
+        else
+            QVERIFY(onServer.isEmpty());
         const QString agreement = two.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }

@@ -84,6 +84,9 @@ public:
     // questions" without waiting a fixed time.
     int sentCount(const QString &path) const { return m_sent.value(path); }
     int openCount(const QString &path) const { return m_open.value(path); }
+    // Calls to `path` that went out whole and got no answer within the receive time-out:
+    // the server may still be working on them.
+    int timedOutCount(const QString &path) const { return m_timedOut.value(path); }
 
 private:
     DioManager();
@@ -102,6 +105,7 @@ private:
     QSet<QNetworkReply *> m_waiting;
     QHash<QString, int> m_sent;
     QHash<QString, int> m_open;
+    QHash<QString, int> m_timedOut;
 };
 
 template <class T>
@@ -126,6 +130,8 @@ QCoro::Task<std::optional<BaseEntity<T>>> DioManager::request(ApiMethod method, 
     const auto finished = qScopeGuard([this, path] { --m_open[path]; });
     const RawAnswer raw = co_await send(method, path, options.data, options.params);
     if (raw.failure) {
+        if (raw.failure->kind == TransportFailure::Kind::ReceiveTimeout)
+            ++m_timedOut[path];
         fail(createErrorEntity(*raw.failure));
         co_return std::nullopt;
     }

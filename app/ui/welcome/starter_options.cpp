@@ -3,8 +3,7 @@
 #include "utils/clock.h"
 #include "utils/color_util.h"
 #include "utils/festival_util.h"
-#include "utils/sp_keys.h"
-#include "utils/sp_util.h"
+#include "utils/generate_util.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ std::optional<CategorySelect> StarterOptions::categoryWithKey(const QString &key
 
 QString StarterOptions::listKey(const QString &key)
 {
-    return QString::number(SpUtil::getData<qint64>(SpKeys::userId, -1)) + QLatin1Char('_') + key;
+    return GenerateUtil::starterListIndexId(key);
 }
 
 QString StarterOptions::listColor()
