@@ -11,6 +11,8 @@
 
 #include <QCryptographicHash>
 
+#include <limits>
+
 namespace tag_title {
 
 inline constexpr QChar kMark = QChar(0x1);
@@ -67,6 +69,15 @@ inline Tag shown(const Tag &tag)
     Tag out = restoredColor(tag);
     out.title = realTitle(tag);
     return out;
+}
+
+// Of tags made apart under one title, the one that every device keeps: the one the server
+// stored first (the smaller uuid; a tag whose uuid isn't known here after every one whose
+// is), then the smaller key. A tag merged away always yielded to one that precedes it.
+inline bool precedes(const Tag &a, const Tag &b)
+{
+    auto order = [](qint64 u) { return u > 0 ? quint64(u) : std::numeric_limits<quint64>::max(); };
+    return order(a.uuid) != order(b.uuid) ? order(a.uuid) < order(b.uuid) : a.tagIndexId < b.tagIndexId;
 }
 
 } // namespace tag_title

@@ -1261,11 +1261,28 @@ void DatabaseProvider::deleteTodoTagsWithTagIndexId(const QString &tagIndexId)
 void DatabaseProvider::mergeTagInto(const Tag &tag, const QString &intoTagIndexId)
 {
     transact([&] {
+        moveTagLinks(tag.tagIndexId, intoTagIndexId);
+        if (neverUploaded(tag)) {
+            m_tagsDao->deleteTag(tag);
+        } else {
+            // The deleted row gives up its title, so that the other tag can be stored under it.
+            m_tagsDao->updateTag(tag_title::released(tag.syncState == -1 ? tag : markedDeleted(tag)));
+            upload(&SyncTag::startDeleteTask);
+        }
+    });
+    followMergedSelection(tag.tagIndexId, intoTagIndexId);
+}
+
+void DatabaseProvider::moveTagLinks(const QString &fromTagIndexId, const QString &intoTagIndexId)
+{
+    if (fromTagIndexId.isEmpty() || intoTagIndexId.isEmpty() || fromTagIndexId == intoTagIndexId)
+        return;
+    transact([&] {
         QSet<QString> linked; // the tasks that the other tag has already
         for (const TodoTag &link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(intoTagIndexId))
             linked.insert(link.todoIndexId);
         bool moved = false;
-        for (TodoTag link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(tag.tagIndexId)) {
+        for (TodoTag link : m_todoTagsDao->getAllTodoTagsWithTagIndexId(fromTagIndexId)) {
             if (linked.contains(link.todoIndexId)) {
                 deleteTodoTags(link);
                 continue;
@@ -1280,15 +1297,7 @@ void DatabaseProvider::mergeTagInto(const Tag &tag, const QString &intoTagIndexI
             upload(&SyncTodoTags::startAddTask);
             upload(&SyncTodoTags::startUpdateTask);
         }
-        if (neverUploaded(tag)) {
-            m_tagsDao->deleteTag(tag);
-        } else {
-            // The deleted row gives up its title, so that the other tag can be stored under it.
-            m_tagsDao->updateTag(tag_title::released(tag.syncState == -1 ? tag : markedDeleted(tag)));
-            upload(&SyncTag::startDeleteTask);
-        }
     });
-    followMergedSelection(tag.tagIndexId, intoTagIndexId);
 }
 
 void DatabaseProvider::followMergedSelection(const QString &fromTagIndexId, const QString &intoTagIndexId)

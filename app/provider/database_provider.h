@@ -138,6 +138,11 @@ public:
     // one link), and `tag` is deleted here and, when the server has it, there too. Its row
     // gives up its title meanwhile, so that the other tag can be stored under it.
     void mergeTagInto(const Tag &tag, const QString &intoTagIndexId);
+    // The alive links of the tag `fromTagIndexId` move to the tag `intoTagIndexId` (a task
+    // linked to both keeps one link), as edits that go to the server; the tags stay as they
+    // are. A merge elsewhere (a pulled deletion of a tag that yielded) or a link pulled for
+    // a tag merged away here reaches the winner this way.
+    void moveTagLinks(const QString &fromTagIndexId, const QString &intoTagIndexId);
     void insertVelkCompanion(VelksCompanion companion);
     bool updateVelk(const Velk &velk);
     void deleteVelk(const Velk &velk);

@@ -6,7 +6,10 @@
 #include "utils/log.h"
 #include "utils/sp_keys.h"
 
+#include <QSet>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -26,59 +29,132 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.tagsDao().getAllTagsWithIndexId(k); }
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.tagIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.tagsDao().deleteTagsWithIndexId(r.tagIndexId()); }
-    // Row by row. A pulled tag whose title another tag holds here is not dropped: the two
-    // become one (see yieldsTo), whichever of them yields.
+    // Row by row. A pulled tag whose title another tag holds here is stored with its title
+    // set aside (see settleTitles): whether the two clash is known only once the whole
+    // answer is stored, since the other may be renamed or deleted further on in it.
     static void insertOne(DatabaseProvider &p, const Companion &pulled)
     {
         // A deleted tag holds no title (see tag_title.h).
         const Companion c = pulled.syncState == -1 ? tag_title::released(pulled) : pulled;
-        if (c.syncState == 100 && c.title && c.tagIndexId && c.uuid) {
-            if (const auto winner = yieldsTo(p, *c.tagIndexId, *c.title, *c.uuid)) {
-                // Merged here at once, as a tag renamed elsewhere into a title held here:
-                // its links move to the other and its deletion reaches the server. Left to
-                // the devices that hold it, it would stay on the server for good once the
-                // tag here is renamed before they pull it, and never reach this device.
-                Log::d(QStringLiteral("sync Tag: a pulled tag yields to the one here of the same title"));
-                p.tagsDao().insertTag(tag_title::released(c));
-                for (const Tag &stored : withKey(p, *c.tagIndexId))
-                    p.mergeTagInto(stored, *winner);
-                return;
-            }
+        if (c.syncState != -1 && c.title && c.tagIndexId && titleHeldElsewhere(p, *c.tagIndexId, *c.title)) {
+            p.tagsDao().insertTag(tag_title::released(c));
+            return;
         }
         p.tagsDao().insertTag(c);
     }
     static void update(DatabaseProvider &p, const Row &r)
     {
-        if (r.syncState != -1) {
-            if (const auto winner = yieldsTo(p, r.tagIndexId, r.title, r.uuid)) {
-                p.mergeTagInto(r, *winner);
-                return;
-            }
+        if (r.syncState != -1 && !tag_title::isReleased(r) && titleHeldElsewhere(p, r.tagIndexId, r.title)) {
+            p.tagsDao().updateTag(tag_title::released(r));
+            // Outside a pull (the server's copy in an update answer) the answer is whole at once.
+            if (!p.database().connection().inTransaction())
+                settle(p);
+            return;
         }
         p.tagsDao().updateTag(r);
     }
-    // Before the tag `key` is stored under `title` (pulled, or renamed by the server's
-    // copy): another tag here holds that title, made apart under the same name. The two
-    // end as one tag on every device, the same one everywhere: the one the server stored
-    // first (the smaller uuid; a tag not uploaded yet, uuid 0, after every uploaded one;
-    // then the smaller key). The other one's links move to it and it is deleted, here and
-    // on the server. Answers the key of the tag that `key` yields to, or none when the
-    // other tags have been merged into `key` and it may be stored.
-    static std::optional<QString> yieldsTo(DatabaseProvider &p, const QString &key, const QString &title, qint64 uuid)
+    // Whether a live tag other than `key` holds `title`. A deleted row of an older version
+    // that still holds it gives it up.
+    static bool titleHeldElsewhere(DatabaseProvider &p, const QString &key, const QString &title)
     {
-        auto order = [](qint64 u) { return u == 0 ? std::numeric_limits<quint64>::max() : quint64(u); };
+        bool held = false;
         for (const Tag &other : p.tagsDao().batchSelectedTagIdFromTitles({title})) {
             if (other.tagIndexId == key)
                 continue;
-            const bool otherYields = other.syncState == -1 || order(other.uuid) > order(uuid)
-                || (order(other.uuid) == order(uuid) && other.tagIndexId > key);
-            if (!otherYields)
-                return other.tagIndexId;
-            p.mergeTagInto(other, key);
+            if (other.syncState == -1)
+                p.tagsDao().updateTag(tag_title::released(other));
+            else
+                held = true;
         }
+        return held;
+    }
+    static bool precedes(const Tag &a, const Tag &b) { return tag_title::precedes(a, b); }
+    static QList<Tag> alive(DatabaseProvider &p)
+    {
+        QList<Tag> out;
+        for (int state : {0, 1, 100})
+            out += p.tagsDao().getAllTagsWithState(state);
+        return out;
+    }
+    // A live tag that holds `title` and precedes `tag`: the one a tag of that title that was
+    // deleted for a clash was merged into (a merge always keeps the tag that precedes).
+    static std::optional<Tag> winnerOver(DatabaseProvider &p, const Tag &tag, const QString &title)
+    {
+        if (title.isEmpty())
+            return std::nullopt;
+        for (const Tag &other : p.tagsDao().batchSelectedTagIdFromTitles({title}))
+            if (other.syncState != -1 && other.tagIndexId != tag.tagIndexId && precedes(other, tag))
+                return other;
         return std::nullopt;
     }
-    static void remove(DatabaseProvider &p, const Row &r) { p.tagsDao().deleteTag(r); }
+
+    // Tags deleted by the pull under way (with the title they had here).
+    static inline QList<Tag> s_pulledDeletions;
+
+    // Over the stored state, once a whole answer is stored. Tags whose title was set aside
+    // meet the tags that hold that title now: when one live tag holds it, or several were
+    // set aside under it, they were made apart under one name and end as one tag on every
+    // device, the one that precedes; the others' links move to it and they are deleted here
+    // and on the server. A tag set aside whose title is free by now takes it back.
+    // Then the links of a tag that a pulled deletion removed reach the tag of its title that
+    // precedes it, when there is one: it yielded to that tag on the device that merged them,
+    // and links made or pulled here meanwhile were not there to be moved.
+    static void settle(DatabaseProvider &p)
+    {
+        QList<Tag> setAside;
+        for (const Tag &t : alive(p))
+            if (tag_title::isReleased(t))
+                setAside.append(t);
+        std::sort(setAside.begin(), setAside.end(), precedes);
+        QSet<QString> titles;
+        for (const Tag &t : std::as_const(setAside)) {
+            const QString title = tag_title::realTitle(t);
+            if (titles.contains(title))
+                continue;
+            titles.insert(title);
+            QList<Tag> contenders;
+            for (const Tag &held : p.tagsDao().batchSelectedTagIdFromTitles({title}))
+                if (held.syncState != -1)
+                    contenders.append(held);
+            for (const Tag &other : std::as_const(setAside))
+                if (tag_title::realTitle(other) == title)
+                    contenders.append(other);
+            std::sort(contenders.begin(), contenders.end(), precedes);
+            const Tag &winner = contenders.first();
+            if (contenders.size() > 1)
+                Log::d(QStringLiteral("sync Tag: tags made apart under one title become one"));
+            for (qsizetype i = 1; i < contenders.size(); ++i)
+                p.mergeTagInto(contenders[i], winner.tagIndexId);
+            if (tag_title::isReleased(winner)) {
+                Tag back = tag_title::restoredColor(winner);
+                back.title = title;
+                p.tagsDao().updateTag(back);
+            }
+        }
+        const QList<Tag> deletions = std::exchange(s_pulledDeletions, {});
+        for (const Tag &gone : deletions) {
+            if (!withKey(p, gone.tagIndexId).isEmpty())
+                continue;
+            if (const auto winner = winnerOver(p, gone, tag_title::realTitle(gone)))
+                p.moveTagLinks(gone.tagIndexId, winner->tagIndexId);
+        }
+    }
+    static void afterMerge(DatabaseProvider &p)
+    {
+        try {
+            settle(p);
+        } catch (const db::DbError &e) {
+            // What is left set aside is settled by the next pull.
+            Log::d(QStringLiteral("sync Tag: tag titles not settled: ") + e.message());
+        }
+    }
+    static void remove(DatabaseProvider &p, const Row &r)
+    {
+        // A pulled deletion (the pull stores inside one transaction; the delete pass doesn't).
+        if (p.database().connection().inTransaction())
+            s_pulledDeletions.append(r);
+        p.tagsDao().deleteTag(r);
+    }
     static void insertTombstone(DatabaseProvider &p, const Row &deleted)
     {
         const Row row = tag_title::released(deleted);

@@ -1,5 +1,6 @@
 #include "sync/sync_todo_tags.h"
 
+#include "db/tag_title.h"
 #include "network/model/sync_entities.h"
 #include "sync/sync_family.h"
 #include "utils/sp_keys.h"
@@ -115,14 +116,44 @@ struct TodoTagTraits : SyncTraitsBase<TodoTag, AddTodoTagsEntity, UpdateTodoTags
     static void startDeleteTask() { SyncTodoTags::startDeleteTask(); }
     static void startPullTask() { SyncTodoTags::startPullTask(); }
 
+    // The alive links whose tag is deleted here (state -1) while a live tag holds that tag's
+    // title and precedes it: that tag yielded to the live one, and its links follow it.
+    static void followMergedTags(DatabaseProvider &p)
+    {
+        QSet<QString> seen;
+        for (int state : {0, 1, 100}) {
+            for (const TodoTag &link : p.todoTagsDao().getAllTodoTagsWithState(state)) {
+                if (seen.contains(link.tagIndexId))
+                    continue;
+                seen.insert(link.tagIndexId);
+                const QList<Tag> tags = p.tagsDao().getAllTagsWithIndexId(link.tagIndexId);
+                if (tags.size() != 1 || tags.first().syncState != -1)
+                    continue;
+                const Tag &gone = tags.first();
+                const QString title = tag_title::realTitle(gone);
+                if (title.isEmpty())
+                    continue;
+                for (const Tag &other : p.tagsDao().batchSelectedTagIdFromTitles({title}))
+                    if (other.syncState != -1 && tag_title::precedes(other, gone)) {
+                        p.moveTagLinks(gone.tagIndexId, other.tagIndexId);
+                        break;
+                    }
+            }
+        }
+    }
+
     // A task carries a tag once. Two devices that put the same tag on the same task while
     // apart each made a link; after a pull the later one yields, the same one on every
     // device: the one the server stored later (the larger uuid), a link whose uuid isn't
     // known here (not uploaded, or its add unanswered) after every one whose uuid is, then
     // the larger key. It is deleted as any link is (its deletion goes to the server when
     // the server may hold it).
+    //
+    // Before that, a link that names a tag deleted here for a clash of titles (a tag merged
+    // away while the link was on its way) moves to the tag that it yielded to.
     static void afterMerge(DatabaseProvider &p)
     {
+        followMergedTags(p);
         QList<TodoTag> alive;
         for (int state : {0, 1, 100})
             alive += p.todoTagsDao().getAllTodoTagsWithState(state);

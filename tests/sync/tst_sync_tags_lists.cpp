@@ -249,6 +249,170 @@ private slots:
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
 
+    // A and B each put a tag "work" on a task while apart; A's reaches the server first.
+    // A's sync merges B's tag into its own and deletes it; the tags and the links come on
+    // two queues whose answers may come in either order (and the deletion may still be on
+    // its way when the links come). Whichever comes first, B's task ends on A's tag on both
+    // devices, one link per task, and B's tag is gone everywhere.
+    void mergedTagKeepsItsLinks_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::newRow("the tag answer first") << 0;
+        QTest::newRow("the tag answer first, its deletion held") << 1;
+        QTest::newRow("the link answer first") << 2;
+    }
+    void mergedTagKeepsItsLinks()
+    {
+        QFETCH(int, order);
+        TwoDevices two(*f, QString::number(++accounts));
+        InsertTodoOptions work;
+        work.tags = {QStringLiteral("work")};
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        const QString aTag = aliveTags(*db).first().tagIndexId;
+        tick();
+        db = two.on(two.b, true);
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        const QString bTag = aliveTags(*db).first().tagIndexId;
+        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(2));
+
+        tick();
+        const QString held = order == 2 ? QStringLiteral("/sync/pullTag") : QStringLiteral("/sync/pullTodoTags");
+        f->server->setFault(held, Fault::gate());
+        if (order == 1)
+            f->server->setFault(QStringLiteral("/sync/deleteTag"), Fault::gate());
+        QVERIFY(two.use(two.a));
+        db = two.a.db.get();
+        f->server->clearLog();
+        SyncAll::doAllWork();
+        if (order == 2) {
+            QTRY_COMPARE(db->todoTagsDao().getAllTodoTagsWithTodoIndexId(tb).size(), 1);
+        } else {
+            // B's tag merged away here before the links come.
+            QTRY_VERIFY(aliveTags(*db).size() == 1 && f->server->log(QStringLiteral("/sync/pullTag")).size() == 1);
+            QTRY_VERIFY(f->server->log(QStringLiteral("/sync/deleteTag")).size() == 1 || order == 1);
+        }
+        QTest::qWait(50);
+        f->server->releaseGate(held);
+        if (order == 1) {
+            QTRY_COMPARE(db->todoTagsDao().getAllTodoTagsWithTodoIndexId(tb).size(), 1);
+            QTest::qWait(50);
+            f->server->releaseGate(QStringLiteral("/sync/deleteTag"));
+        }
+        QVERIFY(SyncFixture::waitIdle());
+
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.b));
+            tick();
+            QVERIFY(two.sync(two.a));
+        }
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().tagIndexId, aTag);
+            QCOMPARE(tagsOf(*d->db, ta), QStringList{QStringLiteral("work")});
+            QCOMPARE(tagsOf(*d->db, tb), QStringList{QStringLiteral("work")});
+            QCOMPARE(d->db->todoTagsDao().getAllTodoTagsWithTodoIndexId(tb).size(), 1);
+        }
+        QVERIFY(!two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).count(bTag));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A changes tag titles through each other (offline, or online while B syncs between
+    // its steps). A clash that holds only part-way through one pulled answer merges
+    // nothing: every tag that is left keeps its tasks on both devices, and no tag is lost.
+    void titlesChangedThroughEachOther_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("ofTa"); // the tags of the task that had "a"
+        QTest::addColumn<QStringList>("ofTb"); // of the one that had "b"
+        QTest::addColumn<int>("tags");
+        QTest::newRow("a deleted, b renamed to a") << 0 << QStringList() << QStringList{QStringLiteral("a")} << 1;
+        QTest::newRow("a and b swapped") << 1 << QStringList{QStringLiteral("b")} << QStringList{QStringLiteral("a")}
+                                         << 2;
+        QTest::newRow("b renamed to c, then a to b")
+            << 2 << QStringList{QStringLiteral("b")} << QStringList{QStringLiteral("c")} << 2;
+        QTest::newRow("online: a deleted, typed again on its task")
+            << 3 << QStringList{QStringLiteral("a")} << QStringList{QStringLiteral("b")} << 2;
+    }
+    void titlesChangedThroughEachOther()
+    {
+        QFETCH(int, change);
+        QFETCH(QStringList, ofTa);
+        QFETCH(QStringList, ofTb);
+        QFETCH(int, tags);
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        InsertTodoOptions o;
+        o.tags = {QStringLiteral("a")};
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")), o);
+        tick();
+        o.tags = {QStringLiteral("b")};
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")), o);
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, change == 3);
+        const auto tag = [&](const QString &title) {
+            for (const Tag &t : aliveTags(*db))
+                if (t.title == title)
+                    return t;
+            return Tag();
+        };
+        const auto rename = [&](const QString &from, const QString &to) {
+            Tag t = tag(from);
+            t.title = to;
+            return db->updateTag(t);
+        };
+        switch (change) {
+        case 0:
+            db->deleteTag(tag(QStringLiteral("a")));
+            QVERIFY(rename(QStringLiteral("b"), QStringLiteral("a")));
+            break;
+        case 1:
+            QVERIFY(rename(QStringLiteral("a"), QStringLiteral("t")));
+            QVERIFY(rename(QStringLiteral("b"), QStringLiteral("a")));
+            QVERIFY(rename(QStringLiteral("t"), QStringLiteral("b")));
+            break;
+        case 2:
+            QVERIFY(rename(QStringLiteral("b"), QStringLiteral("c")));
+            QVERIFY(rename(QStringLiteral("a"), QStringLiteral("b")));
+            break;
+        case 3:
+            db->deleteTag(tag(QStringLiteral("a")));
+            QVERIFY(SyncFixture::waitIdle());
+            tick();
+            QVERIFY(two.sync(two.b));
+            tick();
+            QVERIFY(two.use(two.a));
+            db->insertTags(ta, {QStringLiteral("a")});
+            QVERIFY(SyncFixture::waitIdle());
+            break;
+        }
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QCOMPARE(aliveTags(*d->db).size(), tags);
+            QCOMPARE(tagsOf(*d->db, ta), ofTa);
+            QCOMPARE(tagsOf(*d->db, tb), ofTb);
+        }
+        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(tags));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
     // While apart A moves L1 under L2 and B moves L2 under L1 (L3 hangs under L2). Every
     // read of lists on both devices shows the same tree: L1 (the smaller key of the loop)
     // at the top level, L2 under it, L3 under L2; the editor follows that tree too.
