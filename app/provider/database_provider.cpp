@@ -443,6 +443,32 @@ void DatabaseProvider::upload(void (*start)())
     m_database->runAfterCommit(start);
 }
 
+namespace {
+// The task that the running operation selects once it is stored (the last one asked for).
+QString &pendingSelection()
+{
+    static QString key;
+    return key;
+}
+void selectPending()
+{
+    PageUtil::startTodoDetailPageWithId(std::exchange(pendingSelection(), QString()));
+}
+} // namespace
+
+void DatabaseProvider::selectOnceStored(const QString &todoIndexId)
+{
+    // It waits with the uploads, which start only once the operation is stored and are
+    // dropped when it is refused.
+    pendingSelection() = todoIndexId;
+    upload(&selectPending);
+}
+
+bool DatabaseProvider::runWrite(const std::function<void()> &write)
+{
+    return transact(write);
+}
+
 // ---- helpers ----
 
 QString DatabaseProvider::selectedTodoIndexId() const
@@ -510,7 +536,7 @@ QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOp
     if (!companion.parentIndexId)
         throw std::invalid_argument("a new task needs its parentIndexId");
     if (options.moveFocus)
-        PageUtil::startTodoDetailPageWithId(key);
+        selectOnceStored(key);
     checkHasSubTodosAndUpdate(*companion.parentIndexId, true);
     insertTags(key, options.tags, !copyKey.isEmpty());
     return key;
@@ -801,9 +827,9 @@ void DatabaseProvider::healSubTodoLists()
     }
 }
 
-void DatabaseProvider::completeTodo(const Todo &todo, bool complete, bool copyRepeat)
+bool DatabaseProvider::completeTodo(const Todo &todo, bool complete, bool copyRepeat)
 {
-    transact([&] {
+    return transact([&] {
         const std::optional<Todo> row = changeCompletion(todo.todoIndexId, complete, copyRepeat);
         if (!row)
             return;
@@ -1085,7 +1111,7 @@ void DatabaseProvider::deleteTodoTrees(const QStringList &rootKeys, const TodoTr
     if (clearSelection && !isSmallLayout()) {
         const QString selected = selectedTodoIndexId();
         if (!selected.isEmpty() && deletedKeys.contains(selected))
-            PageUtil::startTodoDetailPageWithId(QString());
+            selectOnceStored(QString());
     }
     if (!marked.isEmpty())
         upload(&SyncTodo::startDeleteTask);

@@ -98,9 +98,10 @@ public:
 
     // ---- task writes ----
     using InsertOptions = InsertTodoOptions;
-    // Stores a new task (sync state 0) and answers its new index id. A change set that
-    // carries a todoIndexId is a copy (the next occurrence of a repeating task and the
-    // copies of its sub-tasks): it appends no task upload of its own.
+    // Stores a new task (sync state 0) and answers its new index id, or the empty text when
+    // the write was refused (nothing of it stored). A change set that carries a todoIndexId
+    // is a copy (the next occurrence of a repeating task and the copies of its sub-tasks):
+    // it appends no task upload of its own. `moveFocus` selects the task once it is stored.
     QString insertTodoCompanion(TodosCompanion companion, const InsertOptions &options = {});
     // Writes the caller's content over the stored row. False when refused (the task is
     // gone or deleted here: the toast "无法修改已删除事件").
@@ -111,7 +112,9 @@ public:
                           bool changeComplete = false, bool needSync = true);
     // Adds whole seconds of focus to the stored task's focus length.
     bool addFocusLength(const QString &todoIndexId, qint64 seconds);
-    void completeTodo(const Todo &todo, bool complete, bool copyRepeat = true);
+    // False when the write was refused: nothing of it is stored (a change that was not
+    // needed, or that runs already, counts as done).
+    bool completeTodo(const Todo &todo, bool complete, bool copyRepeat = true);
     void deleteTodoWithDialog(const Todo &todo, bool fromDetailPage);
     void doDeleteTodo(const Todo &todo, bool fromDetailPage);
     void deleteTodo(const Todo &todo);
@@ -163,6 +166,11 @@ public:
     QList<Todo> todosWithIndexId(const QString &todoIndexId);
     void deleteTodosWithIndexId(const QString &todoIndexId);
 
+    // A screen's own write that no operation above covers (the fold of a task, the
+    // timetable's rows) as one operation: false when it was refused, which is reported as
+    // every refused write is, with nothing of it stored.
+    bool runWrite(const std::function<void()> &write);
+
     static QString deletedEventText() { return QStringLiteral("无法修改已删除事件"); }
     static QString saveFailedText() { return QStringLiteral("保存失败"); }
     static QString deletedTagText() { return QStringLiteral("无法修改已删除标签"); }
@@ -183,6 +191,9 @@ private:
     // Appends a sync task once the running operation is stored (at once outside of any
     // transaction); each task once per outermost transaction.
     void upload(void (*start)());
+    // Selects the task for the detail page once the running operation is stored (at once
+    // outside of one): a refused operation selects nothing.
+    void selectOnceStored(const QString &todoIndexId);
     // The tasks stored under `rootKeys` (in any sync state) and every alive task below them:
     // their rows, Velk entries and tag links by the delete bookkeeping. Set-based: one read
     // of the task tree (`tree`) and a few statements, whatever the number of tasks. With

@@ -38,6 +38,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <memory>
+#include <sqlite3.h>
 #include <time.h>
 
 namespace {
@@ -654,6 +655,104 @@ private slots:
         pressDialog(QStringLiteral("ConfirmButton"));
         QCOMPARE(allCourses().size(), 0);
         QTRY_VERIFY(!guard);
+    }
+
+    // A write that SQLite refuses (a full disk, an I/O error): nothing of it is stored, the
+    // user is told, the page keeps what was typed, and once the fault is gone the same action
+    // stores it once.
+    void aRefusedWriteStoresNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("refused"); // the event of a trigger that refuses it
+        QTest::newRow("a course of two blocks, the second refused")
+            << "save course" << "INSERT ON subject WHEN NEW.week_date = 2";
+        QTest::newRow("the first semester, its enrolment year refused") << "first semester" << "INSERT ON c_member";
+        QTest::newRow("deleting a course") << "delete course" << "DELETE ON subject";
+    }
+    void aRefusedWriteStoresNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, refused);
+        auto timetable = [this] {
+            QStringList out;
+            for (const char *table : {"subject", "semester", "c_member", "serial"}) {
+                sqlite3_stmt *st = nullptr;
+                const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY id;";
+                if (sqlite3_prepare_v2(db->database().connection().handle(), sql.constData(), -1, &st, nullptr))
+                    return QStringList{QStringLiteral("unreadable")};
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    QStringList row{QString::fromLatin1(table)};
+                    for (int i = 0; i < sqlite3_column_count(st); ++i)
+                        row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+                    out << row.join(QLatin1Char('|'));
+                }
+                sqlite3_finalize(st);
+            }
+            return out;
+        };
+        std::function<void()> act;
+        QPointer<QWidget> page;
+        if (action == QLatin1String("save course")) {
+            auto *editor = new AddCurriculumPage(std::nullopt, {0, 1}, 1, addSemester());
+            PageUtil::pushPage(window.get(), editor);
+            editor->nameField()->setText(QStringLiteral("物理"));
+            editor->addBlock();
+            AddCurriculumnFormData d = editor->blockData(1);
+            d.weekday = 2;
+            d.sections = QList<int>{0};
+            editor->setBlockData(1, d);
+            page = editor;
+            act = [editor] { editor->submit(); };
+        } else if (action == QLatin1String("first semester")) {
+            act = [this] {
+                CurriculumPage::push(window.get());
+                auto *picker = topRoute() ? topRoute()->findChild<CalendarPicker *>() : nullptr;
+                QVERIFY(picker);
+                picker->activate(QDate(2026, 1, 1));
+            };
+        } else {
+            addSemester();
+            const qint64 id = addCourse(QStringLiteral("化学"), 2, QStringLiteral(",0,"));
+            auto *info = new CurriculumInfoPage(db->tSubjectDao().getSubjectById(id));
+            PageUtil::pushPage(window.get(), info);
+            page = info;
+            act = [this, info] {
+                info->askDelete();
+                pressDialog(QStringLiteral("ConfirmButton"));
+            };
+        }
+        const QStringList before = timetable();
+        db->database().connection().exec(
+            QStringLiteral("CREATE TEMP TRIGGER refused BEFORE %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                .arg(refused));
+        act(); // an exception here would end the planner
+        QCoreApplication::processEvents();
+        QCOMPARE(timetable(), before);
+        QCOMPARE(toasts->texts, QStringList{DatabaseProvider::saveFailedText()});
+        if (page) {
+            QCOMPARE(topRoute() ? topRoute()->content() : nullptr, page.data());
+            if (auto *editor = qobject_cast<AddCurriculumPage *>(page))
+                QCOMPARE(editor->nameField()->text(), QStringLiteral("物理"));
+        } else {
+            QVERIFY(!topPage<CurriculumPage>());
+        }
+
+        db->database().connection().exec(QStringLiteral("DROP TRIGGER refused;"));
+        for (auto *r : DialogRoute::openRoutes())
+            if (r->content() != page)
+                r->close();
+        act();
+        QCoreApplication::processEvents();
+        QCOMPARE(toasts->texts.size(), 1);
+        if (action == QLatin1String("save course")) {
+            QCOMPARE(allCourses().size(), 2);
+        } else if (action == QLatin1String("first semester")) {
+            QCOMPARE(db->tMemberDao().getEnterYear(), std::optional<qint64>(2026));
+            QCOMPARE(db->tSemesterDao().getSemesterList().size(), 1);
+            QVERIFY(topPage<CurriculumPage>());
+        } else {
+            QVERIFY(allCourses().isEmpty());
+        }
     }
 
     // ---- the timetable page and its link ----

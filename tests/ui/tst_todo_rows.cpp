@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(view->todoModel()->openBranchCount(), 0);
 
         // Unfolding again fades the rows in.
-        ExpandedControlButton::writeExpanded(db->database(), top, true);
+        ExpandedControlButton::writeExpanded(*db, top, true);
         for (int i = 0; i < 8; ++i)
             QCoreApplication::processEvents();
         QVERIFY(view->todoModel()->rowCount() > 31);

@@ -27,17 +27,21 @@ QString ExpandedControlButton::arrowName() const
     return m_item.todo.expanded ? QStringLiteral("keyboard_arrow_down") : QStringLiteral("keyboard_arrow_left");
 }
 
-qint64 ExpandedControlButton::writeExpanded(db::AppDatabase &database, const QString &todoIndexId, bool expanded)
+bool ExpandedControlButton::writeExpanded(DatabaseProvider &database, const QString &todoIndexId, bool expanded)
 {
-    return database.write(db::todosTable(), QStringLiteral("UPDATE todos SET expanded = ? WHERE todo_index_id = ?"),
-                          {db::SqlValue(qint64(expanded ? 1 : 0)), db::SqlValue(todoIndexId)});
+    // Through the facade, so that a refused write is reported and the planner goes on.
+    return database.runWrite([&] {
+        database.database().write(db::todosTable(),
+                                  QStringLiteral("UPDATE todos SET expanded = ? WHERE todo_index_id = ?"),
+                                  {db::SqlValue(qint64(expanded ? 1 : 0)), db::SqlValue(todoIndexId)});
+    });
 }
 
 void ExpandedControlButton::toggle()
 {
     if (!m_item.todo.hasSubTodos)
         return;
-    writeExpanded(DatabaseProvider::current().database(), m_item.todo.todoIndexId, !m_item.todo.expanded);
+    writeExpanded(DatabaseProvider::current(), m_item.todo.todoIndexId, !m_item.todo.expanded);
 }
 
 void ExpandedControlButton::paintEvent(QPaintEvent *)

@@ -3,9 +3,7 @@
 
 #include <QWidget>
 
-namespace db {
-class AppDatabase;
-}
+class DatabaseProvider;
 
 // The fold button of a task with sub-tasks: an arrow, down while the task is expanded and
 // left while it is folded. A tap writes the negated flag and nothing else: one UPDATE of
@@ -20,8 +18,9 @@ public:
     QString arrowName() const;
     void toggle();
 
-    // Writes `expanded` of the task `todoIndexId`; answers the rows changed.
-    static qint64 writeExpanded(db::AppDatabase &database, const QString &todoIndexId, bool expanded);
+    // Writes `expanded` of the task `todoIndexId` as one operation of the facade; false when
+    // the write was refused (the facade tells the user; the flag stays as stored).
+    static bool writeExpanded(DatabaseProvider &database, const QString &todoIndexId, bool expanded);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -469,22 +469,27 @@ TSubject AddCurriculumPage::rowOf(const AddCurriculumnFormControler &block) cons
 
 void AddCurriculumPage::save()
 {
-    auto &dao = DatabaseProvider::current().tSubjectDao();
+    auto &database = DatabaseProvider::current();
+    auto &dao = database.tSubjectDao();
     try {
-        for (const auto &block : m_blocks) {
-            if (!block->clashes.isEmpty()) {
-                QList<qint64> ids;
-                for (const auto &c : block->clashes)
-                    ids << c.id;
-                dao.deleteCurriculum(ids);
-                (void)HomeWidgetUtil::updateClass();
-            }
-            if (block->editsCourse && m_course)
-                dao.updateSubject(rowOf(*block));
-            else
-                dao.addSubject(rowOf(*block));
-            (void)HomeWidgetUtil::updateClass();
-        }
+        // Every block or none: a refused one leaves the page open with what was typed, and
+        // nothing stored that a second save would store twice.
+        if (!database.runWrite([&] {
+                for (const auto &block : m_blocks) {
+                    if (!block->clashes.isEmpty()) {
+                        QList<qint64> ids;
+                        for (const auto &c : block->clashes)
+                            ids << c.id;
+                        dao.deleteCurriculum(ids);
+                    }
+                    if (block->editsCourse && m_course)
+                        dao.updateSubject(rowOf(*block));
+                    else
+                        dao.addSubject(rowOf(*block));
+                }
+            }))
+            return;
+        (void)HomeWidgetUtil::updateClass();
     } catch (const std::exception &e) {
         Log::d(QStringLiteral("timetable: the course cannot be saved: ") + QString::fromUtf8(e.what()));
         return;

@@ -149,7 +149,9 @@ void CurriculumInfoPage::askDelete()
         if (!self)
             return;
         try {
-            DatabaseProvider::current().tSubjectDao().deleteCurriculum({self->m_subject.id});
+            auto &database = DatabaseProvider::current();
+            if (!database.runWrite([&] { database.tSubjectDao().deleteCurriculum({self->m_subject.id}); }))
+                return;
         } catch (const std::exception &e) {
             Log::d(QStringLiteral("timetable: the course cannot be deleted: ") + QString::fromUtf8(e.what()));
             return;

@@ -194,8 +194,13 @@ void CurriculumPage::push(const QWidget *context)
     askEnterYear(context, [ctx](const QDate &picked) {
         auto &db = DatabaseProvider::current();
         try {
-            db.tSemesterDao().addSemester(picked.year());
-            db.tMemberDao().setEnterYear(picked.year());
+            // Both or neither: a semester stored without the year would be made again at
+            // the next open, which asks for the year again.
+            if (!db.runWrite([&] {
+                    db.tSemesterDao().addSemester(picked.year());
+                    db.tMemberDao().setEnterYear(picked.year());
+                }))
+                return;
         } catch (const std::exception &e) {
             Log::d(QStringLiteral("timetable: the first semester cannot be stored: ") + QString::fromUtf8(e.what()));
             return;
@@ -440,7 +445,9 @@ bool CurriculumPage::storeMovedWeek(const QString &firstWeekDate, int current, i
     if (moved.isEmpty())
         return false;
     try {
-        DatabaseProvider::current().tSemesterDao().changeSemester(moved);
+        auto &database = DatabaseProvider::current();
+        if (!database.runWrite([&] { database.tSemesterDao().changeSemester(moved); }))
+            return false;
     } catch (const std::exception &e) {
         Log::d(QStringLiteral("timetable: the first-week date cannot be stored: ") + QString::fromUtf8(e.what()));
         return false;

@@ -223,7 +223,9 @@ void CurriculumTimeSettingPage::changeMaxSerial()
         if (!self || !picked)
             return;
         try {
-            DatabaseProvider::current().tSemesterDao().changeSemester(std::nullopt, *picked);
+            auto &database = DatabaseProvider::current();
+            if (!database.runWrite([&] { database.tSemesterDao().changeSemester(std::nullopt, *picked); }))
+                return;
         } catch (const std::exception &e) {
             Log::d(QStringLiteral("timetable: the number of sections cannot be stored: ") +
                    QString::fromUtf8(e.what()));
@@ -332,7 +334,9 @@ void CurriculumTimePage::editSection(int section)
         if (CurriculumUtil::overlaps(s, e, self->m_periods, section))
             ToastUtil::showError(QStringLiteral("红色时间已重合，请从新设定"));
         try {
-            DatabaseProvider::current().tSerialDao().setSerial(section, s, e);
+            auto &database = DatabaseProvider::current();
+            if (!database.runWrite([&] { database.tSerialDao().setSerial(section, s, e); }))
+                return;
         } catch (const std::exception &ex) {
             Log::d(QStringLiteral("timetable: the class time cannot be stored: ") + QString::fromUtf8(ex.what()));
             return;
@@ -350,7 +354,9 @@ void CurriculumTimePage::askClear()
         if (!self)
             return;
         try {
-            DatabaseProvider::current().tSerialDao().removeSerial();
+            auto &database = DatabaseProvider::current();
+            if (!database.runWrite([&] { database.tSerialDao().removeSerial(); }))
+                return;
         } catch (const std::exception &e) {
             Log::d(QStringLiteral("timetable: the class times cannot be removed: ") + QString::fromUtf8(e.what()));
             return;
@@ -590,7 +596,9 @@ void CurriculumYearPage::tapCard(qint64 id)
             if (!self)
                 return;
             try {
-                DatabaseProvider::current().tSemesterDao().changeActiveSemester(id);
+                auto &database = DatabaseProvider::current();
+                if (!database.runWrite([&] { database.tSemesterDao().changeActiveSemester(id); }))
+                    return;
             } catch (const std::exception &e) {
                 Log::d(QStringLiteral("timetable: the semester cannot be switched: ") + QString::fromUtf8(e.what()));
                 return;
@@ -622,8 +630,11 @@ void CurriculumYearPage::tapBottom()
                                   if (!self || !picked || picked->size() != 2)
                                       return;
                                   try {
-                                      DatabaseProvider::current().tSemesterDao().addSemester(picked->at(0),
-                                                                                            picked->at(1));
+                                      auto &database = DatabaseProvider::current();
+                                      if (!database.runWrite([&] {
+                                              database.tSemesterDao().addSemester(picked->at(0), picked->at(1));
+                                          }))
+                                          return;
                                   } catch (const std::exception &e) {
                                       Log::d(QStringLiteral("timetable: the semester cannot be created: ") +
                                              QString::fromUtf8(e.what()));
@@ -641,7 +652,9 @@ void CurriculumYearPage::tapBottom()
         if (!self || !self->m_selection)
             return;
         try {
-            DatabaseProvider::current().tSemesterDao().deleteSemesterByIds(*self->m_selection);
+            auto &database = DatabaseProvider::current();
+            if (!database.runWrite([&] { database.tSemesterDao().deleteSemesterByIds(*self->m_selection); }))
+                return;
         } catch (const std::exception &e) {
             Log::d(QStringLiteral("timetable: the semesters cannot be deleted: ") + QString::fromUtf8(e.what()));
             return;

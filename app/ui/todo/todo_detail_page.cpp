@@ -998,11 +998,16 @@ void TodoDetailPage::setComplete(bool complete)
 {
     if (!m_item)
         return;
-    if (complete)
-        MediaUtil::playThingsFinishAudio();
     // A copy: completing a repeating task may select its next occurrence meanwhile.
     const Todo todo = m_item->todo;
-    DatabaseProvider::current().completeTodo(todo, complete);
+    if (!DatabaseProvider::current().completeTodo(todo, complete)) {
+        // Refused (the facade has told the user): the box shows what is stored, and
+        // nothing finished plays its sound.
+        m_box->setChecked(todo.complete);
+        return;
+    }
+    if (complete)
+        MediaUtil::playThingsFinishAudio();
 }
 
 void TodoDetailPage::openDateDialog()

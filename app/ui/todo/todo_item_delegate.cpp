@@ -603,9 +603,11 @@ void TodoItemDelegate::toggleComplete(const QModelIndex &index)
     const Todo shown = e.item->todo; // as the row shows it, before the change
     const bool complete = !shown.complete;
     DatabaseProvider &database = DatabaseProvider::current();
+    // A refused change (the facade has told the user) finished nothing: no sound, no undo.
+    if (!database.completeTodo(shown, complete))
+        return;
     if (complete)
         MediaUtil::playThingsFinishAudio();
-    database.completeTodo(shown, complete);
     // The sub-task rows of the detail page offer no undo.
     if (complete && !isSubStyle(*m)) {
         database.lastCompleteTodo = shown;
@@ -628,7 +630,7 @@ void TodoItemDelegate::toggleExpanded(const QModelIndex &index)
     const TodoListModel::Entry &e = m->entry(index.row());
     if (!e.isTask() || e.isLeaving() || !e.item->todo.hasSubTodos)
         return;
-    ExpandedControlButton::writeExpanded(DatabaseProvider::current().database(), e.item->todo.todoIndexId,
+    ExpandedControlButton::writeExpanded(DatabaseProvider::current(), e.item->todo.todoIndexId,
                                          !e.item->todo.expanded);
 }
 

@@ -857,6 +857,7 @@ void TodoPage::submitQuickAdd()
     }
     auto &database = DatabaseProvider::current();
     auto &draft = ThemeWrapper::of<NewTodoInputProvider>();
+    const QString previousTitle = draft.title;
     draft.title = text; // a "#" is part of the title here
     // A list deleted meanwhile files the task into the inbox.
     QString list;
@@ -879,7 +880,11 @@ void TodoPage::submitQuickAdd()
     copyDateTimeFields(draft, c);
     InsertTodoOptions options;
     options.moveFocus = true;
-    database.insertTodoCompanion(c, options);
+    if (database.insertTodoCompanion(c, options).isEmpty()) {
+        // Refused (the facade has told the user): what was typed stays, to be sent again.
+        draft.title = previousTitle;
+        return;
+    }
 
     m_quickAdd->clear();
     m_quickAdd->clearFocus();

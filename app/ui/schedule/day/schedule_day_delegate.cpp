@@ -347,9 +347,11 @@ void ScheduleDayDelegate::toggleComplete(const ScheduleDayModel::Entry &entry)
     const Todo shown = entry.item->todo; // as the row shows it, before the change
     const bool complete = !shown.complete;
     DatabaseProvider &database = DatabaseProvider::current();
+    // A refused change (the facade has told the user) finished nothing: no sound, no undo.
+    if (!database.completeTodo(shown, complete))
+        return;
     if (complete)
         MediaUtil::playThingsFinishAudio();
-    database.completeTodo(shown, complete);
     if (complete) {
         database.lastCompleteTodo = shown;
         eventBus().fire(ShowCancelButtonEvent{});
@@ -360,7 +362,7 @@ void ScheduleDayDelegate::toggleExpanded(const ScheduleDayModel::Entry &entry)
 {
     if (!entry.isTask() || entry.isLeaving() || !entry.item->todo.hasSubTodos)
         return;
-    ExpandedControlButton::writeExpanded(DatabaseProvider::current().database(), entry.item->todo.todoIndexId,
+    ExpandedControlButton::writeExpanded(DatabaseProvider::current(), entry.item->todo.todoIndexId,
                                          !entry.item->todo.expanded);
 }
 
