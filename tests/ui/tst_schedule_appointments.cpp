@@ -7,6 +7,7 @@
 #include "ui/schedule/my_data_source.h"
 #include "ui/schedule/schedule_appointments.h"
 #include "ui/schedule/schedule_modes.h"
+#include "utils/my_time_util.h"
 
 #include <QScopeGuard>
 #include <ctime>
@@ -128,27 +129,29 @@ private slots:
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("end");
         QTest::addColumn<bool>("allDay");
+        QTest::addColumn<int>("wall"); // the length on the wall clock, minutes
         const QDate d(2024, 5, 20);
         const QDate e(2024, 5, 22);
         QTest::newRow("period, all-day") << task(d, 9, 0, e, 10, 0, true, true) << dt(2024, 5, 20) << dt(2024, 5, 22)
-                                         << true;
+                                         << true << 2 * 1440;
         QTest::newRow("period, no time, no end date")
-            << task(d, -1, -1, {}, -1, -1, true) << dt(2024, 5, 20) << dt(2024, 5, 20) << true;
+            << task(d, -1, -1, {}, -1, -1, true) << dt(2024, 5, 20) << dt(2024, 5, 20) << true << 0;
         QTest::newRow("period, time, no end date") << task(d, 9, 0, {}, 11, 15, true) << dt(2024, 5, 20, 9)
-                                                   << dt(2024, 5, 20, 11, 15) << false;
+                                                   << dt(2024, 5, 20, 11, 15) << false << 135;
         QTest::newRow("period, time, no end date, no end time")
-            << task(d, 9, 0, {}, -1, -1, true) << dt(2024, 5, 20, 9) << dt(2024, 5, 20, 9, 30) << false;
+            << task(d, 9, 0, {}, -1, -1, true) << dt(2024, 5, 20, 9) << dt(2024, 5, 20, 9, 30) << false << 30;
         QTest::newRow("period, time and end date") << task(d, 9, 0, e, 17, 45, true) << dt(2024, 5, 20, 9)
-                                                   << dt(2024, 5, 22, 17, 45) << false;
+                                                   << dt(2024, 5, 22, 17, 45) << false << 2 * 1440 + 525;
         QTest::newRow("period, end date without end time")
-            << task(d, 9, 0, e, -1, -1, true) << dt(2024, 5, 20, 9) << dt(2024, 5, 22, 23, 59) << false;
+            << task(d, 9, 0, e, -1, -1, true) << dt(2024, 5, 20, 9) << dt(2024, 5, 22, 23, 59) << false
+            << 2 * 1440 + 899;
         QTest::newRow("one day, all-day") << task(d, 9, 0, {}, -1, -1, false, true) << dt(2024, 5, 20)
-                                          << dt(2024, 5, 20) << true;
-        QTest::newRow("one day, no time") << task(d) << dt(2024, 5, 20) << dt(2024, 5, 20) << true;
+                                          << dt(2024, 5, 20) << true << 0;
+        QTest::newRow("one day, no time") << task(d) << dt(2024, 5, 20) << dt(2024, 5, 20) << true << 0;
         QTest::newRow("one day, timed") << task(d, 23, 45) << dt(2024, 5, 20, 23, 45) << dt(2024, 5, 21, 0, 15)
-                                        << false;
+                                        << false << 30;
         QTest::newRow("end time before start time") << task(d, 9, 0, {}, 8, 0, true) << dt(2024, 5, 20, 9)
-                                                    << dt(2024, 5, 20, 9) << false;
+                                                    << dt(2024, 5, 20, 9) << false << 0;
     }
     void dateTimes()
     {
@@ -156,10 +159,52 @@ private slots:
         QFETCH(QDateTime, start);
         QFETCH(QDateTime, end);
         QFETCH(bool, allDay);
-        QCOMPARE(getDateTimes(todo), (AppointmentTimes{start, end, allDay}));
+        QFETCH(int, wall);
+        QCOMPARE(getDateTimes(todo), (AppointmentTimes{start, end, allDay, wall}));
     }
 
-    // ---- expansion ----
+    // A task whose end falls in the hour the clocks skip ends there on the wall clock: its length
+    // is counted in wall minutes (30 for a task without an end), its end moment is the first one
+    // after the skip.
+    void lengthAcrossTheSpringGap_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<Todo>("todo");
+        QTest::addColumn<int>("wall"); // the length on the wall clock, minutes
+        const struct {
+            const char *name;
+            QByteArray zone;
+            QDate day;
+        } zones[] = {{"Berlin", "Europe/Berlin", QDate(2027, 3, 28)}, {"New York", "America/New_York", QDate(2027, 3, 14)}};
+        for (const auto &z : zones) {
+            for (const QTime &t : {QTime(1, 31), QTime(1, 45), QTime(1, 59)}) {
+                const QByteArray at = t.toString(QStringLiteral("hh:mm")).toLatin1();
+                QTest::addRow("%s, %s, no end", z.name, at.constData())
+                    << z.zone << task(z.day, t.hour(), t.minute()) << 30;
+                QTest::addRow("%s, %s, period without end time", z.name, at.constData())
+                    << z.zone << task(z.day, t.hour(), t.minute(), {}, -1, -1, true) << 30;
+            }
+            QTest::addRow("%s, 01:45 to 02:15", z.name) << z.zone << task(z.day, 1, 45, z.day, 2, 15, true) << 30;
+            QTest::addRow("%s, 01:45 to 04:00", z.name) << z.zone << task(z.day, 1, 45, z.day, 4, 0, true) << 135;
+        }
+    }
+    void lengthAcrossTheSpringGap()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(Todo, todo);
+        QFETCH(int, wall);
+        setZone(zone);
+        const QDate day(int(todo.dateYear), int(todo.dateMonth), int(todo.dateDay));
+        QVERIFY(MyTimeUtil::clocksChangeOn(day));
+        const AppointmentTimes times = getDateTimes(todo);
+        QCOMPARE(times.start.time(), QTime(int(todo.timeHour), int(todo.timeMinute)));
+        QCOMPARE(times.wallMinutes, qint64(wall));
+        QCOMPARE(times.end, MyTimeUtil::addWallMinutes(times.start, wall));
+        // The appointment carries that length to the calendar.
+        const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{todo, {}, {}, {}}, AppointmentOptions{});
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(MyDataSource(list).wallMinutes(0), qint64(wall));
+    }
 
     void expansion_data()
     {
@@ -441,6 +486,32 @@ private slots:
             << QByteArray("America/New_York") << task(QDate(2027, 11, 5), 9, 0, QDate(2027, 11, 5), 9, 30, true)
             << dt(2027, 11, 7, 1, 45) << DropArea::timeSlot
             << task(QDate(2027, 11, 7), 1, 45, QDate(2027, 11, 7), 2, 15, true);
+        // A task ending just past the hour the clocks skip keeps the length it has on the wall
+        // clock (not the one to the first moment after the skip), dropped elsewhere and dropped
+        // there: its end is stored as the wall reads it.
+        const struct {
+            const char *name;
+            QByteArray zone;
+            QDate day;
+        } springs[] = {{"Berlin", "Europe/Berlin", QDate(2027, 3, 28)}, {"New York", "America/New_York", QDate(2027, 3, 14)}};
+        for (const auto &z : springs) {
+            const QDate next = z.day.addDays(1);
+            for (const QTime &t : {QTime(1, 31), QTime(1, 45), QTime(1, 59)}) {
+                const QByteArray at = t.toString(QStringLiteral("hh:mm")).toLatin1();
+                const QTime wallEnd = t.addSecs(30 * 60);
+                QTest::addRow("time slot, from %s before the spring gap (%s)", at.constData(), z.name)
+                    << z.zone << task(z.day, t.hour(), t.minute()) << dt(next.year(), next.month(), next.day(), 9)
+                    << DropArea::timeSlot << task(next, 9, 0, next, 9, 30);
+                QTest::addRow("time slot, a period from %s before the spring gap (%s)", at.constData(), z.name)
+                    << z.zone << task(z.day, t.hour(), t.minute(), z.day, wallEnd.hour(), wallEnd.minute(), true)
+                    << dt(next.year(), next.month(), next.day(), 9) << DropArea::timeSlot
+                    << task(next, 9, 0, next, 9, 30, true);
+                QTest::addRow("time slot, to %s before the spring gap (%s)", at.constData(), z.name)
+                    << z.zone << task(z.day.addDays(-2), 9, 0, z.day.addDays(-2), 9, 30, true)
+                    << QDateTime(z.day, t) << DropArea::timeSlot
+                    << task(z.day, t.hour(), t.minute(), z.day, wallEnd.hour(), wallEnd.minute(), true);
+            }
+        }
         QTest::newRow("month cell, a task without time keeps none")
             << QByteArray("Asia/Shanghai") << task(d) << dt(2024, 5, 25) << DropArea::dayCell
             << task(QDate(2024, 5, 25), -1, -1, QDate(2024, 5, 25));
@@ -478,36 +549,52 @@ private slots:
 
     void resizeEnd_data()
     {
+        QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<Todo>("todo");
         QTest::addColumn<QDateTime>("start");
-        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QDateTime>("end"); // invalid: the end edge stays (the appointment's own end)
         QTest::addColumn<bool>("wholeDays");
         QTest::addColumn<Todo>("expected");
         const QDate d(2024, 5, 20);
         QTest::newRow("day view, all-day becomes timed")
-            << task(d, -1, -1, {}, -1, -1, false, true) << dt(2024, 5, 20, 8) << dt(2024, 5, 20, 11, 30) << false
-            << task(d, 8, 0, d, 11, 30, true, false);
+            << QByteArray("Asia/Shanghai") << task(d, -1, -1, {}, -1, -1, false, true) << dt(2024, 5, 20, 8)
+            << dt(2024, 5, 20, 11, 30) << false << task(d, 8, 0, d, 11, 30, true, false);
         QTest::newRow("all-day area, dates only, still all-day")
-            << task(d, -1, -1, QDate(2024, 5, 22), -1, -1, true, true) << dt(2024, 5, 20) << dt(2024, 5, 23) << true
-            << task(d, -1, -1, QDate(2024, 5, 23), -1, -1, true, true);
+            << QByteArray("Asia/Shanghai") << task(d, -1, -1, QDate(2024, 5, 22), -1, -1, true, true)
+            << dt(2024, 5, 20) << dt(2024, 5, 23) << true << task(d, -1, -1, QDate(2024, 5, 23), -1, -1, true, true);
         QTest::newRow("month view, dates only")
-            << task(d, 9, 0, d, 10, 30, true) << dt(2024, 5, 20) << dt(2024, 5, 23) << true
-            << task(d, 9, 0, QDate(2024, 5, 23), 10, 30, true);
+            << QByteArray("Asia/Shanghai") << task(d, 9, 0, d, 10, 30, true) << dt(2024, 5, 20) << dt(2024, 5, 23)
+            << true << task(d, 9, 0, QDate(2024, 5, 23), 10, 30, true);
+        QTest::newRow("day view, the start edge moved, the end stays")
+            << QByteArray("Asia/Shanghai") << task(d, 9, 0) << dt(2024, 5, 20, 8) << QDateTime() << false
+            << task(d, 8, 0, d, 9, 30, true);
+        // The end the clocks skip stays where the wall clock reads it.
+        QTest::newRow("day view, the start edge moved, the end in the spring gap stays (Berlin)")
+            << QByteArray("Europe/Berlin") << task(QDate(2027, 3, 28), 1, 45) << dt(2027, 3, 28, 1, 30) << QDateTime()
+            << false << task(QDate(2027, 3, 28), 1, 30, QDate(2027, 3, 28), 2, 15, true);
+        QTest::newRow("day view, the start edge moved, the end in the spring gap stays (New York)")
+            << QByteArray("America/New_York") << task(QDate(2027, 3, 14), 1, 31) << dt(2027, 3, 14, 1, 15)
+            << QDateTime() << false << task(QDate(2027, 3, 14), 1, 15, QDate(2027, 3, 14), 2, 1, true);
     }
     void resizeEnd()
     {
+        QFETCH(QByteArray, zone);
         QFETCH(Todo, todo);
         QFETCH(QDateTime, start);
         QFETCH(QDateTime, end);
         QFETCH(bool, wholeDays);
         QFETCH(Todo, expected);
+        setZone(zone);
         const Todo stored = store(todo);
         const MyMeeting m = getTempAppointment(TodoWithCategory{stored, {}, {}, {}}, AppointmentOptions{}).first();
-        QVERIFY(writeResizeEnd(m, start, end, wholeDays));
+        QVERIFY(writeResizeEnd(m, start, end.isValid() ? end : m.endTime, wholeDays));
         const Todo after = reread(stored);
         QCOMPARE(getDateTimes(after), getDateTimes(expected));
         QCOMPARE(after.isAllDay, expected.isAllDay);
         QVERIFY(after.isPeriod);
+        if (!wholeDays)
+            QCOMPARE(QList<qint64>({after.timeHour, after.timeMinute, after.timeHour2, after.timeMinute2}),
+                     QList<qint64>({expected.timeHour, expected.timeMinute, expected.timeHour2, expected.timeMinute2}));
     }
 
     // A later occurrence of a repeating task is refused and nothing is written; the first can move.

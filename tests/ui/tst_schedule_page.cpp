@@ -785,9 +785,11 @@ private slots:
         }
     }
 
-    // A 30-minute task in the hour the clocks skip or repeat is drawn, and found by a pointer, as
-    // long as the same task at 10:00 that day: in the day and week views and their timelines,
-    // with the page's least length and with a shorter one (so that the task's own end decides).
+    // A 30-minute task in the hour the clocks skip or repeat, or just before the skipped hour
+    // (its 30 minutes end in it), is drawn, and found by a pointer, as long as the same task at
+    // 10:00 that day: in the day and week views and their timelines, with the page's least length
+    // and with a shorter one (so that the task's own end decides). Dragged in the day view to
+    // 05:00 it keeps those 30 minutes, and a task dragged to its time keeps them too.
     void timedTaskLengthOnClockChangeDays_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -799,9 +801,15 @@ private slots:
         QTest::newRow("Berlin, back, 02:45 past 03:00") << berlin << QDate(2027, 10, 31) << QTime(2, 45);
         QTest::newRow("Berlin, forward, 02:30 skipped") << berlin << QDate(2027, 3, 28) << QTime(2, 30);
         QTest::newRow("Berlin, forward, 01:15") << berlin << QDate(2027, 3, 28) << QTime(1, 15);
+        QTest::newRow("Berlin, forward, 01:31 ends in the skip") << berlin << QDate(2027, 3, 28) << QTime(1, 31);
+        QTest::newRow("Berlin, forward, 01:45 ends in the skip") << berlin << QDate(2027, 3, 28) << QTime(1, 45);
+        QTest::newRow("Berlin, forward, 01:59 ends in the skip") << berlin << QDate(2027, 3, 28) << QTime(1, 59);
         QTest::newRow("New York, back, 01:30") << newYork << QDate(2027, 11, 7) << QTime(1, 30);
         QTest::newRow("New York, back, 01:45 past 02:00") << newYork << QDate(2027, 11, 7) << QTime(1, 45);
         QTest::newRow("New York, forward, 02:30 skipped") << newYork << QDate(2027, 3, 14) << QTime(2, 30);
+        QTest::newRow("New York, forward, 01:31 ends in the skip") << newYork << QDate(2027, 3, 14) << QTime(1, 31);
+        QTest::newRow("New York, forward, 01:45 ends in the skip") << newYork << QDate(2027, 3, 14) << QTime(1, 45);
+        QTest::newRow("New York, forward, 01:59 ends in the skip") << newYork << QDate(2027, 3, 14) << QTime(1, 59);
     }
     void timedTaskLengthOnClockChangeDays()
     {
@@ -813,6 +821,7 @@ private slots:
         QVERIFY(MyTimeUtil::clocksChangeOn(day));
         const QString odd = addDated(QStringLiteral("clock hour"), day, time.hour(), time.minute());
         const QString ordinary = addDated(QStringLiteral("ordinary hour"), day, 10);
+        const QString early = addDated(QStringLiteral("early"), day, 4, 30);
         makePage();
         CalendarView *calendar = page->calendar();
         for (int mode : {7, 8, 3, 4}) {
@@ -858,6 +867,52 @@ private slots:
                 QCOMPARE(calendar->hitTest(farEnd.toPoint()).appointment, onDay(odd, day));
             }
         }
+
+        // Dragged in the day view: the task keeps its 30 wall-clock minutes, also where they end
+        // in the hour the clocks skip (its end is stored as the wall reads it); a 30-minute task
+        // at 04:30 dragged to its time keeps them too.
+        page->selectMode(3);
+        TodoPageFixture::settle();
+        page->controller()->setDisplayDate(day);
+        QTRY_VERIFY(page->dataSource() && page->expandedFrom() <= day && page->expandedTo() >= day);
+        TodoPageFixture::settle();
+        auto *grid = calendar->findChild<CalendarTimeGridBody *>();
+        QVERIFY(grid);
+        // Drags the task's box so that its top lies on the row of `minute`.
+        const auto dragTo = [&](const QString &key, int minute) {
+            const int i = onDay(key, day);
+            QVERIFY(i >= 0);
+            grid->scrollToMinute(std::min(minute, int(MyTimeUtil::wallMinutes(day, calendar->dayIndex().appointment(i)->start))) - 30);
+            TodoPageFixture::settle();
+            const QRectF mover = calendar->appointmentRect(i, day);
+            QVERIFY(!mover.isEmpty());
+            const qreal rowY = grid->mapTo(calendar, QPointF(0, grid->yOfMinute(minute))).y();
+            const QPoint grab = mover.center().toPoint();
+            drag(grab, grab + QPoint(0, int(std::round(rowY - mover.top()))));
+        };
+        // The stored times of the task, start and end, as the wall reads them.
+        const auto stored = [&](const QString &key) {
+            const Todo t = f.db->getTodoWithCategoryFromTodoIndexId(key)->todo;
+            const QDate end = t.dateYear2 > 0 ? QDate(int(t.dateYear2), int(t.dateMonth2), int(t.dateDay2)) : QDate();
+            return std::pair(QDateTime(QDate(int(t.dateYear), int(t.dateMonth), int(t.dateDay)),
+                                       QTime(int(t.timeHour), int(std::max<qint64>(0, t.timeMinute))), Qt::UTC),
+                             QDateTime(end, QTime(int(std::max<qint64>(0, t.timeHour2)), int(std::max<qint64>(0, t.timeMinute2))),
+                                       Qt::UTC));
+        };
+        dragTo(odd, 5 * 60);
+        QTRY_COMPARE(stored(odd).first, QDateTime(day, QTime(5, 0), Qt::UTC));
+        QCOMPARE(stored(odd).second, QDateTime(day, QTime(5, 30), Qt::UTC));
+        // The calendar drawn again from the stored task.
+        QTRY_VERIFY(onDay(odd, day) >= 0 && calendar->dayIndex().appointment(onDay(odd, day))->start.time() == QTime(5, 0));
+        TodoPageFixture::settle();
+        // To the task's own time, snapped to the quarter hour (a time the clocks skip is the
+        // first moment after the skip).
+        const int snap = std::max(1, calendar->settings().dragSnapMinutes);
+        const int target = (time.hour() * 60 + time.minute()) / snap * snap;
+        const QDateTime at = MyTimeUtil::wallTime(day, QTime(target / 60, target % 60));
+        dragTo(early, target);
+        QTRY_COMPARE(stored(early).first, QDateTime(day, at.time(), Qt::UTC));
+        QCOMPARE(stored(early).second, stored(early).first.addSecs(30 * 60));
     }
 
     // A repeating task whose rule leaves its pattern empty (每周 without a weekday, 每月 without

@@ -13,6 +13,7 @@ public:
     int count() const override { return int(m_meetings.size()); }
     QDateTime startTime(int index) const override { return at(index).startTime; }
     QDateTime endTime(int index) const override { return at(index).endTime; }
+    qint64 wallMinutes(int index) const override { return at(index).wallMinutes; }
     QString subject(int index) const override { return at(index).subject; }
     QColor color(int index) const override { return at(index).color; }
     QString notes(int index) const override { return at(index).notes; }

@@ -72,6 +72,15 @@ bool coversSeveralDays(const MyMeeting &m)
     return a.lastDay() > a.firstDay();
 }
 
+// The appointment's length in minutes as the wall clock reads it.
+qint64 wallLength(const MyMeeting &m)
+{
+    if (m.wallMinutes >= 0)
+        return m.wallMinutes;
+    const QDate from = m.startTime.toLocalTime().date();
+    return MyTimeUtil::wallMinutes(from, m.endTime) - MyTimeUtil::wallMinutes(from, m.startTime);
+}
+
 // The same instant without seconds.
 QDateTime toMinute(const QDateTime &t)
 {
@@ -83,7 +92,10 @@ QDateTime toMinute(const QDateTime &t)
 namespace {
 
 // Start, end and all-day flag of the task on `date`, its end date (if it has one) on `endDate`:
-// the task's own times on those days. Every instant comes from a date and a wall time.
+// the task's own times on those days. Every instant comes from a date and a wall time. The
+// length is counted on the wall clock from the start to the end as the task names it, so that an
+// end in an hour the clocks skip keeps its place on the wall (the instant is the first moment
+// after the skip).
 AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
 {
     const bool hasTime = t.timeHour >= 0;
@@ -91,7 +103,12 @@ AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
     const bool hasEndTime = t.timeHour2 >= 0;
     const int minute = int(std::max<qint64>(t.timeMinute, 0));
     const int minute2 = int(std::max<qint64>(t.timeMinute2, 0));
+    // Minutes from the start of `date` to a wall time on `day`, as a clock on the wall reads them.
+    const auto wallOf = [&date](const QDate &day, int hour, int minute) {
+        return date.daysTo(day) * 24 * 60 + std::clamp(hour, 0, 23) * 60 + std::clamp(minute, 0, 59);
+    };
     AppointmentTimes r;
+    std::optional<qint64> wallEnd; // none: the end instant's own wall time
     if (t.isPeriod) {
         if (t.isAllDay || !hasTime) {
             r.start = atMidnight(date);
@@ -99,12 +116,20 @@ AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
             r.allDay = true;
         } else {
             r.start = at(date, int(t.timeHour), minute);
-            if (!hasEndDate)
-                r.end = hasEndTime ? at(date, int(t.timeHour2), minute2)
-                                   : MyTimeUtil::addWallMinutes(r.start, kDefaultLengthMinutes);
-            else
-                r.end = at(endDate, hasEndTime ? int(t.timeHour2) : 23,
-                           hasEndTime ? minute2 : 59);
+            if (!hasEndDate) {
+                if (hasEndTime) {
+                    r.end = at(date, int(t.timeHour2), minute2);
+                    wallEnd = wallOf(date, int(t.timeHour2), minute2);
+                } else {
+                    r.end = MyTimeUtil::addWallMinutes(r.start, kDefaultLengthMinutes);
+                    wallEnd = MyTimeUtil::wallMinutes(date, r.start) + kDefaultLengthMinutes;
+                }
+            } else {
+                const int hour2 = hasEndTime ? int(t.timeHour2) : 23;
+                const int min2 = hasEndTime ? minute2 : 59;
+                r.end = at(endDate, hour2, min2);
+                wallEnd = wallOf(endDate, hour2, min2);
+            }
             r.allDay = false;
         }
     } else if (t.isAllDay || !hasTime) {
@@ -114,12 +139,17 @@ AppointmentTimes timesOn(const Todo &t, const QDate &date, const QDate &endDate)
     } else {
         r.start = at(date, int(t.timeHour), minute);
         r.end = MyTimeUtil::addWallMinutes(r.start, kDefaultLengthMinutes);
+        wallEnd = MyTimeUtil::wallMinutes(date, r.start) + kDefaultLengthMinutes;
         r.allDay = false;
     }
+    const qint64 wallStart = MyTimeUtil::wallMinutes(date, r.start);
+    r.wallMinutes = std::max<qint64>(0, wallEnd.value_or(MyTimeUtil::wallMinutes(date, r.end)) - wallStart);
     // An end stored before its start (malformed, or an end time earlier than the start time
     // on the same day) is read as ending at the start.
-    if (r.end < r.start)
+    if (r.end < r.start) {
         r.end = r.start;
+        r.wallMinutes = 0;
+    }
     return r;
 }
 
@@ -180,6 +210,7 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
     m.color = color;
     m.startTime = first.start;
     m.endTime = first.end;
+    m.wallMinutes = first.wallMinutes;
     for (int i = 0; i < passes; ++i) {
         if (!range) {
             out.append(m);
@@ -205,6 +236,7 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
         const AppointmentTimes times = timesOn(stored, base.addDays(shift), baseEnd.addDays(shift));
         m.startTime = times.start;
         m.endTime = times.end;
+        m.wallMinutes = times.wallMinutes;
         m.isRepeatCopy = true;
     }
 }
@@ -249,11 +281,13 @@ std::optional<AppointmentChange> dragEndChange(const MyMeeting &meeting, const Q
     AppointmentChange c;
     switch (area) {
     case DropArea::timeSlot: {
-        // The length as the wall clock reads it, also across an hour the clocks skip or repeat.
-        const QDate from = oldStart.toLocalTime().date();
-        const qint64 length = MyTimeUtil::wallMinutes(from, oldEnd) - MyTimeUtil::wallMinutes(from, oldStart);
+        // The length the task has on the wall clock, also across an hour the clocks skip or
+        // repeat; the end it gives is stored as the wall reads it, so the task keeps that length
+        // where the clocks skip its end.
+        const qint64 length = std::max<qint64>(0, wallLength(meeting));
         c.start = toMinute(drop);
-        c.end = MyTimeUtil::addWallMinutes(c.start, std::max<qint64>(0, length));
+        c.end = MyTimeUtil::addWallMinutes(c.start, length);
+        c.wallMinutes = length;
         c.allDay = false;
         break;
     }
@@ -291,6 +325,14 @@ AppointmentChange resizeEndChange(const MyMeeting &meeting, const QDateTime &sta
         c.start = toMinute(start);
         c.end = toMinute(end);
         c.allDay = false;
+        // The end edge left where it was keeps its wall time, also one the clocks skip.
+        if (end == meeting.endTime && !meeting.isAllDay) {
+            const QDate from = meeting.startTime.toLocalTime().date();
+            const qint64 wallEnd = MyTimeUtil::wallMinutes(from, meeting.startTime) + wallLength(meeting);
+            const qint64 length = wallEnd - MyTimeUtil::wallMinutes(from, c.start);
+            if (length >= 0)
+                c.wallMinutes = length;
+        }
     }
     return c;
 }
@@ -315,6 +357,16 @@ void applyChange(Todo &todo, const AppointmentChange &c)
     todo.timeMinute = c.start.time().minute();
     todo.timeHour2 = c.end.time().hour();
     todo.timeMinute2 = c.end.time().minute();
+    if (c.wallMinutes) {
+        // The end as the wall reads it (carried in UTC, which no clock change moves).
+        const QDateTime startWall(s, QTime(c.start.time().hour(), c.start.time().minute()), Qt::UTC);
+        const QDateTime endWall = startWall.addSecs(std::max<qint64>(0, *c.wallMinutes) * 60);
+        todo.dateYear2 = endWall.date().year();
+        todo.dateMonth2 = endWall.date().month();
+        todo.dateDay2 = endWall.date().day();
+        todo.timeHour2 = endWall.time().hour();
+        todo.timeMinute2 = endWall.time().minute();
+    }
 }
 
 QString repeatCopyRefusedText()

@@ -20,6 +20,10 @@ struct MyMeeting {
     QString subject;                   // the title
     QDateTime startTime;
     QDateTime endTime;
+    // The length as the wall clock reads it, in minutes from the start's wall time: a 30-minute
+    // task at 01:45 ends at 02:15 also where the clocks skip from 02:00 to 03:00 (its endTime is
+    // then 03:00, the first moment after the skip). -1: the length of startTime to endTime.
+    qint64 wallMinutes = -1;
     QColor color;
     bool isAllDay = false;
     QString recurrenceRule; // always empty: occurrences are separate appointments
@@ -35,6 +39,9 @@ struct AppointmentTimes {
     QDateTime start;
     QDateTime end;
     bool allDay = false;
+    // The length on the wall clock from start to end, in minutes, also where the end falls in
+    // an hour the clocks skip (and `end` is the first moment after it).
+    qint64 wallMinutes = 0;
     bool operator==(const AppointmentTimes &) const = default;
 };
 
@@ -63,6 +70,10 @@ struct AppointmentChange {
     std::optional<bool> allDay;   // none: kept
     std::optional<bool> isPeriod; // none: kept
     bool keepTimes = false;       // only the dates move; the stored times stay
+    // The end as the wall clock reads it: this many minutes after the start's wall time, kept
+    // also where the clocks skip it (`end` is then the first moment after the skip). None: the
+    // end's own date and time.
+    std::optional<qint64> wallMinutes;
     bool operator==(const AppointmentChange &) const = default;
 };
 

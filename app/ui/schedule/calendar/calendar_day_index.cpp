@@ -25,6 +25,13 @@ QDate CalendarAppointment::lastDay() const
     return std::max(first, last);
 }
 
+qint64 CalendarAppointment::wallEnd(const QDate &day) const
+{
+    if (wallMinutes < 0)
+        return MyTimeUtil::wallMinutes(day, end);
+    return MyTimeUtil::wallMinutes(day, start) + wallMinutes;
+}
+
 void CalendarDayIndex::clear()
 {
     m_items.clear();
@@ -47,8 +54,11 @@ void CalendarDayIndex::rebuild(const CalendarDataSource *source)
         a.end = source->endTime(i);
         if (!a.start.isValid())
             continue;  // unreadable: kept for its index, never shown
-        if (!a.end.isValid() || a.end < a.start)
+        a.wallMinutes = source->wallMinutes(i);
+        if (!a.end.isValid() || a.end < a.start) {
             a.end = a.start;
+            a.wallMinutes = -1;
+        }
         a.subject = source->subject(i);
         a.color = source->color(i);
         a.notes = source->notes(i);

@@ -196,9 +196,9 @@ void CalendarTimeGridBody::placeTimed()
             if (a->inAllDayArea())
                 continue;
             // By the wall clock, as the rows are labelled: 09:00 lies in the 09:00 row also on
-            // a day of 23 or 25 hours.
+            // a day of 23 or 25 hours, and an end the clocks skip where the wall reads it.
             const qreal from = qreal(MyTimeUtil::wallMinutes(day, a->start));
-            qreal to = qreal(MyTimeUtil::wallMinutes(day, a->end));
+            qreal to = qreal(a->wallEnd(day));
             to = std::max(to, from + minLen);
             if (to <= firstMinute() || from >= lastMinute())
                 continue;

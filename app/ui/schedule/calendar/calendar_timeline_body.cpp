@@ -53,13 +53,21 @@ qreal CalendarTimelineBody::xOfDay(const QDate &d) const
 
 qreal CalendarTimelineBody::xOf(const QDateTime &t) const
 {
+    const QDate d = t.toLocalTime().date();
+    return xOfWall(d, MyTimeUtil::wallMinutes(d, t));
+}
+
+qreal CalendarTimelineBody::xOfWall(const QDate &day, qint64 minute) const
+{
     if (dates().isEmpty())
         return 0;
     const qreal dw = dayWidth();
-    const QDate d = t.toLocalTime().date();
+    constexpr qint64 perDay = 24 * 60;
+    const qint64 days = minute >= 0 ? minute / perDay : -((perDay - 1 - minute) / perDay);
+    const QDate d = day.addDays(days);
     qreal within = 0;
     // By the wall clock, as the slots are labelled, also on a day of 23 or 25 hours.
-    const qreal minutes = qreal(MyTimeUtil::wallMinutes(d, t));
+    const qreal minutes = qreal(minute - days * perDay);
     if (byDay())
         within = minutes / (24 * 60) * dw;
     else
@@ -182,9 +190,11 @@ void CalendarTimelineBody::layoutContent()
             x0 = xOfDay(a->firstDay());
             x1 = xOfDay(a->lastDay()) + dayWidth();
         } else {
-            x0 = xOf(a->start);
-            // The least length on the wall clock, as the slots read it.
-            x1 = std::max(xOf(a->end), xOf(MyTimeUtil::addWallMinutes(a->start, minLen)));
+            // The length and the least length on the wall clock, as the slots read it.
+            const QDate day = a->start.toLocalTime().date();
+            const qint64 from = MyTimeUtil::wallMinutes(day, a->start);
+            x0 = xOfWall(day, from);
+            x1 = xOfWall(day, std::max(a->wallEnd(day), from + minLen));
         }
         x1 = std::max(x1, x0 + 4);
         int lane = 0;

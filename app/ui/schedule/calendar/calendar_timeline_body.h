@@ -18,6 +18,9 @@ public:
     qreal dayWidth() const;
     // x of a moment in surface coordinates, by its wall-clock time.
     qreal xOf(const QDateTime &t) const;
+    // x of the wall time `minute` minutes after the start of `day` (1440 is the next day's start),
+    // also one the clocks skip.
+    qreal xOfWall(const QDate &day, qint64 minute) const;
     // x of the start of a day's column in surface coordinates.
     qreal xOfDay(const QDate &d) const;
     void scrollToX(int x);

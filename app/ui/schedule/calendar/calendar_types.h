@@ -45,6 +45,9 @@ struct CalendarAppointment {
     int index = -1;  // the position in the data source
     QDateTime start;
     QDateTime end;
+    // The length on the wall clock in minutes (see CalendarDataSource::wallMinutes); -1: the
+    // end's own wall time.
+    qint64 wallMinutes = -1;
     QString subject;
     QColor color;
     QString notes;
@@ -56,6 +59,10 @@ struct CalendarAppointment {
     // moment after a skipped midnight) does not cover the day it ends on.
     QDate firstDay() const;
     QDate lastDay() const;
+    // Minutes from the start of `day` to the end as the wall clock reads it (a later day adds
+    // 1440 a day): a 30-minute appointment at 01:45 ends at 135 also where the clocks skip from
+    // 02:00 to 03:00.
+    qint64 wallEnd(const QDate &day) const;
     // Drawn in the all-day strip of the day and week views: all-day, or covering more than one day.
     bool inAllDayArea() const { return allDay || firstDay() != lastDay(); }
 };
