@@ -298,7 +298,8 @@ private slots:
         QTest::qWait(50);
         f->server->releaseGate(held);
         if (order == 1) {
-            QTRY_COMPARE(db->todoTagsDao().getAllTodoTagsWithTodoIndexId(tb).size(), 1);
+            // The link pulled for B's tag, deleted here and not yet on the server, follows it.
+            QTRY_COMPARE(tagsOf(*db, tb), QStringList{QStringLiteral("work")});
             QTest::qWait(50);
             f->server->releaseGate(QStringLiteral("/sync/deleteTag"));
         }
