@@ -34,8 +34,14 @@ void DatabaseProblem::checkWhenShown(QWidget *view, db::AppDatabase &database)
 {
     QPointer<db::AppDatabase> target = &database;
     FirstScreen::whenShown(view, [target] {
-        if (target)
+        if (!target)
+            return;
+        try {
             target->runPendingCheck();
+        } catch (const db::DbError &e) {
+            // The check could not run (no damage found): the next write tries it again first.
+            Log::d(QStringLiteral("database: the check could not run: ") + e.message());
+        }
     });
 }
 
