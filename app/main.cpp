@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "db/app_database.h"
 #include "engine/engine_view.h"
 #include "provider/database_provider.h"
 #include "responsive.h"
@@ -60,13 +61,17 @@ QCoro::Task<> appMain(EngineView *engineView)
     // The database opens before the first screen: a file that can't be used is reported
     // and the start goes no further (the planner quits when the dialog is closed); a
     // damaged one is set aside and reported once the screens are there.
-    if (!DatabaseProblem::checkAtStart(view, DatabaseProvider::current().database()))
+    db::AppDatabase &database = DatabaseProvider::current().database();
+    if (!DatabaseProblem::checkAtStart(view, database))
         co_return;
     // ThemeWrapper provides the state holders to everything below MyApp; each is created
     // at its first lookup, which the first build of MyApp makes.
     StartupProbe::mark("database");
     view->setRootView(new MyApp);
     StartupProbe::mark("root");
+    // The check of the file (a read of every page) runs once the first frame is shown; the
+    // sync's pulls and every write wait for it.
+    DatabaseProblem::checkWhenShown(view, database);
     initLoading();
     Log::d(QStringLiteral("kestu started"));
 }

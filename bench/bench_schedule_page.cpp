@@ -3,7 +3,12 @@
 // repeating tasks) in the month view of May 2024: from creating the page until its first
 // paint with the appointments. The bare baseline, in the same run: the rows read by a raw
 // prepared statement (sqlite3), the same repeat-engine calls in a loop, and a plain widget
-// painting 42 cells with four boxes each. Median of 5 runs each.
+// painting 42 cells with four boxes each. Median of 5 runs each (see --rounds).
+//
+// Options (to compare two builds on a busy machine):
+//   --rounds N   the number of runs of each (default 5).
+//   --cpu        also times the CPU this thread spent, which other processes on the
+//                machine disturb less than the wall clock; its ratio is printed too.
 #include "db/rows.h"
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
@@ -22,12 +27,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <ctime>
 
 namespace {
 
 constexpr int kOneOff = 9800;
 constexpr int kEachRepeating = 50;
-constexpr int kRounds = 5;
+int g_rounds = 5;
 
 class Offline : public QObject, public ConnectivityInterface {
     Q_OBJECT
@@ -88,6 +94,14 @@ void fill(DatabaseProvider &db)
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The CPU time this thread has spent, in milliseconds.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double median(QList<double> v)
@@ -203,6 +217,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Asia/Shanghai");
     QApplication app(argc, argv);
+    bool cpu = false;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size()) {
+            g_rounds = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--cpu")) {
+            cpu = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_schedule_page [--rounds N] [--cpu]\n");
+            return 2;
+        }
+    }
     Offline offline;
     PluginRegistry::instance().publish(QStringLiteral("Offline"), &offline);
     Clock::setNowForTesting([] { return kNow; });
@@ -214,16 +240,18 @@ int main(int argc, char **argv)
     sqlite3 *conn = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &conn, SQLITE_OPEN_READONLY, nullptr);
 
-    QList<double> pageRuns, bareRuns;
+    QList<double> pageRuns, bareRuns, pageCpu, bareCpu;
     int appointments = 0, bareOccurrences = 0;
     QElapsedTimer t;
-    for (int round = 0; round < kRounds; ++round) {
+    double c = 0;
+    for (int round = 0; round < g_rounds; ++round) {
         {
             QWidget window;
             window.resize(1200, 800);
             window.show();
             QCoreApplication::processEvents();
             t.start();
+            c = cpuMs();
             auto *page = new SchedulePageNew(&window);
             page->resize(window.size());
             page->show();
@@ -232,6 +260,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             page->repaint();
             pageRuns << ms(t);
+            pageCpu << cpuMs() - c;
             appointments = page->dataSource()->count();
             delete page;
             QCoreApplication::processEvents();
@@ -242,6 +271,7 @@ int main(int argc, char **argv)
             window.show();
             QCoreApplication::processEvents();
             t.start();
+            c = cpuMs();
             const QList<RawRow> rows = rawRead(conn);
             bareOccurrences = expandRaw(rows);
             auto *bare = new BareMonth;
@@ -253,6 +283,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             bare->repaint();
             bareRuns << ms(t);
+            bareCpu << cpuMs() - c;
             delete bare;
             QCoreApplication::processEvents();
         }
@@ -265,6 +296,9 @@ int main(int argc, char **argv)
     std::printf("calendar page, creation to first paint: %8.1f ms (%d appointments)\n", pageMs, appointments);
     std::printf("bare read + expansion + 42-cell paint:  %8.1f ms (%d occurrences)\n", bareMs, bareOccurrences);
     std::printf("ratio page / bare:                      %8.2f (goal: at most 3)\n", pageMs / bareMs);
+    if (cpu)
+        std::printf("CPU time, page %.1f ms / bare %.1f ms:  %8.2f\n", median(pageCpu), median(bareCpu),
+                    median(pageCpu) / median(bareCpu));
     return 0;
 }
 

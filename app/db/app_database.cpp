@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 #include <sqlite3.h>
 
 namespace db {
@@ -112,7 +113,10 @@ Connection &AppDatabase::connection()
         m_state = State::Open;
         ++m_opened;
     } catch (const DbError &e) {
-        m_conn.close();
+        if (std::exchange(m_checkPending, false))
+            m_conn.closeWithoutCheckpoint();
+        else
+            m_conn.close();
         m_state = State::Failed;
         m_openError = e.message();
         if (const auto *refused = dynamic_cast<const OpenRefusedError *>(&e))
@@ -131,6 +135,47 @@ bool AppDatabase::tryOpen()
     } catch (const DbError &) {
         return false;
     }
+}
+
+bool AppDatabase::tryOpenLeavingCheck()
+{
+    const QScopedValueRollback<bool> mayWait(m_checkMayWait, true);
+    return tryOpen();
+}
+
+bool AppDatabase::runPendingCheck()
+{
+    if (!m_checkPending || m_state != State::Open)
+        return true;
+    try {
+        checkSound();
+        m_checkPending = false;
+        return true;
+    } catch (const DamagedFileError &e) {
+        Log::d(QStringLiteral("database: ") + e.message());
+    }
+    // As when a statement meets the damage, but at once: nothing is written to the file
+    // before it is aside. When it can't be moved, the next open checks it again and is
+    // refused with the reason.
+    try {
+        setAsideDamaged();
+    } catch (const DbError &e) {
+        Log::d(QStringLiteral("database: ") + e.message());
+    }
+    m_checkPending = false;
+    m_state = State::NotOpened;
+    m_openError.clear();
+    m_openReason.clear();
+    for (const TableInfo *t : allTables())
+        noticeTable(t->name());
+    return false;
+}
+
+Connection &AppDatabase::writeConnection()
+{
+    connection();
+    runPendingCheck();
+    return connection();
 }
 
 void AppDatabase::open()
@@ -196,7 +241,11 @@ void AppDatabase::open()
                                    .arg(kSchemaVersion),
                                QStringLiteral("the file was written by a newer version (%1)").arg(stored));
     }
-    checkSound();
+    // An open that writes nothing may leave the check for later (tryOpenLeavingCheck); the
+    // migration writes, and so does the switch to WAL.
+    m_checkPending = m_checkMayWait && stored == kSchemaVersion && journalModeIsWal();
+    if (!m_checkPending)
+        checkSound();
     m_conn.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     m_conn.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     migrate(stored);
@@ -291,7 +340,18 @@ void AppDatabase::close()
     // that db.sqlite alone holds everything.
     if (m_state == State::Open)
         m_state = State::NotOpened;
-    m_conn.close();
+    // A file not checked yet gets nothing written: its log, if a crash left one, stays beside
+    // it for the next open.
+    if (std::exchange(m_checkPending, false))
+        m_conn.closeWithoutCheckpoint();
+    else
+        m_conn.close();
+}
+
+bool AppDatabase::journalModeIsWal()
+{
+    Statement st(m_conn.handle(), QStringLiteral("PRAGMA journal_mode;"));
+    return st.step() && st.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
 }
 
 bool AppDatabase::hasTables()
@@ -446,7 +506,7 @@ QString AppDatabase::renameAside(const QString &base, bool withShm)
 
 void AppDatabase::copyRowsFrom(const QString &file, const QList<const TableInfo *> &tables)
 {
-    Connection &c = connection();
+    Connection &c = writeConnection();
     // The source may be a file set aside for its damage: what it meets is not this file's.
     const QScopedValueRollback<bool> other(m_readingOtherFile, true);
     {
@@ -478,7 +538,7 @@ void AppDatabase::copyRowsFrom(const QString &file, const QList<const TableInfo 
 qint64 AppDatabase::insert(const TableInfo &table, const ColumnValues &values, bool orIgnore)
 {
     table.validate(values);
-    Connection &c = connection();
+    Connection &c = writeConnection();
     Statement &st = c.cached(table.insertSql(values, orIgnore));
     int i = 1;
     for (const auto &[col, v] : values)
@@ -492,7 +552,7 @@ qint64 AppDatabase::insert(const TableInfo &table, const ColumnValues &values, b
 bool AppDatabase::replace(const TableInfo &table, const ColumnValues &allColumns)
 {
     table.validate(allColumns);
-    Connection &c = connection();
+    Connection &c = writeConnection();
     Statement &st = c.cached(table.replaceSql());
     int i = 1;
     for (size_t k = 1; k < allColumns.size(); ++k)
@@ -508,7 +568,7 @@ bool AppDatabase::replace(const TableInfo &table, const ColumnValues &allColumns
 
 qint64 AppDatabase::write(const TableInfo &table, const QString &sql, const QList<SqlValue> &binds)
 {
-    Connection &c = connection();
+    Connection &c = writeConnection();
     Statement &st = c.cached(sql);
     st.bindAll(binds);
     try {
@@ -526,7 +586,7 @@ qint64 AppDatabase::write(const TableInfo &table, const QString &sql, const QLis
 
 void AppDatabase::batch(const std::function<void()> &fn)
 {
-    Connection &c = connection();
+    Connection &c = writeConnection();
     if (m_batchDepth > 0) {
         // Inside a batch: a savepoint of it, so that a failure caught by the caller undoes
         // this part alone.

@@ -114,6 +114,18 @@ public:
     QString openReason() const { return m_openReason; }
     // Opens the file now when that was not tried yet; false when it could not be opened.
     bool tryOpen();
+    // As tryOpen, but an open that writes nothing to the file (one of this schema version,
+    // already in WAL mode) leaves its check (a read of every page) pending, so that the first
+    // screen need not wait for it. A pending check runs at runPendingCheck() and, at the
+    // latest, before the first write: a damaged file is still found, and set aside, before
+    // anything is written to it. Until then only reads reach the file, and closing it does
+    // not write its log back.
+    bool tryOpenLeavingCheck();
+    bool checkPending() const { return m_checkPending; }
+    // Runs the check the open left pending (nothing when none is). False when it found the
+    // file damaged: the file was set aside at once (the next statement opens a new one; the
+    // damaged-file hook and damagedFileSetAside follow from the event loop).
+    bool runPendingCheck();
 
     // Copies the whole database with SQLite's backup API to `base` (or `base`.1, .2, ...
     // when that exists), created 0600. Returns the name used; throws when it failed.
@@ -133,8 +145,9 @@ public:
     // the file again.
     void close();
 
-    // A damaged file: found by the check of the open (before any screen reads it) or met
-    // later by any statement ("database disk image is malformed", "file is not a
+    // A damaged file: found by the check of the open (before any screen reads it; where the
+    // open left its check pending, when that runs, before any write) or met later by any
+    // statement ("database disk image is malformed", "file is not a
     // database"). The file is moved, as it is on disk and with its log, to
     // "<path>.damaged-<yyyyMMdd-HHmmss>" (.1, .2, ... when taken); the next statement
     // creates a new, empty database, every live query reads again, the damaged-file hook
@@ -154,12 +167,14 @@ private:
     enum class State { NotOpened, Opening, Open, Failed };
     void open();
     void checkSound();
+    Connection &writeConnection();
     QString setAsideDamaged();
     void setAsideAfterDamage();
     QString renameAside(const QString &base, bool withShm);
     void migrate(int stored);
     void backUp(int stored);
     bool hasTables();
+    bool journalModeIsWal();
 
     QString m_path;
     State m_state = State::NotOpened;
@@ -180,6 +195,8 @@ private:
     quint64 m_opened = 0;          // opens so far: the file a damage report was about
     quint64 m_damagedOpen = 0;
     bool m_readingOtherFile = false; // another file is attached: its damage is not ours
+    bool m_checkMayWait = false;     // the open under way may leave its check pending
+    bool m_checkPending = false;     // the open file has not been checked yet
 };
 
 } // namespace db

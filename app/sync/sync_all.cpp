@@ -9,6 +9,7 @@
 #include "sync/sync_todo_tags.h"
 #include "sync/sync_tomato.h"
 #include "sync/sync_velk.h"
+#include "utils/log.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
@@ -26,6 +27,15 @@ void forgetLastPullTimes()
 
 void SyncAll::doAllWork(bool force)
 {
+    // The check the open left runs before the first pull asks for anything: a damaged file
+    // is set aside, and the damaged-file hook then starts a forced full sync into the new one.
+    try {
+        if (!DatabaseProvider::current().database().runPendingCheck())
+            return;
+    } catch (const db::DbError &e) {
+        // The check could not run (no damage found): each write tries it again first.
+        Log::d(QStringLiteral("sync: the database check could not run: ") + e.message());
+    }
     SyncCategory::startPullTask(force);
     SyncTodoTags::startPullTask(force);
     SyncTag::startPullTask(force);

@@ -51,6 +51,66 @@ template <size_t N> bool contains(const std::array<int, N> &sorted, int key)
     return std::binary_search(sorted.begin(), sorted.end(), key);
 }
 
+// Whether the JSON list of integers `json` holds one from `low` to `high`, as parseIntList
+// reads it. A list in the form the planner writes ("[1,4]": numbers of up to nine digits
+// without a leading zero, commas, spaces) is read here without the JSON reader, which every
+// other text goes through.
+bool holdsAnyIn(const QString &json, int low, int high)
+{
+    if (json.isEmpty())
+        return false;
+    const QChar *p = json.constData();
+    const QChar *const end = p + json.size();
+    const auto skipSpaces = [&] {
+        while (p < end && *p == QLatin1Char(' '))
+            ++p;
+    };
+    const auto digit = [&] { return p < end && *p >= QLatin1Char('0') && *p <= QLatin1Char('9'); };
+    const auto plainList = [&](bool *any) {
+        skipSpaces();
+        if (p == end || *p != QLatin1Char('['))
+            return false;
+        ++p;
+        skipSpaces();
+        if (p < end && *p == QLatin1Char(']')) {
+            ++p;
+        } else {
+            for (;;) {
+                if (!digit())
+                    return false;
+                const QChar *const first = p;
+                int value = 0;
+                for (; digit(); ++p) {
+                    if (p - first == 9)
+                        return false;
+                    value = value * 10 + (p->unicode() - '0');
+                }
+                if (*first == QLatin1Char('0') && p - first > 1)
+                    return false;
+                *any = *any || (value >= low && value <= high);
+                skipSpaces();
+                if (p < end && *p == QLatin1Char(',')) {
+                    ++p;
+                    skipSpaces();
+                    continue;
+                }
+                if (p < end && *p == QLatin1Char(']')) {
+                    ++p;
+                    break;
+                }
+                return false;
+            }
+        }
+        skipSpaces();
+        return p == end;
+    };
+    bool any = false;
+    if (plainList(&any))
+        return any;
+    const QList<int> list = FestivalUtil::parseIntList(json);
+    return std::any_of(list.begin(), list.end(), [=](int v) { return v >= low && v <= high; });
+}
+
 } // namespace
 
 QList<int> FestivalUtil::parseIntList(const QString &json)
@@ -225,30 +285,40 @@ std::optional<QDate> FestivalUtil::getNextRepeatDateSub(const RepeatRule &r, con
 
 FestivalUtil::RepeatRule FestivalUtil::withOwnDatePattern(RepeatRule r)
 {
-    if (r.dateYear == 0 || r.dateMonth == 0 || r.dateDay == 0)
+    // Read for every task row the calendar shows: a rule that has its pattern (and a task
+    // without a weekly, monthly or yearly rule) costs a look at its fields, no more.
+    bool empty = false;
+    switch (r.repeatMode) {
+    case 2:
+        empty = !holdsAnyIn(r.selectedWeeks, 1, 7);
+        break;
+    case 3:
+        empty = !holdsAnyIn(r.selectedMonths, 1, 32);
+        break;
+    case 4:
+        empty = r.lunarMode == 0 ? r.selectedYearsMonth == 0 || r.selectedYearsDay == 0
+                                 : r.selectedYearsMonthLunar == 0 || r.selectedYearsDayLunar == 0;
+        break;
+    default:
+        break;
+    }
+    if (!empty || r.dateYear == 0 || r.dateMonth == 0 || r.dateDay == 0)
         return r;
     const QDate date = MyTimeUtil::toDate(r.dateYear, r.dateMonth, r.dateDay);
     if (!date.isValid())
         return r;
-    const auto anyIn = [](const QList<int> &list, int low, int high) {
-        return std::any_of(list.begin(), list.end(), [=](int v) { return v >= low && v <= high; });
-    };
     switch (r.repeatMode) {
     case 2:
-        if (!anyIn(parseIntList(r.selectedWeeks), 1, 7))
-            r.selectedWeeks = QStringLiteral("[%1]").arg(date.dayOfWeek());
+        r.selectedWeeks = QStringLiteral("[%1]").arg(date.dayOfWeek());
         break;
     case 3:
-        if (!anyIn(parseIntList(r.selectedMonths), 1, 32))
-            r.selectedMonths = QStringLiteral("[%1]").arg(date.day());
+        r.selectedMonths = QStringLiteral("[%1]").arg(date.day());
         break;
     case 4:
         if (r.lunarMode == 0) {
-            if (r.selectedYearsMonth == 0 || r.selectedYearsDay == 0) {
-                r.selectedYearsMonth = date.month();
-                r.selectedYearsDay = date.day();
-            }
-        } else if (r.selectedYearsMonthLunar == 0 || r.selectedYearsDayLunar == 0) {
+            r.selectedYearsMonth = date.month();
+            r.selectedYearsDay = date.day();
+        } else {
             const QList<int> lunar = LunarUtil::solarToLunar(date.year(), date.month(), date.day());
             if (lunar.size() == 4) {
                 r.selectedYearsMonthLunar = lunar[1];

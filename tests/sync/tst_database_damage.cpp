@@ -1,7 +1,9 @@
-// A damaged database file of a signed-in planner: found by the check of the open, or met
-// by a write after the open (a damaged page, or a first page that is no database's any
-// more). The user is told, the file is kept aside as it was on disk, the planner goes on
-// with a new file, and the account's records come back with a full pull.
+// A damaged database file of a signed-in planner: found by the check that the start's open
+// leaves until the first frame (or that a pull or a write before then runs first), or met by
+// a write after the open (a damaged page, or a first page that is no database's any more).
+// The user is told, the file is kept aside as it was on disk (nothing written to it, not
+// even to its log), the planner goes on with a new file, and the account's records come
+// back with a full pull.
 #include "engine/plugin_interfaces.h"
 
 #include <QObject>
@@ -16,6 +18,8 @@ public:
 
 #include "sync_fixture.h"
 #include "two_devices.h"
+
+#include "sync/sync_todo.h"
 
 #include "db/app_database.h"
 #include "ui/app/database_problem.h"
@@ -53,6 +57,10 @@ bool overwritePages(const QString &path, qint64 first, qint64 count)
 }
 
 } // namespace
+
+// What comes first after a start whose open left its check pending.
+enum class First { Shown, SyncAll, Pull, Write };
+Q_DECLARE_METATYPE(First)
 
 class TstDatabaseDamage : public QObject {
     Q_OBJECT
@@ -100,16 +108,25 @@ private slots:
     void damagedFileIsSetAsideAndRefilled_data()
     {
         QTest::addColumn<bool>("atStart");
+        QTest::addColumn<First>("first");
         QTest::addColumn<bool>("header"); // "file is not a database" rather than "malformed"
-        QTest::newRow("found by the open's check") << true << false;
-        QTest::newRow("met by a write after the open") << false << false;
-        QTest::newRow("no database any more, met by a write after the open") << false << true;
+        QTest::newRow("found by the check after the first frame") << true << First::Shown << false;
+        QTest::newRow("found before the sync's first pull") << true << First::SyncAll << false;
+        QTest::newRow("found before a pull writes") << true << First::Pull << false;
+        QTest::newRow("found before a write") << true << First::Write << false;
+        QTest::newRow("met by a write after the open") << false << First::Shown << false;
+        QTest::newRow("no database any more, met by a write after the open") << false << First::Shown << true;
     }
     void damagedFileIsSetAsideAndRefilled()
     {
         QFETCH(bool, atStart);
+        QFETCH(First, first);
         QFETCH(bool, header);
         pullTasks();
+        // A task the server has and this file not: the pulls write it.
+        f->server->putRecord(f->userId, QStringLiteral("todo"),
+                             SyncFixture::taskRecord(QStringLiteral("T-new"), QStringLiteral("新任务")));
+        int tasks = kTasks + 1;
 
         db::AppDatabase &database = f->db->database();
         const QString file = database.path();
@@ -130,7 +147,25 @@ private slots:
         const QByteArray damaged = readAll(file);
 
         if (atStart) {
+            // The open reads the file and leaves its check pending; the check runs before
+            // anything is written.
             QVERIFY(DatabaseProblem::checkAtStart(&view, database));
+            QVERIFY(database.checkPending());
+            switch (first) {
+            case First::Shown:
+                DatabaseProblem::checkWhenShown(&view, database);
+                break;
+            case First::SyncAll:
+                SyncAll::doAllWork();
+                break;
+            case First::Pull:
+                SyncTodo::startPullTask(false);
+                break;
+            case First::Write:
+                QVERIFY(!f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("new"))).isEmpty());
+                ++tasks;
+                break;
+            }
         } else {
             // The write is refused whole and reported; the planner goes on.
             QSignalSpy failed(f->db.get(), &DatabaseProvider::writeFailed);
@@ -154,6 +189,8 @@ private slots:
         // Kept byte for byte, its log beside it.
         QCOMPARE(readAll(movedTo), damaged);
         QVERIFY(QFile::exists(movedTo + QStringLiteral("-wal")));
+        if (atStart)
+            QCOMPARE(QFileInfo(movedTo + QStringLiteral("-wal")).size(), 0);
         QCOMPARE(QDir(QFileInfo(file).absolutePath())
                      .entryList({QStringLiteral("db.sqlite.damaged-*")}, QDir::Files)
                      .filter(QRegularExpression(QStringLiteral("damaged-\\d{8}-\\d{6}$")))
@@ -162,14 +199,15 @@ private slots:
 
         // The full pull brings every task back into a new, sound file.
         QVERIFY(SyncFixture::waitIdle());
-        QCOMPARE(f->count(QStringLiteral("todos")), kTasks);
+        QCOMPARE(f->count(QStringLiteral("todos")), tasks);
         QVERIFY(f->todo(QStringLiteral("T%1").arg(kTasks - 1)));
+        QVERIFY(f->todo(QStringLiteral("T-new")));
         // The planner goes on: the dialog closes alone, and writes are stored.
         route->findChild<QPushButton *>(QStringLiteral("ConfirmButton"))->click();
         QVERIFY(QTest::qWaitFor([] { return DialogRoute::openRoutes().isEmpty(); }, 2000));
         const QString key = f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("after")));
         QVERIFY(f->todo(key));
-        QCOMPARE(f->count(QStringLiteral("todos")), kTasks + 1);
+        QCOMPARE(f->count(QStringLiteral("todos")), tasks + 1);
         QCOMPARE(f->db->database().readWith<QString>(QStringLiteral("PRAGMA integrity_check;"), {},
                                                      [](db::Statement &st, const db::ColumnIndex &) {
                                                          st.step();

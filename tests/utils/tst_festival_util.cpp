@@ -3,6 +3,7 @@
 #include "utils/festival_util.h"
 
 #include <QTest>
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -384,6 +385,52 @@ private slots:
         QVERIFY(!FestivalUtil::isInRangeDay(QDate(2021, 3, 2), todo));
         todo.dateYear = 0;
         QVERIFY(!FestivalUtil::isInRangeDay(QDate(2021, 3, 1), todo));
+    }
+
+    // A pattern counts as the JSON reader reads it, in the usual short form and in any
+    // other: a weekday (1 .. 7) or a month day (1 .. 31, 32 the last) keeps the rule as it
+    // is; a text with none, or that is no list of whole numbers, takes the task's own date
+    // (2021-03-05, a Friday).
+    void patternAsTheJsonReaderReadsIt_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("kept");
+        const struct {
+            const char *text;
+            bool weekday;
+            bool monthDay;
+        } cases[] = {
+            {"[1,4]", true, true},       {"[7]", true, true},         {"[8]", false, true},
+            {"[32]", false, true},       {"[0]", false, false},       {"[]", false, false},
+            {" [ 0 , 3 ] ", true, true}, {"[\t3]", true, true},      {"[3]\n", true, true},
+            {"[3.0]", true, true},       {"[1e0]", true, true},       {"[3.5]", false, false},
+            {"[-3]", false, false},      {"[03]", false, false},      {"[3,]", false, false},
+            {"[3", false, false},        {"3", false, false},         {"[\"3\"]", false, false},
+            {"[3] x", false, false},     {"[0000000001]", false, false},
+            {"[4294967299]", false, false}, {"[999999999]", false, false},
+        };
+        for (const auto &c : cases) {
+            QTest::addRow("weekly %s", c.text) << 2 << QString::fromUtf8(c.text) << c.weekday;
+            QTest::addRow("monthly %s", c.text) << 3 << QString::fromUtf8(c.text) << c.monthDay;
+        }
+    }
+    void patternAsTheJsonReaderReadsIt()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, pattern);
+        QFETCH(bool, kept);
+        Row todo;
+        todo.dateYear = 2021, todo.dateMonth = 3, todo.dateDay = 5, todo.repeatMode = mode;
+        (mode == 2 ? todo.selectedWeeks : todo.selectedMonths) = pattern;
+        const Rule rule = FestivalUtil::ruleOf(todo);
+        const QString read = mode == 2 ? rule.selectedWeeks : rule.selectedMonths;
+        // The table reads the texts as the JSON reader does.
+        const QList<int> numbers = FestivalUtil::parseIntList(pattern);
+        QCOMPARE(std::any_of(numbers.begin(), numbers.end(), [&](int v) { return v >= 1 && v <= (mode == 2 ? 7 : 32); }),
+                 kept);
+        QCOMPARE(read, kept ? pattern : QStringLiteral("[5]"));
+        QCOMPARE(mode == 2 ? rule.selectedMonths : rule.selectedWeeks, QString());
     }
 };
 

@@ -4,12 +4,14 @@
 #include "db/app_database.h"
 #include "ui/common/line_height_label.h"
 #include "utils/dialog_util/dialog_route.h"
+#include "utils/first_screen.h"
 #include "utils/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,13 +21,28 @@ bool DatabaseProblem::checkAtStart(QWidget *view, db::AppDatabase &database)
     // goes on with a new one; the user is told once the screens are there.
     QObject::connect(&database, &db::AppDatabase::damagedFileSetAside, view,
                      [view](const QString &file, const QString &movedTo) { showSetAside(view, file, movedTo); });
-    if (database.tryOpen())
+    if (database.tryOpenLeavingCheck())
         return true;
     // A refused file has a short reason; any other failure shows its whole message.
     const QString reason = database.openReason().isEmpty() ? database.openError() : database.openReason();
     Log::d(QStringLiteral("start-up stopped: the database %1 cannot be used: %2").arg(database.path(), reason));
     show(view, database.path(), reason);
     return false;
+}
+
+void DatabaseProblem::checkWhenShown(QWidget *view, db::AppDatabase &database)
+{
+    QPointer<db::AppDatabase> target = &database;
+    FirstScreen::whenShown(view, [target] {
+        if (!target)
+            return;
+        try {
+            target->runPendingCheck();
+        } catch (const db::DbError &e) {
+            // The check could not run (no damage found): the next write tries it again first.
+            Log::d(QStringLiteral("database: the check could not run: ") + e.message());
+        }
+    });
 }
 
 DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QString &reason)

@@ -15,7 +15,12 @@ class AppDatabase;
 class DatabaseProblem {
 public:
     // True when the database is open. Otherwise shows the dialog over `view` and returns false.
+    // The open leaves the check of a file it writes nothing to pending (the first screen does
+    // not wait for it): checkWhenShown runs it, and any write runs it first.
     static bool checkAtStart(QWidget *view, db::AppDatabase &database);
+    // Runs the check the open left pending once the first screen's frame is on the screen
+    // (soon, when no first frame is awaited): a damaged file is set aside and reported then.
+    static void checkWhenShown(QWidget *view, db::AppDatabase &database);
 
     // The dialog alone; closing it quits the application.
     static DialogRoute *show(QWidget *view, const QString &file, const QString &reason);

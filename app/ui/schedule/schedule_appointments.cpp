@@ -190,11 +190,19 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
     const Todo &stored = item.todo;
     if (!options.showComplete && stored.complete)
         return;
+    // No occurrence starts before the task's own date: a task dated after the range has none
+    // in it (the most of a large list, for a month).
+    const QDate base = dateOf(stored.dateYear, stored.dateMonth, stored.dateDay);
+    if (range && base.isValid() && base > range->to)
+        return;
     const int passes = FestivalUtil::getMaxShownRepeat(stored);
     if (passes <= 0)
         return;
-    const auto shared = std::make_shared<const TodoWithCategory>(item);
-    const QDate base = dateOf(stored.dateYear, stored.dateMonth, stored.dateDay);
+    // A task shown once that is no period ends by the day after its date (two, where the
+    // clocks skip a midnight): one well before the range has nothing in it either.
+    if (range && base.isValid() && !stored.isPeriod && (passes == 1 || !options.showRepeat)
+        && base.addDays(2) < range->from)
+        return;
     const QDate baseEnd = dateOf(stored.dateYear2, stored.dateMonth2, stored.dateDay2);
     const AppointmentTimes first = timesOn(stored, base, baseEnd);
     const QColor color = options.mode >= 0 && options.mode <= 2 && stored.complete
@@ -202,7 +210,6 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
                              : ColorUtil::fromCategory(item.category);
     FestivalUtil::RepeatRule rule = FestivalUtil::ruleOf(stored);
     MyMeeting m;
-    m.todoWithCategory = shared;
     m.id = stored.todoIndexId;
     m.subject = stored.title;
     m.notes = stored.content;
@@ -211,15 +218,35 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
     m.startTime = first.start;
     m.endTime = first.end;
     m.wallMinutes = first.wallMinutes;
+    // The task is shared by its occurrences, copied once the first is shown.
+    const auto append = [&] {
+        if (!m.todoWithCategory)
+            m.todoWithCategory = std::make_shared<const TodoWithCategory>(item);
+        out.append(m);
+    };
+    // An occurrence covers its date up to the end date's shift (a day more where the clocks
+    // skip a midnight): one whose days all lie before the range is not worked out.
+    const qint64 span = baseEnd.isValid() ? std::max<qint64>(0, base.daysTo(baseEnd)) : 0;
+    QDate day = base;
+    bool timed = true; // m holds the times of the occurrence on `day`
+    const auto timeOn = [&] {
+        const AppointmentTimes times = timesOn(stored, day, baseEnd.addDays(base.daysTo(day)));
+        m.startTime = times.start;
+        m.endTime = times.end;
+        m.wallMinutes = times.wallMinutes;
+        timed = true;
+    };
     for (int i = 0; i < passes; ++i) {
         if (!range) {
-            out.append(m);
-        } else {
+            append();
+        } else if (timed || day.addDays(span + 2) >= range->from) {
+            if (!timed)
+                timeOn();
             // Occurrences come in the order of their dates: none after this one is shown.
             if (m.startTime.date() > range->to)
                 break;
             if (covers(m.startTime, m.endTime, m.isAllDay, range->from, range->to))
-                out.append(m);
+                append();
         }
         if (!options.showRepeat)
             break;
@@ -232,12 +259,11 @@ void appendAppointments(QList<MyMeeting> &out, const TodoWithCategory &item, con
         rule.dateMonth = mo;
         rule.dateDay = d;
         rule.number += 1;
-        const qint64 shift = base.daysTo(*next);
-        const AppointmentTimes times = timesOn(stored, base.addDays(shift), baseEnd.addDays(shift));
-        m.startTime = times.start;
-        m.endTime = times.end;
-        m.wallMinutes = times.wallMinutes;
+        day = *next;
+        timed = false;
         m.isRepeatCopy = true;
+        if (!range)
+            timeOn();
     }
 }
 
