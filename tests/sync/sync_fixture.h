@@ -231,6 +231,20 @@ struct SyncDevices {
         return true;
     }
 
+    // Until allowWrites(d), d's database refuses the writes that `refusal` names (what
+    // follows "CREATE TRIGGER ..." up to the body: "BEFORE UPDATE ON todos WHEN ...") as a
+    // full disk or an I/O error would. The refusal lives on d's connection: a restart ends it.
+    static void refuseWrites(SyncDevice &d, const QString &refusal)
+    {
+        d.db->database().connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_writes; CREATE TEMP "
+                                                          "TRIGGER refuse_writes ")
+                                           + refusal + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    }
+    static void allowWrites(SyncDevice &d)
+    {
+        d.db->database().connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_writes;"));
+    }
+
     // Leaves the fixture's own database current again.
     void release()
     {

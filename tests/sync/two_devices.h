@@ -44,20 +44,6 @@ struct TwoDevices : SyncDevices {
         return SyncDevices::sync(d);
     }
 
-    // Until allowWrites(d), d's database refuses the writes that `refusal` names (what
-    // follows "CREATE TRIGGER ..." up to the body: "BEFORE UPDATE ON todos WHEN ...") as a
-    // full disk or an I/O error would. The refusal lives on d's connection: a restart ends it.
-    static void refuseWrites(Device &d, const QString &refusal)
-    {
-        d.db->database().connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_writes; CREATE TEMP "
-                                                          "TRIGGER refuse_writes ")
-                                           + refusal + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
-    }
-    static void allowWrites(Device &d)
-    {
-        d.db->database().connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_writes;"));
-    }
-
     // Key -> uuid of the records of a kind that are alive on the stand-in.
     std::map<QString, qint64> serverRecords(const QString &kind, const QString &keyField) const
     {
