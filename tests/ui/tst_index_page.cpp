@@ -380,6 +380,16 @@ private slots:
                 DatabaseProvider::current().insertTodoCompanion(c);
             }
         }
+        // The second one over the turn of a year, with its times: a long date text.
+        DatabaseProvider::current().updateStoredTodo(parents.last(), [](Todo &t) {
+            t.isPeriod = true;
+            t.timeHour2 = 18;
+            t.timeMinute2 = 30;
+            const QDate end = Clock::today().addYears(1);
+            t.dateYear2 = end.year();
+            t.dateMonth2 = end.month();
+            t.dateDay2 = end.day();
+        });
         start();
         // In steps, as a window's edge is dragged.
         auto resize = [this](const QSize &size) {
