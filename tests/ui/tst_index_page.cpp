@@ -188,8 +188,6 @@ private:
         }
         return DatabaseProvider::current().insertTodoCompanion(c);
     }
-    // Account refreshes the page has sent since init(). A call goes out inside the timer
-    // that starts it, so this needs no waiting.
     // What of the task detail pane `detail` the user can neither see nor scroll to: a control
     // of the title bar outside the pane, a control of the body (or of a sub-task row) beyond
     // the width of its scrolling area, a label narrower than its text. Empty when whole.
@@ -207,8 +205,8 @@ private:
         const QRect shown(detail->mapTo(window, QPoint(0, 0)), detail->size());
         if (!window->rect().contains(shown))
             cut << QStringLiteral("pane %1 in a window of %2").arg(rectText(shown)).arg(window->width());
-        for (QWidget *w : {static_cast<QWidget *>(detail->backButton()), static_cast<QWidget *>(detail->titleButton()),
-                           static_cast<QWidget *>(detail->moreButton())}) {
+        const QList<QWidget *> bar{detail->backButton(), detail->titleButton(), detail->moreButton()};
+        for (QWidget *w : bar) {
             const QRect r(w->mapTo(detail, QPoint(0, 0)), w->size());
             if (w->isVisibleTo(detail) && !detail->rect().contains(r))
                 cut << name(w) + QLatin1Char(' ') + rectText(r);
@@ -217,16 +215,20 @@ private:
         QWidget *view = scroll->viewport();
         QWidget *body = scroll->widget();
         if (scroll->verticalScrollBar()->maximum() < body->height() - view->height())
-            cut << QStringLiteral("body of %1 scrolls %2 in %3").arg(body->height()).arg(scroll->verticalScrollBar()->maximum()).arg(view->height());
+            cut << QStringLiteral("body of %1 scrolls %2 in %3")
+                       .arg(body->height())
+                       .arg(scroll->verticalScrollBar()->maximum())
+                       .arg(view->height());
         const QRect across(0, -1000000, view->width(), 2000000);
         for (QWidget *w : body->findChildren<QWidget *>()) {
             const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)
                 || qobject_cast<QAbstractScrollArea *>(w) || w == detail->tagsArea();
-            if (!control || !w->isVisibleTo(body) || (w->parentWidget() != body && !w->parentWidget()->isVisibleTo(body)))
+            if (!control || !w->isVisibleTo(body))
                 continue;
             const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
             if (!across.contains(r))
-                cut << name(w) + QLatin1Char(' ') + rectText(r) + QStringLiteral(" beyond ") + QString::number(view->width());
+                cut << name(w) + QLatin1Char(' ') + rectText(r) + QStringLiteral(" beyond ")
+                           + QString::number(view->width());
             auto *label = qobject_cast<QLabel *>(w);
             if (label && !label->wordWrap() && !label->text().isEmpty() && label->width() < label->sizeHint().width())
                 cut << name(w) + QStringLiteral(" squeezed to ") + QString::number(label->width());
@@ -242,6 +244,8 @@ private:
         }
         return cut;
     }
+    // Account refreshes the page has sent since init(). A call goes out inside the timer
+    // that starts it, so this needs no waiting.
     int sentRefreshes() const { return DioManager::instance().sentCount(kRefresh) - refreshBase; }
     int refreshBase = 0;
 
