@@ -29,6 +29,7 @@
 #include "ui/schedule/schedule_page_new.h"
 #include "ui/statistics/statistics_setting_page.h"
 #include "engine/engine_view.h"
+#include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_list_view.h"
 #include "ui/todo/todo_page.h"
 #include "ui/todo/todo_search_page.h"
@@ -39,6 +40,7 @@
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/event_bus.h"
 #include "utils/launch_link.h"
+#include "utils/page_util.h"
 #include "utils/events.h"
 #include "utils/media_util.h"
 #include "utils/sp_keys.h"
@@ -54,6 +56,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QtMath>
@@ -185,6 +188,62 @@ private:
         }
         return DatabaseProvider::current().insertTodoCompanion(c);
     }
+    // What of the task detail pane `detail` the user can neither see nor scroll to: a control
+    // of the title bar outside the pane, a control of the body (or of a sub-task row) beyond
+    // the width of its scrolling area, a label narrower than its text. Empty when whole.
+    static QStringList cutParts(TodoDetailPage *detail)
+    {
+        QStringList cut;
+        auto name = [](QWidget *w) {
+            const QString text = w->property("text").toString();
+            return w->objectName() + (text.isEmpty() ? QString() : QLatin1Char('"') + text + QLatin1Char('"'));
+        };
+        auto rectText = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QWidget *window = detail->window();
+        const QRect shown(detail->mapTo(window, QPoint(0, 0)), detail->size());
+        if (!window->rect().contains(shown))
+            cut << QStringLiteral("pane %1 in a window of %2").arg(rectText(shown)).arg(window->width());
+        const QList<QWidget *> bar{detail->backButton(), detail->titleButton(), detail->moreButton()};
+        for (QWidget *w : bar) {
+            const QRect r(w->mapTo(detail, QPoint(0, 0)), w->size());
+            if (w->isVisibleTo(detail) && !detail->rect().contains(r))
+                cut << name(w) + QLatin1Char(' ') + rectText(r);
+        }
+        auto *scroll = detail->findChild<QScrollArea *>(QStringLiteral("DetailScroll"));
+        QWidget *view = scroll->viewport();
+        QWidget *body = scroll->widget();
+        if (scroll->verticalScrollBar()->maximum() < body->height() - view->height())
+            cut << QStringLiteral("body of %1 scrolls %2 in %3")
+                       .arg(body->height())
+                       .arg(scroll->verticalScrollBar()->maximum())
+                       .arg(view->height());
+        const QRect across(0, -1000000, view->width(), 2000000);
+        for (QWidget *w : body->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)
+                || qobject_cast<QAbstractScrollArea *>(w) || w == detail->tagsArea();
+            if (!control || !w->isVisibleTo(body))
+                continue;
+            const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+            if (!across.contains(r))
+                cut << name(w) + QLatin1Char(' ') + rectText(r) + QStringLiteral(" beyond ")
+                           + QString::number(view->width());
+            auto *label = qobject_cast<QLabel *>(w);
+            if (label && !label->wordWrap() && !label->text().isEmpty() && label->width() < label->sizeHint().width())
+                cut << name(w) + QStringLiteral(" squeezed to ") + QString::number(label->width());
+        }
+        SubTodoListView *list = detail->subTodoList();
+        const int rowsAcross = list->viewport()->width();
+        for (int i = 0; i < list->todoModel()->rowCount(); ++i) {
+            const QModelIndex index = list->todoModel()->index(i);
+            const TodoRowPaint row = list->todoDelegate()->describe(list->rowOption(i), index);
+            for (const QRect &r : {row.textRect, row.moreRect, list->visualRect(index)})
+                if (r.left() < 0 || r.right() >= rowsAcross)
+                    cut << QStringLiteral("sub-task %1: %2 beyond %3").arg(i).arg(rectText(r)).arg(rowsAcross);
+        }
+        return cut;
+    }
     // Account refreshes the page has sent since init(). A call goes out inside the timer
     // that starts it, so this needs no waiting.
     int sentRefreshes() const { return DioManager::instance().sentCount(kRefresh) - refreshBase; }
@@ -291,6 +350,94 @@ private slots:
         QVERIFY(velkTitle);
         QVERIFY2(velkTitle->width() >= velkTitle->sizeHint().width(),
                  qPrintable(QStringLiteral("%1 < %2").arg(velkTitle->width()).arg(velkTitle->sizeHint().width())));
+    }
+
+    // The task detail pane beside a list is whole at every width of the window, after it
+    // narrows as well as after it widens: long sub-task titles are cut to the pane instead
+    // of holding it at the width it had. So is the pane of another tab shown wide before,
+    // and the pane once another task is selected.
+    void detailPaneWholeAfterResize_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("1400 to least") << QSize(1400, 800) << EngineView::kMinimumSize;
+        QTest::newRow("1400 to 800") << QSize(1400, 800) << QSize(800, 700);
+        QTest::newRow("1400 to 960") << QSize(1400, 800) << QSize(960, 700);
+        QTest::newRow("960 to least") << QSize(960, 700) << EngineView::kMinimumSize;
+        QTest::newRow("least to 1400") << EngineView::kMinimumSize << QSize(1400, 800);
+        QTest::newRow("800 to 960") << QSize(800, 700) << QSize(960, 700);
+    }
+    void detailPaneWholeAfterResize()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        const QString longTitle = QStringLiteral("整理第三季度全部客户的回访记录并写成一份详细的总结报告").repeated(3);
+        QStringList parents;
+        for (const QString &title : {QStringLiteral("季度总结"), QStringLiteral("搬家")}) {
+            parents << insertTask(title, Clock::today());
+            for (int i = 0; i < 3; ++i) {
+                TodosCompanion c;
+                c.title = QString::number(i) + longTitle;
+                c.content = longTitle;
+                c.parentIndexId = parents.last();
+                c.generateTime = 1;
+                DatabaseProvider::current().insertTodoCompanion(c);
+            }
+        }
+        // The second one over the turn of a year, with its times: a long date text.
+        DatabaseProvider::current().updateStoredTodo(parents.last(), [](Todo &t) {
+            t.isPeriod = true;
+            t.timeHour2 = 18;
+            t.timeMinute2 = 30;
+            const QDate end = Clock::today().addYears(1);
+            t.dateYear2 = end.year();
+            t.dateMonth2 = end.month();
+            t.dateDay2 = end.day();
+        });
+        start();
+        // In steps, as a window's edge is dragged.
+        auto resize = [this](const QSize &size) {
+            const QSize start = host->size();
+            for (int step = 1; step <= 4; ++step) {
+                const QSize at = start + (size - start) * step / 4;
+                host->resize(at);
+                app->resize(at);
+                settle();
+                QTest::qWait(20);
+            }
+            settle();
+        };
+        auto pane = [this](int tab) { return page()->tabSlot(tab)->findChild<TodoDetailPage *>(); };
+        auto check = [this](TodoDetailPage *detail, const QString &where) {
+            QTRY_COMPARE(detail->face(), TodoDetailPage::Face::Task);
+            QTRY_VERIFY(detail->subTodoList()->todoModel()->rowCount() == 3);
+            QTest::qWait(20);
+            QCoreApplication::processEvents();
+            if (qEnvironmentVariableIsSet("SHOWN_DUMP"))
+                host->grab().save(QStringLiteral("/tmp/detail_%1_%2.png").arg(QTest::currentDataTag(), where));
+            const QStringList cut = cutParts(detail);
+            QVERIFY2(cut.isEmpty(), qPrintable(where + QLatin1String(": ") + cut.join(QLatin1String("; "))));
+        };
+        resize(from);
+        page()->switchTab(6);
+        PageUtil::startTodoDetailPageWithId(parents.first());
+        settle();
+        page()->switchTab(1);
+        settle();
+        check(pane(1), QStringLiteral("shown"));
+        if (QTest::currentTestFailed())
+            return;
+        resize(to);
+        check(pane(1), QStringLiteral("resized"));
+        if (QTest::currentTestFailed())
+            return;
+        PageUtil::startTodoDetailPageWithId(parents.last());
+        check(pane(1), QStringLiteral("another task"));
+        if (QTest::currentTestFailed())
+            return;
+        page()->switchTab(6);
+        settle();
+        check(pane(6), QStringLiteral("another tab"));
     }
 
     void opensOnTheStoredTab_data()

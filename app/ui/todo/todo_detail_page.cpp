@@ -47,6 +47,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
@@ -170,6 +172,25 @@ private:
     QLabel *m_icon = nullptr;
     QList<TodoTagWidget *> m_chips;
     QList<Tag> m_shown;
+};
+
+// The date text: one line, cut with an ellipsis where the row is narrower than the text (a
+// period across years in a narrow window), instead of holding the page at the text's width.
+class ElidedToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize minimumSizeHint() const override { return QSize(std::min(sizeHint().width(), 40), sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const int room = width() - (sizeHint().width() - fontMetrics().horizontalAdvance(text()));
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+        p.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
 };
 
 // The body of the page: a click on it (outside the controls) takes the focus from the
@@ -500,7 +521,7 @@ QWidget *TodoDetailPage::buildBody()
             setComplete(!m_item->todo.complete);
     });
     first->addWidget(m_box);
-    m_date = new QToolButton(body);
+    m_date = new ElidedToolButton(body);
     m_date->setObjectName(QStringLiteral("DetailDate"));
     m_date->setAutoRaise(true);
     m_date->setCursor(Qt::PointingHandCursor);

@@ -226,18 +226,31 @@ void SubTodoListView::setParentTodoIndexId(const QString &parentTodoIndexId)
     todoModel()->watchParent(parentTodoIndexId);
 }
 
-QSize SubTodoListView::sizeHint() const
+int SubTodoListView::rowsHeight() const
 {
     const int width = viewport()->width() > 0 ? viewport()->width() : 400;
     int h = 0;
     for (int i = 0; i < todoModel()->rowCount(); ++i)
         h += todoDelegate()->exactHeight(todoModel()->index(i), width);
-    return QSize(width, h);
+    return h;
+}
+
+// The width the list has now is not one it needs: reported as a hint or a least width, it
+// would hold the page at that width when the window narrows, and the page's right side
+// would be cut off.
+QSize SubTodoListView::sizeHint() const
+{
+    return QSize(TodoListView::sizeHint().width(), rowsHeight());
+}
+
+QSize SubTodoListView::minimumSizeHint() const
+{
+    return QSize(0, rowsHeight());
 }
 
 void SubTodoListView::updateHeight()
 {
-    const int h = sizeHint().height();
+    const int h = rowsHeight();
     if (h != m_lastHeight) {
         m_lastHeight = h;
         setFixedHeight(h);

@@ -49,7 +49,8 @@ private:
 };
 
 // The sub-task rows of one task, for the detail page: every row shown, no scrolling of
-// its own (the page scrolls); its height follows the rows.
+// its own (the page scrolls); its height follows the rows. Its width follows the page: it
+// asks for none of its own, the rows cut their texts to the width they are given.
 class SubTodoListView : public TodoListView {
     Q_OBJECT
 public:
@@ -57,12 +58,14 @@ public:
 
     void setParentTodoIndexId(const QString &parentTodoIndexId);
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The height of every row at the width the rows have now.
+    int rowsHeight() const;
     void updateHeight();
     int m_lastHeight = -1;
 };
