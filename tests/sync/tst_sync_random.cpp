@@ -182,7 +182,7 @@ class TstSyncRandom : public QObject {
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
         auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
-        const int op = pick(22);
+        const int op = pick(26);
         if (op == 0) {
             d.online = !d.online;
             return;
@@ -386,6 +386,101 @@ class TstSyncRandom : public QObject {
             story.deleters[v.velkIndexId].insert(who);
             wrote(v.velkIndexId);
             db.deleteVelk(v);
+            break;
+        }
+        case 22: { // a tag deleted and typed again on a task that carried it
+            if (tags.isEmpty())
+                break;
+            const Tag tag = tags[pick(int(tags.size()))];
+            QStringList carriers;
+            for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTagIndexId(tag.tagIndexId))
+                if (link.syncState > -1)
+                    carriers << link.todoIndexId;
+            story.deleters[tag.tagIndexId].insert(who);
+            wrote(tag.tagIndexId);
+            db.deleteTag(tag);
+            const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
+                                 : !tasks.isEmpty()  ? tasks[pick(int(tasks.size()))].todoIndexId
+                                                     : QString();
+            if (!task.isEmpty())
+                db.insertTags(task, tagsOf(db, task) << tag.title);
+            break;
+        }
+        case 23: { // two tags renamed through each other: swapped, along a chain, or into a deleted one's title
+            if (tags.size() < 2)
+                break;
+            const int i = pick(int(tags.size()));
+            const int j = (i + 1 + pick(int(tags.size()) - 1)) % int(tags.size());
+            Tag a = tags[i];
+            Tag b = tags[j];
+            const QString ta = a.title;
+            const QString tb = b.title;
+            wrote(a.tagIndexId);
+            wrote(b.tagIndexId);
+            switch (pick(3)) {
+            case 0:
+                a.title = title;
+                db.updateTag(a);
+                b.title = ta;
+                db.updateTag(b);
+                a.title = tb;
+                db.updateTag(a);
+                break;
+            case 1:
+                b.title = title;
+                db.updateTag(b);
+                a.title = tb;
+                db.updateTag(a);
+                break;
+            default:
+                story.deleters[a.tagIndexId].insert(who);
+                db.deleteTag(a);
+                b.title = ta;
+                db.updateTag(b);
+                break;
+            }
+            break;
+        }
+        case 24: { // a full disk while a pull stores one kind: what could not be stored comes later
+            const SyncedKind &k = kKinds[pick(5)];
+            const QString refusal = pick(2) ? QStringLiteral("BEFORE INSERT ON %1 WHEN NEW.sync_state = 100")
+                                            : QStringLiteral("BEFORE UPDATE ON %1 WHEN NEW.sync_state = 100 "
+                                                             "AND NEW.version <> OLD.version");
+            SyncDevices::refuseWrites(d, refusal.arg(QLatin1String(k.table)));
+            const bool synced = fleet.sync(d);
+            SyncDevices::allowWrites(d);
+            QVERIFY(synced);
+            break;
+        }
+        case 25: { // a new task or list whose add the server holds past the time-out, deleted meanwhile
+            const bool isTask = pick(2);
+            const QString path = isTask ? QStringLiteral("/sync/addTodo") : QStringLiteral("/sync/addCategory");
+            if (gated.contains(path))
+                break;
+            Fault gate = Fault::gate();
+            gate.times = 1;
+            f->server->setFault(path, gate);
+            gated.insert(path, requests.value(path));
+            QString key;
+            if (isTask) {
+                key = db.insertTodoCompanion(SyncFixture::newTodo(title));
+            } else {
+                key = GenerateUtil::generateIndexId();
+                db.insertCategory(title, QString(), key);
+            }
+            story.lastTitle[key] = {who, title};
+            QVERIFY(SyncFixture::waitIdle());
+            wrote(key);
+            story.deleters[key].insert(who);
+            if (isTask) {
+                const QList<Todo> rows = db.todosWithIndexId(key);
+                if (!rows.isEmpty())
+                    db.deleteTodo(rows.first());
+            } else {
+                for (const Category &c : db.categoriesDao().getAllCategoriesWithIndexId(key))
+                    db.deleteCategory(c);
+            }
+            QVERIFY(SyncFixture::waitIdle());
             break;
         }
         default:
