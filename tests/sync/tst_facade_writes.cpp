@@ -16,6 +16,7 @@ public:
 };
 
 #include "sync_fixture.h"
+#include "table_rows.h"
 
 #include "db/app_database.h"
 #include "sync/sync_todo.h"
@@ -107,21 +108,7 @@ class TstFacadeWrites : public QObject {
     // Every row of the synced tables, as text.
     QStringList snapshot()
     {
-        QStringList out;
-        for (const char *table : {"todos", "todo_tags", "tags", "velks", "categories"})
-            out += f->db->database().readWith<QStringList>(
-                QStringLiteral("SELECT * FROM ") + QLatin1String(table) + QStringLiteral(" ORDER BY id;"), {},
-                [table](db::Statement &st, const db::ColumnIndex &) {
-                    QStringList rows;
-                    while (st.step()) {
-                        QStringList cells{QLatin1String(table)};
-                        for (int i = 0; i < st.columnCount(); ++i)
-                            cells << db::sqlValueText(st.columnValue(i));
-                        rows << cells.join(QLatin1Char('|'));
-                    }
-                    return rows;
-                });
-        return out;
+        return tableRows(f->db->database(), {"todos", "todo_tags", "tags", "velks", "categories"});
     }
 
 private slots:

@@ -4,6 +4,7 @@
 // and the teaching-week grid of the pickers.
 #include "question_keys.h"
 #include "shown_checks.h"
+#include "table_rows.h"
 #include "test_env.h"
 
 #include "provider/database_provider.h"
@@ -673,23 +674,7 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QString, refused);
-        auto timetable = [this] {
-            QStringList out;
-            for (const char *table : {"subject", "semester", "c_member", "serial"}) {
-                sqlite3_stmt *st = nullptr;
-                const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY id;";
-                if (sqlite3_prepare_v2(db->database().connection().handle(), sql.constData(), -1, &st, nullptr))
-                    return QStringList{QStringLiteral("unreadable")};
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    QStringList row{QString::fromLatin1(table)};
-                    for (int i = 0; i < sqlite3_column_count(st); ++i)
-                        row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-                    out << row.join(QLatin1Char('|'));
-                }
-                sqlite3_finalize(st);
-            }
-            return out;
-        };
+        auto timetable = [this] { return tableRows(db->database(), {"subject", "semester", "c_member", "serial"}); };
         std::function<void()> act;
         QPointer<QWidget> page;
         if (action == QLatin1String("save course")) {

@@ -3,6 +3,7 @@
 // (no finishing sound, no undo, no selection of a task that was never stored), and the
 // planner goes on: the same action goes through once the fault is gone.
 #include "fake_audio.h"
+#include "table_rows.h"
 #include "todo_page_fixture.h"
 
 #include "provider/new_todo_input_provider.h"
@@ -75,21 +76,7 @@ private:
     // Every stored row of the synced tables, as text.
     QStringList snapshot()
     {
-        QStringList out;
-        for (const char *table : {"todos", "todo_tags", "tags", "categories", "velks"}) {
-            sqlite3_stmt *st = nullptr;
-            const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY id;";
-            if (sqlite3_prepare_v2(handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-                return {QStringLiteral("unreadable")};
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QStringList row{QString::fromLatin1(table)};
-                for (int i = 0; i < sqlite3_column_count(st); ++i)
-                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
-                out << row.join(QLatin1Char('|'));
-            }
-            sqlite3_finalize(st);
-        }
-        return out;
+        return tableRows(f.db->database(), {"todos", "todo_tags", "tags", "categories", "velks"});
     }
 
     QString add(const QString &title, const QString &parent = QString(), bool repeating = false)
