@@ -156,6 +156,11 @@ class TstSyncRandom : public QObject {
         std::map<QString, std::set<int>> deleters;
         std::map<QString, std::pair<int, QString>> lastTitle;
         std::map<QString, QString> linkTag; // the tag of a link when it was taken off
+        // The tasks that were given a tag, and those that may have lost one by a device's
+        // wish: a tag taken off them, or a tag of a title they carried deleted.
+        std::set<QString> tagged;
+        std::set<QString> untagged;
+        std::set<QString> deletedTagTitles;
     };
 
     template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
@@ -173,6 +178,29 @@ class TstSyncRandom : public QObject {
                 if (!out.contains(t.todoIndexId))
                     out << t.todoIndexId;
         return out;
+    }
+
+    // A tag of this title is deleted: every task that carries one on any device may lose it.
+    static void tagTitleDeleted(Fleet &fleet, Story &story, const QString &title)
+    {
+        story.deletedTagTitles.insert(title);
+        for (const auto &d : fleet.devices)
+            for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
+                for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(link.tagIndexId))
+                    if (t.title == title)
+                        story.untagged.insert(link.todoIndexId);
+    }
+
+    // The task was given a tag on `db`. A tag of a title that a device deleted may be gone
+    // once the deletion comes (it is the deleted one, or one made apart that merges into it):
+    // that loss was a device's wish.
+    static void taggedOn(DatabaseProvider &db, Story &story, const QString &task)
+    {
+        story.tagged.insert(task);
+        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task))
+            for (const Tag &t : db.tagsDao().getAllTagsWithIndexId(link.tagIndexId))
+                if (story.deleters.count(t.tagIndexId) || story.deletedTagTitles.count(t.title))
+                    story.untagged.insert(task);
     }
 
     // One step of the story on device `who`.
@@ -240,6 +268,8 @@ class TstSyncRandom : public QObject {
             if (pick(2))
                 o.tags = {pick(2) ? QStringLiteral("work") : QStringLiteral("home")};
             const QString key = db.insertTodoCompanion(c, o);
+            if (!o.tags.isEmpty())
+                taggedOn(db, story, key);
             story.lastTitle[key] = {who, title};
             break;
         }
@@ -332,6 +362,7 @@ class TstSyncRandom : public QObject {
             titles << (choice == 0 ? QStringLiteral("work") : choice == 1 ? QStringLiteral("home") : title);
             titles.removeDuplicates();
             db.insertTags(t.todoIndexId, titles);
+            taggedOn(db, story, t.todoIndexId);
             break;
         }
         case 17: { // a tag taken off a task
@@ -340,6 +371,7 @@ class TstSyncRandom : public QObject {
                 break;
             const TodoTag &link = links[pick(int(links.size()))];
             story.deleters[link.todoTagsIndexId].insert(who);
+            story.untagged.insert(link.todoIndexId);
             story.linkTag[link.todoTagsIndexId] = link.tagIndexId;
             wrote(link.todoTagsIndexId);
             db.deleteTodoTags(link);
@@ -350,6 +382,7 @@ class TstSyncRandom : public QObject {
                 break;
             const Tag &tag = tags[pick(int(tags.size()))];
             story.deleters[tag.tagIndexId].insert(who);
+            tagTitleDeleted(fleet, story, tag.title);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             break;
@@ -397,13 +430,16 @@ class TstSyncRandom : public QObject {
                 if (link.syncState > -1)
                     carriers << link.todoIndexId;
             story.deleters[tag.tagIndexId].insert(who);
+            tagTitleDeleted(fleet, story, tag.title);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
                                  : !tasks.isEmpty()  ? tasks[pick(int(tasks.size()))].todoIndexId
                                                      : QString();
-            if (!task.isEmpty())
+            if (!task.isEmpty()) {
                 db.insertTags(task, tagsOf(db, task) << tag.title);
+                taggedOn(db, story, task);
+            }
             break;
         }
         case 23: { // two tags renamed through each other: swapped, along a chain, or into a deleted one's title
@@ -434,6 +470,7 @@ class TstSyncRandom : public QObject {
                 break;
             default:
                 story.deleters[a.tagIndexId].insert(who);
+                tagTitleDeleted(fleet, story, a.title);
                 db.deleteTag(a);
                 b.title = ta;
                 db.updateTag(b);
@@ -548,6 +585,11 @@ class TstSyncRandom : public QObject {
         for (const Velk &v : live<Velk>(db, "velks"))
             alive.insert(v.velkIndexId);
 
+        // A task given a tag keeps one unless a device took one off it or deleted a tag of a
+        // title it carried: a merge of two tags moves the links of the one that yields.
+        for (const QString &task : story.tagged)
+            if (alive.contains(task) && !story.untagged.count(task) && tagsOf(db, task).isEmpty())
+                out += QStringLiteral(" task %1 has lost its tags;").arg(task);
         // A deletion that no other device wrote against stays. (A copy that every device
         // makes alike is left out: another device may make it again after the deletion.)
         for (const auto &[key, by] : story.deleters) {
