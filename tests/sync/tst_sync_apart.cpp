@@ -97,12 +97,7 @@ private slots:
             complete(two.b);
         QVERIFY(two.use(two.b));
         QVERIFY(two.restart(two.b));
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.b));
-            tick();
-            QVERIFY(two.sync(two.a));
-        }
+        QVERIFY(two.syncInTurns(two.b, two.a, [this] { tick(); }));
 
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             const QList<Todo> occurrences = alive(*d->db, QStringLiteral("daily"));
@@ -150,12 +145,7 @@ private slots:
             v.version = 0;
             db->insertVelkCompanion(v);
         }
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.a));
-            tick();
-            QVERIFY(two.sync(two.b));
-        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
 
         for (TwoDevices::Device *d : {&two.a, &two.b})
             QCOMPARE(d->db->getVelkListFromType(1).size(), 1);
@@ -211,12 +201,7 @@ private slots:
         // When both went up, A pulls first: it meets B's tag while B still holds it.
         TwoDevices::Device *first = online ? &two.a : &two.b;
         TwoDevices::Device *second = online ? &two.b : &two.a;
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(*first));
-            tick();
-            QVERIFY(two.sync(*second));
-        }
+        QVERIFY(two.syncInTurns(*first, *second, [this] { tick(); }));
 
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             const QList<Tag> tags = aliveTags(*d->db);
@@ -258,12 +243,7 @@ private slots:
         Tag renamed = mine.first();
         renamed.title = QStringLiteral("home");
         QVERIFY(db->updateTag(renamed));
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.b));
-            tick();
-            QVERIFY(two.sync(two.a));
-        }
+        QVERIFY(two.syncInTurns(two.b, two.a, [this] { tick(); }));
 
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             const QList<Tag> tags = aliveTags(*d->db);
@@ -297,12 +277,7 @@ private slots:
         tick();
         db = two.on(two.b, false);
         db->deleteCategory(db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("L1")).first());
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.a));
-            tick();
-            QVERIFY(two.sync(two.b));
-        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
 
         auto titles = [](const QList<Category> &lists) {
             QStringList out;

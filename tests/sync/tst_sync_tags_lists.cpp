@@ -126,12 +126,7 @@ private slots:
         QCOMPARE(tagsOf(*db, before), QStringList());
         QCOMPARE(shownTitles(*db), (QStringList{QStringLiteral("work"), QStringLiteral("work")}));
 
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.a));
-            tick();
-            QVERIFY(two.sync(two.b));
-        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             const QList<Tag> tags = aliveTags(*d->db);
             QCOMPARE(tags.size(), 1);
@@ -186,12 +181,7 @@ private slots:
         for (const QString &title : shownTitles(*two.b.db))
             QVERIFY2(!hasMark(title), qPrintable(title.toUtf8().toHex()));
 
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.a));
-            tick();
-            QVERIFY(two.sync(two.b));
-        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             QCOMPARE(aliveTags(*d->db).size(), 1);
             QCOMPARE(tagsOf(*d->db, tb), QStringList{QStringLiteral("work")});
@@ -305,12 +295,7 @@ private slots:
         }
         QVERIFY(SyncFixture::waitIdle());
 
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.b));
-            tick();
-            QVERIFY(two.sync(two.a));
-        }
+        QVERIFY(two.syncInTurns(two.b, two.a, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             const QList<Tag> tags = aliveTags(*d->db);
             QCOMPARE(tags.size(), 1);
@@ -398,12 +383,7 @@ private slots:
             QVERIFY(SyncFixture::waitIdle());
             break;
         }
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.a));
-            tick();
-            QVERIFY(two.sync(two.b));
-        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             QCOMPARE(aliveTags(*d->db).size(), tags);
             QCOMPARE(tagsOf(*d->db, ta), ofTa);
@@ -439,12 +419,7 @@ private slots:
         };
         move(two.a, QStringLiteral("L1"), QStringLiteral("L2"));
         move(two.b, QStringLiteral("L2"), QStringLiteral("L1"));
-        for (int round = 0; round < 2; ++round) {
-            tick();
-            QVERIFY(two.sync(two.a));
-            tick();
-            QVERIFY(two.sync(two.b));
-        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
 
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             QVERIFY(two.use(*d));

@@ -5,6 +5,7 @@
 // Include after sync_fixture.h.
 #include <QJsonObject>
 #include <QTest>
+#include <functional>
 #include <map>
 
 struct TwoDevices : SyncDevices {
@@ -42,6 +43,19 @@ struct TwoDevices : SyncDevices {
     {
         d.online = true;
         return SyncDevices::sync(d);
+    }
+
+    // Two rounds of `first` then `second` syncing, `before` run before each sync (a clock
+    // step): enough for what one device sent to reach the other and come back settled.
+    bool syncInTurns(Device &first, Device &second, const std::function<void()> &before)
+    {
+        for (int round = 0; round < 2; ++round)
+            for (Device *d : {&first, &second}) {
+                before();
+                if (!sync(*d))
+                    return false;
+            }
+        return true;
     }
 
     // Key -> uuid of the records of a kind that are alive on the stand-in.
