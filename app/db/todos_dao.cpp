@@ -275,10 +275,28 @@ QList<TodoWithCategory> SortedTodoQuery::readItems(const QList<qint64> &ids)
 {
     if (ids.isEmpty())
         return {};
-    // The read's own statement, so that its plan (and with it the order of a task's tags)
-    // is the one of the whole read; only the chosen tasks' rows are read.
     const QSet<qint64> only(ids.cbegin(), ids.cend());
-    return read(&only);
+    // A long list of ids is picked out of the whole read.
+    constexpr qsizetype kLongestList = 500;
+    if (!m_db || only.size() > kLongestList)
+        return read(&only);
+    // The read's own rows, only those of the chosen tasks: SQLite looks them up by their row
+    // ids instead of joining every task. Its joins keep their order (left joins are not
+    // reordered), so a task's tags come in the order of the whole read. The list of ids has
+    // one of a few lengths, the last id repeated, so that a few statements serve every read.
+    qsizetype length = 16;
+    while (length < only.size())
+        length *= 2;
+    QString sql = QStringLiteral("SELECT * FROM (") + inner() + QStringLiteral(") WHERE \"todos.id\" IN (?");
+    sql += QStringLiteral(", ?").repeated(length - 1) + QStringLiteral(");");
+    QList<SqlValue> binds = this->binds();
+    for (qint64 id : only)
+        binds << id;
+    while (binds.size() < this->binds().size() + length)
+        binds << binds.constLast();
+    return m_db->readWith<QList<TodoWithCategory>>(sql, binds, [&](Statement &st, const ColumnIndex &index) {
+        return readSorted(st, index, m_shape, m_order, m_top, &only);
+    });
 }
 
 QList<TodoWithCategory> SortedTodoQuery::readAll()
