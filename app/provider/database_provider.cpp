@@ -14,6 +14,7 @@
 #include "utils/clock.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/festival_util.h"
+#include "utils/first_screen.h"
 #include "utils/generate_util.h"
 #include "utils/home_widget_util.h"
 #include "utils/log.h"
@@ -257,9 +258,11 @@ void DatabaseProvider::init(const QString &path)
 
     m_selectedDateMode = SpUtil::getData<int>(SpKeys::selectedDateMode, kDefaultDateMode);
     // The stored list or tag is looked up after the constructor has returned.
+    // The mending of sub-tasks' lists waits for the first frame: the first screen shows no
+    // sub-task, and a mend is a write, which would check the whole file first.
     QTimer::singleShot(0, this, [this] {
         restoreSelection();
-        healSubTodoLists();
+        FirstScreen::whenShown(this, [this] { healSubTodoLists(); });
     });
 }
 

@@ -8,8 +8,10 @@
 #include "provider/global_setting_provider.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
+#include "provider/theme_state_provider.h"
 #include "provider/todo_running_provider.h"
 #include "sync/task_queue_utils.h"
+#include "ui/app/app_style.h"
 #include "ui/todo/new_todo_input_widget.h"
 #include "ui/todo/selected_category_tag_widget.h"
 #include "ui/todo/tag_picker.h"
@@ -17,6 +19,7 @@
 #include "ui/todo/todo_tag_widget.h"
 #include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_list_view.h"
+#include "utils/first_screen.h"
 #include "utils/page_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
@@ -129,6 +132,51 @@ private slots:
         makePage();
         QCOMPARE(page->face(), TodoDetailPage::Face::Empty);
         QCOMPARE(page->emptyPicturePath(), picture);
+    }
+
+    // A page built while the root page's first frame is awaited opens on no task; the task's
+    // face, made later, shows a task selected before or after that frame whole, in the
+    // theme of the moment, and its sub-task input opens.
+    void taskFaceOfAPageBuiltBeforeTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("themeSwitched");
+        QTest::addColumn<bool>("selectedBeforeTheFrame");
+        QTest::newRow("selected before the frame") << false << true;
+        QTest::newRow("theme switched, selected before the frame") << true << true;
+        QTest::newRow("selected after the frame") << false << false;
+        QTest::newRow("theme switched, selected after the frame") << true << false;
+    }
+    void taskFaceOfAPageBuiltBeforeTheFirstFrame()
+    {
+        QFETCH(bool, themeSwitched);
+        QFETCH(bool, selectedBeforeTheFrame);
+        const QString key = f.addTask(QStringLiteral("早选的任务"));
+        FirstScreen::begin();
+        makePage();
+        QCOMPARE(page->face(), TodoDetailPage::Face::Empty);
+        if (themeSwitched) {
+            ThemeWrapper::of<ThemeStateProvider>().changeThemeData(ThemeStateProvider::kDarkIndex);
+            f.settle();
+        }
+        if (selectedBeforeTheFrame) {
+            select(key);
+            settleDelivery();
+        }
+        FirstScreen::shown();
+        settleDelivery();
+        if (!selectedBeforeTheFrame) {
+            select(key);
+            settleDelivery();
+        }
+        QCOMPARE(page->face(), TodoDetailPage::Face::Task);
+        QCOMPARE(page->titleEdit()->toPlainText(), QStringLiteral("早选的任务"));
+        auto *bar = page->findChild<QWidget *>(QStringLiteral("DetailTitleBar"));
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->palette().color(QPalette::Window), AppStyle::theme().primary);
+        QVERIFY(page->titleEdit()->isVisible());
+        page->addSubTodoButton()->click();
+        QTRY_VERIFY(page->inputContainer()->isVisible());
+        QVERIFY(draft().ifShowSubTodoInput);
     }
 
     // A top-level task: its list with an arrow, no back arrow (the chooser's pick is in

@@ -293,7 +293,9 @@ IndexPage::IndexPage(QWidget *parent) : QWidget(parent)
         input.setIfShowTodoInput(true);
         eventBus().fire(TodoInputFocusEvent{true, 0});
     });
-    m_inputHost = new NewTodoInputContainer(0, m_tabArea);
+    // The quick add's input over the tab area is built once the first frame is on the
+    // screen, or at once when it opens before that.
+    FirstScreen::whenShown(this, [this] { ensureInputHost(); });
     m_tabArea->installEventFilter(this);
 
     // 5. The application's lifecycle.
@@ -558,14 +560,26 @@ void IndexPage::refresh()
                             (tab == 1 || (tab == 2 && ThemeWrapper::of<ScheduleSettingProvider>().spSettingScheduleMode != 6)) &&
                             Responsive::isMobile();
     m_addButton->setVisible(addOffered);
-    m_inputHost->setVisible(input.ifShowTodoInput);
+    if (input.ifShowTodoInput)
+        ensureInputHost();
+    if (m_inputHost)
+        m_inputHost->setVisible(input.ifShowTodoInput);
+    placeOverlays();
+}
+
+void IndexPage::ensureInputHost()
+{
+    if (m_inputHost)
+        return;
+    m_inputHost = new NewTodoInputContainer(0, m_tabArea);
     placeOverlays();
 }
 
 void IndexPage::placeOverlays()
 {
     const QRect area = m_tabArea->rect();
-    m_inputHost->setGeometry(area);
+    if (m_inputHost)
+        m_inputHost->setGeometry(area);
     const int y = area.height() - 16 - 56;
     m_undoButton->move(32, y);
     m_addButton->move(area.width() - 16 - 56, y);
@@ -593,11 +607,11 @@ void IndexPage::paintEvent(QPaintEvent *event)
         return;
     m_firstFrameDone = true;
     // Once the first frame is on the screen: the rest of what the tab reads, the resume and
-    // the start-up checks, then the other tabs, one per idle turn.
+    // the start-up checks, then the other tabs, one per idle turn. The first tab waits for
+    // the checks: a zero timer started here could fire before the events queued behind this
+    // frame, and hold up what follows it by a whole tab's build.
     FirstScreen::shown();
     QTimer::singleShot(0, this, &IndexPage::afterFirstFrame);
-    m_idleTimer = createTimer();
-    m_idleTimer->start(0, [this] { buildNextIdleTab(); });
 }
 
 void IndexPage::afterFirstFrame()
@@ -609,6 +623,8 @@ void IndexPage::afterFirstFrame()
     // not again for the root page of a later sign-in; and the links that later starts hand
     // over while this page lives.
     LaunchLink::attach(this);
+    m_idleTimer = createTimer();
+    m_idleTimer->start(0, [this] { buildNextIdleTab(); });
 }
 
 void IndexPage::setTimerFactoryForTesting(TimerFactory factory)

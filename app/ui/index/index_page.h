@@ -106,6 +106,7 @@ private:
     void rebuildRail();
     void refresh();
     void afterFirstFrame();
+    void ensureInputHost();
     void doAllWork();
     void reopenLastCompleted();
     std::optional<Category> selectedCategory() const;

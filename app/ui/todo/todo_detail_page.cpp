@@ -23,6 +23,7 @@
 #include "utils/dialog_util/dialog_route.h"
 #include "utils/dialog_util/dialog_util.h"
 #include "utils/event_bus.h"
+#include "utils/first_screen.h"
 #include "utils/events.h"
 #include "utils/media_util.h"
 #include "utils/my_time_util.h"
@@ -362,6 +363,24 @@ TodoDetailPage::TodoDetailPage(int inputId, QWidget *parent) : QWidget(parent), 
     m_emptyFace = buildEmpty();
     m_blankFace = new QWidget(this);
     m_blankFace->setObjectName(QStringLiteral("DetailBlank"));
+    m_faces->addWidget(m_emptyFace);
+    m_faces->addWidget(m_blankFace);
+
+    connect(&ThemeWrapper::of<TodoRunningProvider>(), &ChangeNotifier::changed, this,
+            &TodoDetailPage::followSelection);
+    connect(&ThemeWrapper::of<GlobalSettingProvider>(), &ChangeNotifier::changed, this, [this] {
+        if (m_item)
+            showItem(*m_item);
+    });
+    AppStyle::follow(this, [this] { applyStyle(); });
+    followSelection();
+    FirstScreen::whenShown(this, [this] { buildTaskFace(); });
+}
+
+void TodoDetailPage::buildTaskFace()
+{
+    if (m_taskFace)
+        return;
     m_taskFace = new QWidget(this);
     m_taskFace->setObjectName(QStringLiteral("DetailTask"));
     auto *column = new QVBoxLayout(m_taskFace);
@@ -375,22 +394,21 @@ TodoDetailPage::TodoDetailPage(int inputId, QWidget *parent) : QWidget(parent), 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(buildBody());
     column->addWidget(m_scroll, 1);
-    m_faces->addWidget(m_emptyFace);
-    m_faces->addWidget(m_blankFace);
     m_faces->addWidget(m_taskFace);
+    m_subList->setParentTodoIndexId(m_key);
 
     // The sub-task input over the whole page.
-    m_container = new NewTodoInputContainer(inputId, this);
+    m_container = new NewTodoInputContainer(m_inputId, this);
     m_container->setGeometry(rect());
+    m_container->raise();
+    applyTaskStyle();
+}
 
-    connect(&ThemeWrapper::of<TodoRunningProvider>(), &ChangeNotifier::changed, this,
-            &TodoDetailPage::followSelection);
-    connect(&ThemeWrapper::of<GlobalSettingProvider>(), &ChangeNotifier::changed, this, [this] {
-        if (m_item)
-            showItem(*m_item);
-    });
-    AppStyle::follow(this, [this] { applyStyle(); });
-    followSelection();
+TodoDetailPage *TodoDetailPage::built() const
+{
+    auto *page = const_cast<TodoDetailPage *>(this);
+    page->buildTaskFace();
+    return page;
 }
 
 TodoDetailPage::~TodoDetailPage()
@@ -641,6 +659,15 @@ QWidget *TodoDetailPage::buildBody()
 
 void TodoDetailPage::applyStyle()
 {
+    if (!m_taskFace)
+        return; // built with the theme of its time
+    applyTaskStyle();
+    if (m_item)
+        showItem(*m_item);
+}
+
+void TodoDetailPage::applyTaskStyle()
+{
     const ThemeData &t = AppStyle::theme();
     QPalette pal = m_bar->palette();
     pal.setColor(QPalette::Window, t.primary);
@@ -676,8 +703,6 @@ void TodoDetailPage::applyStyle()
                                                                         : AppStyle::font(12));
         }
     }
-    if (m_item)
-        showItem(*m_item);
 }
 
 // ---- what the page shows ----
@@ -689,9 +714,12 @@ TodoDetailPage::Face TodoDetailPage::face() const
 
 void TodoDetailPage::setFace(Face face)
 {
+    if (face == Face::Task)
+        buildTaskFace();
     m_face = face;
     m_faces->setCurrentWidget(face == Face::Empty ? m_emptyFace : face == Face::Blank ? m_blankFace : m_taskFace);
-    m_container->raise();
+    if (m_container)
+        m_container->raise();
 }
 
 void TodoDetailPage::followSelection()
@@ -721,7 +749,8 @@ void TodoDetailPage::followSelection()
         m_emptyPicture = EmptyWidget::pictureFor(SpUtil::getData<int>(SpKeys::welcomeSelectedSex, 0));
         m_emptyImage->setPixmap(SvgIcon::asset(m_emptyPicture, QSize(EmptyPictureSize, EmptyPictureSize),
                                                devicePixelRatioF()));
-        m_subList->setParentTodoIndexId(QString());
+        if (m_subList)
+            m_subList->setParentTodoIndexId(QString());
         setFace(Face::Empty);
         return;
     }
@@ -731,7 +760,8 @@ void TodoDetailPage::followSelection()
         showItem(*now);
     else
         setFace(Face::Blank);
-    m_subList->setParentTodoIndexId(key);
+    if (m_subList)
+        m_subList->setParentTodoIndexId(key);
     m_stream = database.getTodoWithCategoryListFromTodoIndexId(key);
     m_listenId = m_stream->listen(this, [this](const QList<TodoWithCategory> &items) { deliver(items); });
 }
@@ -1007,6 +1037,8 @@ void TodoDetailPage::appendUpdate()
 
 void TodoDetailPage::clearFieldFocus()
 {
+    if (!m_taskFace)
+        return;
     if (m_titleEdit->hasFocus())
         m_titleEdit->clearFocus();
     if (m_contentEdit->hasFocus())
@@ -1221,5 +1253,6 @@ void TodoDetailPage::mousePressEvent(QMouseEvent *event)
 void TodoDetailPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_container->setGeometry(rect());
+    if (m_container)
+        m_container->setGeometry(rect());
 }

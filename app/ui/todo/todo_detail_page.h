@@ -99,26 +99,26 @@ public:
     QString emptyPicturePath() const { return m_emptyPicture; }
 
     // The parts, for keyboard users' shortcuts and for tests.
-    QToolButton *backButton() const { return m_back; }
-    QAbstractButton *titleButton() const { return m_title; }
+    QToolButton *backButton() const { return built()->m_back; }
+    QAbstractButton *titleButton() const { return built()->m_title; }
     QString barTitle() const;
     bool barTitleHasArrow() const;
-    QToolButton *moreButton() const { return m_more; }
-    QAbstractButton *completeBox() const { return m_box; }
-    QAbstractButton *dateButton() const { return m_date; }
-    QAbstractButton *importanceButton() const { return m_importance; }
-    QLabel *repeatLabel() const { return m_repeat; }
-    QLabel *noticeLabel() const { return m_notice; }
-    QWidget *tagsArea() const { return m_tags; }
-    QAbstractButton *focusChip() const { return m_focusChip; }
-    QPlainTextEdit *titleEdit() const { return m_titleEdit; }
-    QPlainTextEdit *contentEdit() const { return m_contentEdit; }
-    QAbstractButton *addSubTodoButton() const { return m_addSub; }
-    SubTodoListView *subTodoList() const { return m_subList; }
-    TodoImageSection *imageSection() const { return m_imageSection; }
-    QLabel *createTimeLabel() const { return m_createTime; }
-    QLabel *completeTimeLabel() const { return m_completeTime; }
-    NewTodoInputContainer *inputContainer() const { return m_container; }
+    QToolButton *moreButton() const { return built()->m_more; }
+    QAbstractButton *completeBox() const { return built()->m_box; }
+    QAbstractButton *dateButton() const { return built()->m_date; }
+    QAbstractButton *importanceButton() const { return built()->m_importance; }
+    QLabel *repeatLabel() const { return built()->m_repeat; }
+    QLabel *noticeLabel() const { return built()->m_notice; }
+    QWidget *tagsArea() const { return built()->m_tags; }
+    QAbstractButton *focusChip() const { return built()->m_focusChip; }
+    QPlainTextEdit *titleEdit() const { return built()->m_titleEdit; }
+    QPlainTextEdit *contentEdit() const { return built()->m_contentEdit; }
+    QAbstractButton *addSubTodoButton() const { return built()->m_addSub; }
+    SubTodoListView *subTodoList() const { return built()->m_subList; }
+    TodoImageSection *imageSection() const { return built()->m_imageSection; }
+    QLabel *createTimeLabel() const { return built()->m_createTime; }
+    QLabel *completeTimeLabel() const { return built()->m_completeTime; }
+    NewTodoInputContainer *inputContainer() const { return built()->m_container; }
     QString focusChipText() const;
 
     // The "more" menu as its button opens it (the caller owns it).
@@ -163,6 +163,11 @@ private:
     QWidget *buildBar();
     QWidget *buildBody();
     QWidget *buildEmpty();
+    // The task's face and the sub-task input over the page are built when first needed, or
+    // once the first frame is on the screen: a page that opens on no task shows neither.
+    void buildTaskFace();
+    TodoDetailPage *built() const;
+    void applyTaskStyle();
     void followSelection();
     void deliver(const QList<TodoWithCategory> &items);
     void showItem(const TodoWithCategory &item);
