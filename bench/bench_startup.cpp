@@ -446,7 +446,7 @@ int main(int argc, char *argv[])
     const double kp = median(kestuPaint), bp = median(barePaint);
     std::printf("bare window:  map %7.1f ms   first paint %7.1f ms   (median of %d)\n", median(bareMap), bp, kRuns);
     std::printf("kestu:        map %7.1f ms   first paint %7.1f ms   of %s\n", median(kestuMap), kp, qPrintable(screen));
-    std::printf("ratio to first paint: %.2f (goal: at most 3)\n", bp > 0 ? kp / bp : -1.0);
+    std::printf("ratio to first paint: %.2f (goal: at most 2)\n", bp > 0 ? kp / bp : -1.0);
     // The steps of kestu's start, in the order they come.
     QList<QPair<double, QString>> steps;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it)

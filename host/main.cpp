@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 #include "app_loader.h"
+#include "host_style.h"
 #include "linux_plugins.h"
 #include "main_window.h"
 #include "single_instance.h"
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kestu"));
     QApplication::setApplicationVersion(QStringLiteral("2.5.2"));
     new AppDelegate(&app); // owned by the application
+    // The platform's style, set before the first widget is made.
+    QApplication::setStyle(new HostStyle);
 
     // One planner per user: a later start hands its link to the running one and ends.
     SingleInstance single(PathProviderPlugin().applicationDataDirectory());

@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "host_style.h"
 #include "engine/engine_view.h"
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
@@ -130,6 +131,8 @@ private slots:
     void lockOfADeadPlannerIsTakenOver();
     void lockNamingThisProcessIsTakenOver();
     void handedOverStartRaisesTheWindow();
+    void styleIconsAreThePlatformStyles_data();
+    void styleIconsAreThePlatformStyles();
 
 private:
     QTemporaryDir m_home;
@@ -406,4 +409,35 @@ void TestHost::handedOverStartRaisesTheWindow()
 }
 
 QTEST_MAIN(TestHost)
+// The host's style draws every standard icon as the platform's style does, the menu bar's
+// overflow icons (read only when first drawn) included.
+void TestHost::styleIconsAreThePlatformStyles_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("overflow, horizontal") << int(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QTest::newRow("overflow, vertical") << int(QStyle::SP_ToolBarVerticalExtensionButton);
+    QTest::newRow("another icon") << int(QStyle::SP_ArrowBack);
+}
+
+void TestHost::styleIconsAreThePlatformStyles()
+{
+    QFETCH(int, which);
+    HostStyle style;
+    const auto sp = QStyle::StandardPixmap(which);
+    const QIcon icon = style.standardIcon(sp);
+    const QIcon own = style.baseStyle()->standardIcon(sp);
+    QVERIFY(!own.isNull());
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), own.availableSizes());
+    for (int size : {8, 16, 32}) {
+        QCOMPARE(icon.actualSize(QSize(size, size)), own.actualSize(QSize(size, size)));
+        QCOMPARE(icon.pixmap(size).toImage(), own.pixmap(size).toImage());
+        QCOMPARE(icon.pixmap(size, QIcon::Disabled).toImage(), own.pixmap(size, QIcon::Disabled).toImage());
+    }
+    // A copy made before the first drawing draws the same.
+    const QIcon copy = style.standardIcon(sp);
+    QIcon second = copy;
+    QCOMPARE(second.pixmap(16).toImage(), own.pixmap(16).toImage());
+}
+
 #include "tst_host.moc"
