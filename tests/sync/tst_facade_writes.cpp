@@ -192,7 +192,7 @@ private slots:
             // The next start mends them, as edits that go up.
             SyncFixture::resetCounts();
             DatabaseProvider restarted(f->db->database().path());
-            QTest::qWait(20);
+            QTRY_COMPARE(f->todo(QStringLiteral("S2"))->categoryIndexId, QStringLiteral("B"));
             for (const char *k : {"S", "S2"}) {
                 QCOMPARE(f->todo(QLatin1String(k))->categoryIndexId, QStringLiteral("B"));
                 QCOMPARE(f->todo(QLatin1String(k))->syncState, 1);
