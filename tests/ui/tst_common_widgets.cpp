@@ -1,4 +1,5 @@
-// The shared screen pieces: group bars, the empty state and the layout shorthands.
+// The shared screen pieces: group bars, the empty state, the layout shorthands and the
+// drawn icons.
 #include "shown_checks.h"
 #include "test_env.h"
 #include "ui/app/app_style.h"
@@ -7,12 +8,14 @@
 #include "ui/common/empty_widget.h"
 #include "ui/common/extension_widget.h"
 #include "ui/common/group_title_bar_widget.h"
+#include "ui/common/svg_icon.h"
 #include "utils/color_util.h"
 #include "utils/sp_keys.h"
 #include "utils/sp_util.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QTest>
 #include <memory>
 
@@ -45,6 +48,46 @@ private slots:
         window.reset();
         ThemeWrapper::resetForTesting();
         env.reset();
+    }
+
+    // A drawn icon asked for again is the one drawn for exactly that request: two requests
+    // that differ in one thing get different pictures, each as a fresh drawing gives it.
+    void iconsDrawnOnceEach_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        // "material|name|#aarrggbb|size|dpr" or "asset|path|size|dpr"
+        QTest::newRow("name") << "material|add|#ff1f4e5f|24|1" << "material|check|#ff1f4e5f|24|1";
+        QTest::newRow("colour") << "material|add|#ff1f4e5f|24|1" << "material|add|#ffffffff|24|1";
+        QTest::newRow("alpha") << "material|add|#ffffffff|24|1" << "material|add|#61ffffff|24|1";
+        QTest::newRow("size") << "material|add|#ff1f4e5f|24|1" << "material|add|#ff1f4e5f|22|1";
+        QTest::newRow("pixel ratio") << "material|add|#ff1f4e5f|24|1" << "material|add|#ff1f4e5f|24|2";
+        QTest::newRow("picture size") << "asset|assets/icons/ic_empty.svg|256|1" << "asset|assets/icons/ic_empty.svg|128|1";
+        QTest::newRow("picture") << "asset|assets/icons/ic_empty.svg|64|1" << "asset|assets/icons/ic_back.svg|64|1";
+    }
+    void iconsDrawnOnceEach()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const auto draw = [](const QString &request) {
+            const QStringList p = request.split(QLatin1Char('|'));
+            if (p.at(0) == QLatin1String("material"))
+                return SvgIcon::material(p.at(1), QColor::fromString(p.at(2)), p.at(3).toInt(), p.at(4).toDouble())
+                    .toImage();
+            return SvgIcon::asset(p.at(1), QSize(p.at(2).toInt(), p.at(2).toInt()), p.at(3).toDouble()).toImage();
+        };
+        QPixmapCache::clear();
+        const QImage a = draw(first);
+        const QImage b = draw(second);
+        const QImage again = draw(first);
+        QPixmapCache::clear();
+        const QImage freshB = draw(second);
+        const QImage freshA = draw(first);
+        QVERIFY(!a.isNull() && !b.isNull());
+        QVERIFY(a != b);
+        QCOMPARE(b, freshB);
+        QCOMPARE(a, freshA);
+        QCOMPARE(again, freshA);
     }
 
     void groupBar_data()

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace {
@@ -35,9 +36,19 @@ QByteArray read(const QString &resource)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
+// A drawn picture is kept in Qt's pixmap cache under what it was drawn from: the same
+// icon is asked for by every row, button and rebuild that shows it, and drawing an SVG
+// means reading and parsing it again.
+QString cacheKey(const char *kind, const QString &what, const QColor &color, QSize size, qreal dpr)
+{
+    return QStringLiteral("svgicon:%1:%2:%3:%4x%5@%6")
+        .arg(QLatin1String(kind), what, QString::number(color.rgba(), 16))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(dpr);
+}
 
-QPixmap SvgIcon::material(const QString &name, const QColor &color, int size, qreal dpr)
+QPixmap drawMaterial(const QString &name, const QColor &color, int size, qreal dpr)
 {
     QByteArray svg = read(QStringLiteral(":/assets/icons/material/") + name + QStringLiteral(".svg"));
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
@@ -53,6 +64,19 @@ QPixmap SvgIcon::material(const QString &name, const QColor &color, int size, qr
         return faded;
     }
     return pixmap;
+}
+
+} // namespace
+
+QPixmap SvgIcon::material(const QString &name, const QColor &color, int size, qreal dpr)
+{
+    const QString key = cacheKey("material", name, color, QSize(size, size), dpr);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    QPixmap drawn = drawMaterial(name, color, size, dpr);
+    QPixmapCache::insert(key, drawn);
+    return drawn;
 }
 
 QIcon SvgIcon::materialIcon(const QString &name, const QColor &color, int size)
@@ -72,8 +96,15 @@ bool SvgIcon::isSvg(const QString &assetPath)
 QPixmap SvgIcon::asset(const QString &assetPath, const QSize &size, qreal dpr)
 {
     const QString resource = assetPath.startsWith(u':') ? assetPath : QStringLiteral(":/") + assetPath;
-    if (isSvg(assetPath))
-        return render(read(resource), size, dpr);
+    if (isSvg(assetPath)) {
+        const QString key = cacheKey("asset", resource, QColor(), size, dpr);
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached))
+            return cached;
+        QPixmap drawn = render(read(resource), size, dpr);
+        QPixmapCache::insert(key, drawn);
+        return drawn;
+    }
     // Pictures (PNG, JPEG, WebP, ...) through the image reader of their format, decoded at
     // the size they are shown.
     QImageReader reader(resource);
