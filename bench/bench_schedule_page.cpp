@@ -295,7 +295,7 @@ int main(int argc, char **argv)
     const double bareMs = median(bareRuns);
     std::printf("calendar page, creation to first paint: %8.1f ms (%d appointments)\n", pageMs, appointments);
     std::printf("bare read + expansion + 42-cell paint:  %8.1f ms (%d occurrences)\n", bareMs, bareOccurrences);
-    std::printf("ratio page / bare:                      %8.2f (goal: at most 3)\n", pageMs / bareMs);
+    std::printf("ratio page / bare:                      %8.2f (goal: at most 1.5)\n", pageMs / bareMs);
     if (cpu)
         std::printf("CPU time, page %.1f ms / bare %.1f ms:  %8.2f\n", median(pageCpu), median(bareCpu),
                     median(pageCpu) / median(bareCpu));
