@@ -1,6 +1,7 @@
 // The new-task input: the insert with its hashtags, list and message, the length limits,
 // the tag suggestions, the keys, and the overlay that opens and closes it.
 #include "todo_page_fixture.h"
+#include "offline_connectivity.h"
 
 #include "shown_checks.h"
 
@@ -20,13 +21,6 @@
 #include <QToolButton>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -87,7 +81,7 @@ private slots:
         qputenv("TZ", "Asia/Shanghai");
         tzset();
     }
-    void init() { f.setUp(kNow, new Offline); }
+    void init() { f.setUp(kNow, new OfflineConnectivity); }
     void cleanup()
     {
         container = nullptr;

@@ -3,6 +3,7 @@
 // (no finishing sound, no undo, no selection of a task that was never stored), and the
 // planner goes on: the same action goes through once the fault is gone.
 #include "fake_audio.h"
+#include "offline_connectivity.h"
 #include "table_rows.h"
 #include "todo_page_fixture.h"
 
@@ -28,13 +29,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -136,7 +130,7 @@ private slots:
     }
     void init()
     {
-        f.setUp(kNow, new Offline);
+        f.setUp(kNow, new OfflineConnectivity);
         ThemeWrapper::of<PageIndexProvider>().pageIndex = 1;
         audio = std::make_unique<FakeAudio>();
         PluginRegistry::instance().publish(QStringLiteral("AudioPlayerPlugin"), audio.get());

@@ -1,6 +1,7 @@
 // The calendar's appointments: a task's start, end and all-day flag, the expansion of
 // repeating tasks, the write-back of drags and resizes, and the page's modes and title.
 #include "todo_page_fixture.h"
+#include "offline_connectivity.h"
 
 #include "provider/schedule_setting_provider.h"
 #include "ui/schedule/calendar/calendar_types.h"
@@ -18,13 +19,6 @@ Q_DECLARE_METATYPE(Todo)
 Q_DECLARE_METATYPE(DropArea)
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -114,7 +108,7 @@ private:
 
 private slots:
     void initTestCase() { setZone("Asia/Shanghai"); }
-    void init() { f.setUp(kNow, new Offline); }
+    void init() { f.setUp(kNow, new OfflineConnectivity); }
     void cleanup()
     {
         f.tearDown();

@@ -2,6 +2,7 @@
 // beneath their parent, dividers, the closing space), completing from a row, folding, and
 // the course section fed by the timetable's broadcast.
 #include "fake_audio.h"
+#include "offline_connectivity.h"
 #include "test_env.h"
 
 #include "db/table_info.h"
@@ -30,13 +31,6 @@
 
 namespace {
 
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
-
 // Wednesday.
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -51,7 +45,7 @@ private:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<FakeAudio> audio;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    Offline *offline = nullptr;
+    OfflineConnectivity *offline = nullptr;
     ScheduleDayWidget *list = nullptr;
     QHash<QString, QString> keys; // title -> index id
 
@@ -180,7 +174,7 @@ private slots:
         env->registerBasicPlugins();
         env->loadSettings();
         Clock::setNowForTesting([] { return kNow; });
-        offline = new Offline;
+        offline = new OfflineConnectivity;
         PluginRegistry::instance().publish(QStringLiteral("Offline"), offline);
         audio = std::make_unique<FakeAudio>();
         PluginRegistry::instance().publish(QStringLiteral("AudioPlayerPlugin"), audio.get());

@@ -2,6 +2,7 @@
 // title, the date dialog, the title bar's actions, the events it hears and the appointments
 // it hands to the calendar.
 #include "todo_page_fixture.h"
+#include "offline_connectivity.h"
 
 #include "provider/new_todo_input_provider.h"
 #include "provider/schedule_running_provider.h"
@@ -33,13 +34,6 @@
 #include <functional>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -212,7 +206,7 @@ private slots:
         qputenv("TZ", "Asia/Shanghai");
         tzset();
     }
-    void init() { f.setUp(kNow, new Offline); }
+    void init() { f.setUp(kNow, new OfflineConnectivity); }
     void cleanup()
     {
         page = nullptr;

@@ -1,6 +1,7 @@
 // The tag picker: the selection by key, renames (taken or refused), deletes, adding, and
 // what "确定" and "取消" hand back and write.
 #include "question_keys.h"
+#include "offline_connectivity.h"
 #include "todo_page_fixture.h"
 
 #include "ui/app/app_style.h"
@@ -17,13 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 class ToastRecorder : public QObject {
 public:
@@ -121,7 +115,7 @@ private:
 private slots:
     void init()
     {
-        f.setUp(kNow, new Offline);
+        f.setUp(kNow, new OfflineConnectivity);
         f.show();
         toasts = std::make_unique<ToastRecorder>();
         confirmed.clear();

@@ -1,6 +1,7 @@
 // The shared pieces that show or change one task: the fold button, the list name of the
 // top-most ancestor, and the desktop task menu with its move to today and Velk entry.
 #include "question_keys.h"
+#include "offline_connectivity.h"
 #include "shown_checks.h"
 #include "test_env.h"
 
@@ -31,13 +32,6 @@
 
 namespace {
 
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
-
 // Every toast shown, in order.
 class ToastRecorder : public QObject {
 public:
@@ -67,7 +61,7 @@ private:
     std::unique_ptr<DatabaseProvider> db;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<ToastRecorder> toasts;
-    Offline *offline = nullptr;
+    OfflineConnectivity *offline = nullptr;
 
     QString add(const QString &title, const QString &parent = QString(), const QString &category = QString(),
                 QDate date = QDate(), bool period = false, QDate end = QDate())
@@ -131,7 +125,7 @@ private slots:
         env->loadSettings();
         Clock::setNowForTesting([] { return kNow; });
         // Uploads stop quietly while offline.
-        offline = new Offline;
+        offline = new OfflineConnectivity;
         PluginRegistry::instance().publish(QStringLiteral("Offline"), offline);
         ThemeWrapper::resetForTesting();
         db = std::make_unique<DatabaseProvider>(env->dataDir() + QStringLiteral("/db.sqlite"));

@@ -2,6 +2,7 @@
 // their writes, the lines it shows, the date dialog's clear, the focus chip, deletion,
 // the sub-task input and the leave step.
 #include "todo_page_fixture.h"
+#include "offline_connectivity.h"
 
 #include "shown_checks.h"
 
@@ -30,13 +31,6 @@
 #include <QToolButton>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -104,7 +98,7 @@ private slots:
     }
     void init()
     {
-        f.setUp(kNow, new Offline);
+        f.setUp(kNow, new OfflineConnectivity);
         for (TaskQueueUtils *q : TaskQueueUtils::all())
             q->resetCountsForTesting();
     }

@@ -1,6 +1,7 @@
 // The task choice of the focus timer, the Velk periods of a task, and the new-task draft's
 // clear.
 #include "test_env.h"
+#include "offline_connectivity.h"
 
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
@@ -31,13 +32,6 @@
 
 namespace {
 
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
-
 class ToastRecorder : public QObject {
 public:
     ToastRecorder() { qApp->installEventFilter(this); }
@@ -66,7 +60,7 @@ private:
     std::unique_ptr<DatabaseProvider> db;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<ToastRecorder> toasts;
-    Offline *offline = nullptr;
+    OfflineConnectivity *offline = nullptr;
 
     QString add(const QString &title, QDate date = QDate(), const QString &category = QString())
     {
@@ -139,7 +133,7 @@ private slots:
         env->registerBasicPlugins();
         env->loadSettings();
         Clock::setNowForTesting([] { return kNow; });
-        offline = new Offline;
+        offline = new OfflineConnectivity;
         PluginRegistry::instance().publish(QStringLiteral("Offline"), offline);
         ThemeWrapper::resetForTesting();
         db = std::make_unique<DatabaseProvider>(env->dataDir() + QStringLiteral("/db.sqlite"));

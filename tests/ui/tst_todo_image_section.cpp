@@ -1,6 +1,7 @@
 // The pictures of a task: reading the stored list, the grid and its refresh, the picture
 // dialog, the menu, and removing a picture from the stored list.
 #include "todo_page_fixture.h"
+#include "offline_connectivity.h"
 
 #include "ui/todo/todo_image_section.h"
 #include "utils/network_image_loader.h"
@@ -12,13 +13,6 @@
 #include <QTimer>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 class ToastRecorder : public QObject {
 public:
@@ -89,7 +83,7 @@ private:
 private slots:
     void init()
     {
-        f.setUp(kNow, new Offline);
+        f.setUp(kNow, new OfflineConnectivity);
         toasts = std::make_unique<ToastRecorder>();
         fetched.clear();
         pictureSize = QSize(40, 40);

@@ -1,6 +1,7 @@
 // The task tab: date groups, rows, the quick add, the group actions, the chooser with its
 // counts and its list and tag editors, the colour picker and the header of the pull.
 #include "question_keys.h"
+#include "offline_connectivity.h"
 #include "shown_checks.h"
 #include "test_env.h"
 
@@ -39,13 +40,6 @@
 #include <memory>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 class ToastRecorder : public QObject {
 public:
@@ -116,7 +110,7 @@ private:
     std::unique_ptr<DatabaseProvider> db;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<ToastRecorder> toasts;
-    Offline *offline = nullptr;
+    OfflineConnectivity *offline = nullptr;
     QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 
     QString add(const QString &title, QDate date = QDate(), const QString &list = QString(),
@@ -227,7 +221,7 @@ private slots:
         env->loadSettings();
         now = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
         Clock::setNowForTesting([this] { return now; });
-        offline = new Offline;
+        offline = new OfflineConnectivity;
         PluginRegistry::instance().publish(QStringLiteral("Offline"), offline);
         ThemeWrapper::resetForTesting();
         ThemeWrapper::of<PageIndexProvider>().pageIndex = 1;

@@ -1,6 +1,7 @@
 // Task rows drawn by one delegate over one model: what each row paints, nested sub-task
 // rows, the clicks and keys of a row, and the orders of the live task lists.
 #include "fake_audio.h"
+#include "offline_connectivity.h"
 #include "test_env.h"
 
 #include "engine/plugin_interfaces.h"
@@ -37,13 +38,6 @@
 
 namespace {
 
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
-
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
 struct TaskRow {
@@ -74,7 +68,7 @@ private:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<FakeAudio> audio;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    Offline *offline = nullptr;
+    OfflineConnectivity *offline = nullptr;
     TodoListView *view = nullptr;
     db::Stream<TodoWithCategory> stream;
 
@@ -183,7 +177,7 @@ private slots:
         env->registerBasicPlugins();
         env->loadSettings();
         Clock::setNowForTesting([] { return kNow; });
-        offline = new Offline;
+        offline = new OfflineConnectivity;
         PluginRegistry::instance().publish(QStringLiteral("Offline"), offline);
         audio = std::make_unique<FakeAudio>();
         PluginRegistry::instance().publish(QStringLiteral("AudioPlayerPlugin"), audio.get());

@@ -1,6 +1,7 @@
 // The search page: its three faces, the history and its rule, the suggestions, and the
 // results with the ancestor filter.
 #include "todo_page_fixture.h"
+#include "offline_connectivity.h"
 
 #include "db/table_info.h"
 #include "provider/todo_running_provider.h"
@@ -21,13 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
@@ -81,7 +75,7 @@ private slots:
         qputenv("TZ", "Asia/Shanghai");
         tzset();
     }
-    void init() { f.setUp(kNow, new Offline); }
+    void init() { f.setUp(kNow, new OfflineConnectivity); }
     void cleanup()
     {
         page = nullptr;

@@ -1,6 +1,7 @@
 // The Velk board: which block an entry lands in, the tips card, the settings, the blocks'
 // panels, the overdue warning, the rows' actions and the celebration.
 #include "../utils/fake_overlay_timer.h"
+#include "offline_connectivity.h"
 #include "fake_audio.h"
 #include "test_env.h"
 
@@ -43,13 +44,6 @@
 
 namespace {
 
-class Offline : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
-
 void setZone(const QByteArray &tz)
 {
     qputenv("TZ", tz);
@@ -72,7 +66,7 @@ private:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<FakeAudio> audio;
     std::unique_ptr<FakeOverlayClock> timers;
-    Offline *offline = nullptr;
+    OfflineConnectivity *offline = nullptr;
     VelkPage *page = nullptr;
     QDateTime now;
 
@@ -205,7 +199,7 @@ private slots:
         env->registerBasicPlugins();
         env->loadSettings();
         setNow(QDateTime(QDate(2024, 5, 15), QTime(10, 0)));
-        offline = new Offline;
+        offline = new OfflineConnectivity;
         PluginRegistry::instance().publish(QStringLiteral("Offline"), offline);
         audio = std::make_unique<FakeAudio>();
         PluginRegistry::instance().publish(QStringLiteral("AudioPlayerPlugin"), audio.get());

@@ -1,6 +1,7 @@
 // Onboarding pages 7 and 8: the starter lists and the repeating starter tasks, their
 // keys, colours and first dates, the double press, and the walk to the root page.
 #include "test_env.h"
+#include "offline_connectivity.h"
 
 #include "engine/plugin_interfaces.h"
 #include "engine/plugin_registry.h"
@@ -26,14 +27,6 @@
 #include <QTest>
 #include <ctime>
 #include <memory>
-
-// Offline: the uploads that the inserts append end at once.
-class OfflineConnectivity : public QObject, public ConnectivityInterface {
-    Q_OBJECT
-    Q_INTERFACES(ConnectivityInterface)
-public:
-    Reachability reachability() const override { return Reachability::Disconnected; }
-};
 
 using FirstDates = QMap<QString, QDate>;
 
