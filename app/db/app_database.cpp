@@ -155,19 +155,9 @@ bool AppDatabase::runPendingCheck()
         Log::d(QStringLiteral("database: ") + e.message());
     }
     // As when a statement meets the damage, but at once: nothing is written to the file
-    // before it is aside. When it can't be moved, the next open checks it again and is
-    // refused with the reason.
-    try {
-        setAsideDamaged();
-    } catch (const DbError &e) {
-        Log::d(QStringLiteral("database: ") + e.message());
-    }
+    // before it is aside.
     m_checkPending = false;
-    m_state = State::NotOpened;
-    m_openError.clear();
-    m_openReason.clear();
-    for (const TableInfo *t : allTables())
-        noticeTable(t->name());
+    setAsideAndForget();
     return false;
 }
 
@@ -292,13 +282,24 @@ void AppDatabase::setAsideAfterDamage()
     // next open's check finds any damage.
     if (m_state != State::Open || m_opened != m_damagedOpen)
         return;
-    // The next statement opens a new file; when the damaged one could not be moved, it opens
-    // that again, and its check refuses it with the reason.
+    setAsideAndForget();
+}
+
+// The next statement opens a new file; when the damaged one could not be moved, it opens
+// that again, and its check refuses it with the reason.
+void AppDatabase::setAsideAndForget()
+{
     try {
         setAsideDamaged();
     } catch (const DbError &e) {
         Log::d(QStringLiteral("database: ") + e.message());
     }
+    forgetOpenFile();
+}
+
+// No file is open any more: the next use opens one, and every live read reads again.
+void AppDatabase::forgetOpenFile()
+{
     m_state = State::NotOpened;
     m_openError.clear();
     m_openReason.clear();
@@ -449,11 +450,7 @@ QString AppDatabase::moveAside(const QString &base)
     // Closing writes the log back into the file and removes it, when it can.
     close();
     const QString target = renameAside(base, false);
-    m_state = State::NotOpened;
-    m_openError.clear();
-    m_openReason.clear();
-    for (const TableInfo *t : allTables())
-        noticeTable(t->name());
+    forgetOpenFile();
     return target;
 }
 

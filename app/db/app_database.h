@@ -168,6 +168,8 @@ private:
     void open();
     void checkSound();
     Connection &writeConnection();
+    void forgetOpenFile();
+    void setAsideAndForget();
     QString setAsideDamaged();
     void setAsideAfterDamage();
     QString renameAside(const QString &base, bool withShm);
