@@ -324,7 +324,9 @@ private slots:
 
     // Limited to some days, the expansion gives exactly the appointments of the full one that
     // cover one of those days: a period reaching in from before, a night across the range's
-    // first midnight, a daily repeat begun long before, the occurrences on the last day.
+    // first midnight, a daily repeat begun long before, the occurrences on the last day, a
+    // weekly Monday-to-Friday period seen from its Thursday or its Friday alone, and a 23:45
+    // task (once, or weekly) whose half hour runs into the first day.
     void expansionOfAFewDays_data()
     {
         QTest::addColumn<QDate>("from");
@@ -333,6 +335,8 @@ private slots:
         QTest::newRow("one day") << QDate(2024, 5, 15) << QDate(2024, 5, 15);
         QTest::newRow("a week") << QDate(2024, 5, 12) << QDate(2024, 5, 18);
         QTest::newRow("the next year") << QDate(2025, 1, 1) << QDate(2025, 12, 31);
+        QTest::newRow("a week from a Thursday") << QDate(2024, 5, 23) << QDate(2024, 5, 29);
+        QTest::newRow("a Friday alone") << QDate(2024, 5, 24) << QDate(2024, 5, 24);
     }
     void expansionOfAFewDays()
     {
@@ -355,6 +359,17 @@ private slots:
         add(repeating(QDate(2024, 1, 3), 2, QStringLiteral("[3]")), QStringLiteral("wednesdays"));
         add(repeating(QDate(2024, 2, 8), 3, {}, QStringLiteral("[8,15]")), QStringLiteral("monthly"));
         add(task(QDate(2024, 6, 8), 23, 30), QStringLiteral("last evening"));
+        Todo workWeek = task(QDate(2024, 1, 1), 9, 0, QDate(2024, 1, 5), 17, 0, true);
+        workWeek.repeatMode = 2;
+        workWeek.selectedWeeks = QStringLiteral("[1]");
+        workWeek.repeatPeriod = 1;
+        workWeek.number = 1;
+        add(workWeek, QStringLiteral("monday to friday"));
+        add(task(QDate(2024, 5, 14), 23, 45), QStringLiteral("late once"));
+        Todo late = repeating(QDate(2024, 1, 3), 2, QStringLiteral("[3]"));
+        late.timeHour = 23;
+        late.timeMinute = 45;
+        add(late, QStringLiteral("late wednesdays"));
 
         const AppointmentOptions options;
         const QStringList expected = [&] {
