@@ -63,6 +63,16 @@ Todo repeating(const QDate &date, int mode, const QString &weeks = {}, const QSt
     return t;
 }
 
+// `t` repeated every week on `weeks` (1 is Monday).
+Todo weekly(Todo t, const QString &weeks)
+{
+    t.repeatMode = 2;
+    t.selectedWeeks = weeks;
+    t.repeatPeriod = 1;
+    t.number = 1;
+    return t;
+}
+
 void setZone(const QByteArray &zone)
 {
     qputenv("TZ", zone);
@@ -273,11 +283,7 @@ private slots:
     // A repeating period keeps the days it spans: 22:00 on Monday to 06:00 on Tuesday.
     void repeatingPeriodKeepsItsShape()
     {
-        Todo t = task(QDate(2024, 1, 1), 22, 0, QDate(2024, 1, 2), 6, 0, true);
-        t.repeatMode = 2;
-        t.selectedWeeks = QStringLiteral("[1]");
-        t.repeatPeriod = 1;
-        t.number = 1;
+        const Todo t = weekly(task(QDate(2024, 1, 1), 22, 0, QDate(2024, 1, 2), 6, 0, true), QStringLiteral("[1]"));
         const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{t, {}, {}, {}}, AppointmentOptions{});
         QCOMPARE(list.size(), 366 / 7);
         for (const MyMeeting &m : list) {
@@ -349,27 +355,16 @@ private slots:
         };
         add(task(QDate(2024, 5, 15), 9, 0), QStringLiteral("once"));
         add(task(QDate(2024, 4, 1), -1, -1, QDate(2024, 5, 20), -1, -1, true, true), QStringLiteral("long period"));
-        Todo night = task(QDate(2024, 5, 11), 22, 0, QDate(2024, 5, 12), 6, 0, true);
-        night.repeatMode = 2;
-        night.selectedWeeks = QStringLiteral("[6]");
-        night.repeatPeriod = 1;
-        night.number = 1;
-        add(night, QStringLiteral("saturday nights"));
+        add(weekly(task(QDate(2024, 5, 11), 22, 0, QDate(2024, 5, 12), 6, 0, true), QStringLiteral("[6]")),
+            QStringLiteral("saturday nights"));
         add(repeating(QDate(2023, 6, 1), 1), QStringLiteral("daily"));
         add(repeating(QDate(2024, 1, 3), 2, QStringLiteral("[3]")), QStringLiteral("wednesdays"));
         add(repeating(QDate(2024, 2, 8), 3, {}, QStringLiteral("[8,15]")), QStringLiteral("monthly"));
         add(task(QDate(2024, 6, 8), 23, 30), QStringLiteral("last evening"));
-        Todo workWeek = task(QDate(2024, 1, 1), 9, 0, QDate(2024, 1, 5), 17, 0, true);
-        workWeek.repeatMode = 2;
-        workWeek.selectedWeeks = QStringLiteral("[1]");
-        workWeek.repeatPeriod = 1;
-        workWeek.number = 1;
-        add(workWeek, QStringLiteral("monday to friday"));
+        add(weekly(task(QDate(2024, 1, 1), 9, 0, QDate(2024, 1, 5), 17, 0, true), QStringLiteral("[1]")),
+            QStringLiteral("monday to friday"));
         add(task(QDate(2024, 5, 14), 23, 45), QStringLiteral("late once"));
-        Todo late = repeating(QDate(2024, 1, 3), 2, QStringLiteral("[3]"));
-        late.timeHour = 23;
-        late.timeMinute = 45;
-        add(late, QStringLiteral("late wednesdays"));
+        add(weekly(task(QDate(2024, 1, 3), 23, 45), QStringLiteral("[3]")), QStringLiteral("late wednesdays"));
 
         const AppointmentOptions options;
         const QStringList expected = [&] {
