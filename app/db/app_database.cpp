@@ -105,8 +105,13 @@ Connection &AppDatabase::connection()
     try {
         try {
             open();
-        } catch (const DamagedFileError &e) {
-            Log::d(QStringLiteral("database: ") + e.message());
+        } catch (const DbError &e) {
+            // Damage met by any statement of the open, its check's or another's: a damaged
+            // list of tables fails the first statement that needs it, even a pragma's
+            // prepare. A refused file, a full disk or an I/O error is no damage.
+            if (!isDamage(e))
+                throw;
+            Log::d(QStringLiteral("database: the open met a damaged file: ") + e.message());
             setAsideDamaged();
             open();
         }
@@ -215,10 +220,9 @@ void AppDatabase::open()
         if (st.step())
             stored = int(st.columnInt(0));
     } catch (const DbError &e) {
+        // No database's header: left as it is. Damage behind a sound header is set aside.
         if ((e.code() & 0xff) == SQLITE_NOTADB)
             refuse(QStringLiteral("not a database"));
-        if (isDamage(e)) // a sound header, a damaged schema
-            throw DamagedFileError(QStringLiteral("the file %1 is damaged: %2").arg(file, e.message()), e.code());
         throw;
     }
     if (stored > kSchemaVersion) {

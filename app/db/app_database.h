@@ -145,10 +145,11 @@ public:
     // the file again.
     void close();
 
-    // A damaged file: found by the check of the open (before any screen reads it; where the
-    // open left its check pending, when that runs, before any write) or met later by any
-    // statement ("database disk image is malformed", "file is not a
-    // database"). The file is moved, as it is on disk and with its log, to
+    // A damaged file: met by any statement of the open, its check included (before any
+    // screen reads it; where the open left its check pending, when that runs, before any
+    // write), or met later by any statement ("database disk image is malformed", "file is
+    // not a database"; a file whose header is no database's is refused by the open). The
+    // file is moved, as it is on disk and with its log, to
     // "<path>.damaged-<yyyyMMdd-HHmmss>" (.1, .2, ... when taken); the next statement
     // creates a new, empty database, every live query reads again, the damaged-file hook
     // has run before that, and damagedFileSetAside is emitted from the event loop. When it

@@ -208,8 +208,19 @@ private slots:
         QCOMPARE(snapshot(m_env->dataDir()), before);
     }
 
+    // Damaged behind its header: in pages of rows (found by the check once the first frame
+    // is shown), or in the list of tables on page 1 (met by the open's first statements).
+    void damagedFileIsKeptAsideAndTheStartGoesOn_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("pages of rows") << qint64(6 * 4096) << qint64(4 * 4096);
+        QTest::newRow("the list of tables") << qint64(100) << qint64(4096 - 100);
+    }
     void damagedFileIsKeptAsideAndTheStartGoesOn()
     {
+        QFETCH(qint64, offset);
+        QFETCH(qint64, size);
         // A sound database of several pages of rows, damaged inside after its header.
         {
             AppDatabase made(dbPath());
@@ -228,10 +239,10 @@ private slots:
             QFile f(dbPath());
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.size() >= 12 * 4096);
-            QByteArray garbage(4 * 4096, '\0');
+            QByteArray garbage(size, '\0');
             for (int i = 0; i < garbage.size(); ++i)
                 garbage[i] = char((i * 7919 + 13) % 251);
-            QVERIFY(f.seek(4096 * 6));
+            QVERIFY(f.seek(offset));
             QCOMPARE(f.write(garbage), garbage.size());
         }
         QFile::setPermissions(dbPath(), kMode0644);

@@ -1,9 +1,9 @@
 // A damaged database file of a signed-in planner: found by the check that the start's open
-// leaves until the first frame (or that a pull or a write before then runs first), or met by
-// a write after the open (a damaged page, or a first page that is no database's any more).
-// The user is told, the file is kept aside as it was on disk (nothing written to it, not
-// even to its log), the planner goes on with a new file, and the account's records come
-// back with a full pull.
+// leaves until the first frame (or that a pull or a write before then runs first), met by the
+// open itself where it hits SQLite's list of tables, or met by a write after the open (a
+// damaged page, or a first page that is no database's any more). The user is told, the file
+// is kept aside as it was on disk (nothing written to it, not even to its log), the planner
+// goes on with a new file, and the account's records come back with a full pull.
 #include "engine/plugin_interfaces.h"
 
 #include <QObject>
@@ -44,16 +44,46 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Overwrites `count` pages from page `first` (1-based) with bytes no page holds.
-bool overwritePages(const QString &path, qint64 first, qint64 count)
+// Overwrites `size` bytes from `offset` with bytes no page holds.
+bool overwrite(const QString &path, qint64 offset, qint64 size)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || f.size() < (first - 1 + count) * kPage)
+    if (!f.open(QIODevice::ReadWrite) || f.size() < offset + size)
         return false;
-    QByteArray garbage(count * kPage, '\0');
+    QByteArray garbage(size, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 251);
-    return f.seek((first - 1) * kPage) && f.write(garbage) == garbage.size();
+    return f.seek(offset) && f.write(garbage) == garbage.size();
+}
+
+// Overwrites `count` pages from page `first` (1-based).
+bool overwritePages(const QString &path, qint64 first, qint64 count)
+{
+    return overwrite(path, (first - 1) * kPage, count * kPage);
+}
+
+// The pages of the file's list of tables: the b-tree of sqlite_schema, rooted at page 1
+// behind the file's 100-byte header, in the order of a walk from the root.
+QList<qint64> tableListPages(const QByteArray &file)
+{
+    const auto byte = [&file](qint64 at) { return at < file.size() ? quint32(quint8(file[at])) : 0u; };
+    const auto u16 = [&](qint64 at) { return byte(at) << 8 | byte(at + 1); };
+    const auto u32 = [&](qint64 at) { return u16(at) << 16 | u16(at + 2); };
+    QList<qint64> pages;
+    QList<qint64> todo{1};
+    while (!todo.isEmpty() && pages.size() < 100) {
+        const qint64 page = todo.takeFirst();
+        pages << page;
+        const qint64 start = (page - 1) * kPage;
+        const qint64 header = start + (page == 1 ? 100 : 0);
+        if (byte(header) != 0x05) // a leaf
+            continue;
+        // An interior page: each cell begins with its left child; the right-most one follows.
+        for (quint32 cell = 0; cell < u16(header + 3); ++cell)
+            todo << u32(start + u16(header + 12 + 2 * cell));
+        todo << u32(header + 8);
+    }
+    return pages;
 }
 
 } // namespace
@@ -61,6 +91,10 @@ bool overwritePages(const QString &path, qint64 first, qint64 count)
 // What comes first after a start whose open left its check pending.
 enum class First { Shown, SyncAll, Pull, Write };
 Q_DECLARE_METATYPE(First)
+// What the damage of a closed file hits: pages of rows, or SQLite's list of tables (its
+// first page behind the file's sound header, or a later page of it).
+enum class Hit { Rows, TablesFirstPage, TablesLaterPage };
+Q_DECLARE_METATYPE(Hit)
 
 class TstDatabaseDamage : public QObject {
     Q_OBJECT
@@ -110,18 +144,25 @@ private slots:
         QTest::addColumn<bool>("atStart");
         QTest::addColumn<First>("first");
         QTest::addColumn<bool>("header"); // "file is not a database" rather than "malformed"
-        QTest::newRow("found by the check after the first frame") << true << First::Shown << false;
-        QTest::newRow("found before the sync's first pull") << true << First::SyncAll << false;
-        QTest::newRow("found before a pull writes") << true << First::Pull << false;
-        QTest::newRow("found before a write") << true << First::Write << false;
-        QTest::newRow("met by a write after the open") << false << First::Shown << false;
-        QTest::newRow("no database any more, met by a write after the open") << false << First::Shown << true;
+        QTest::addColumn<Hit>("hit");     // at the start
+        QTest::newRow("found by the check after the first frame") << true << First::Shown << false << Hit::Rows;
+        QTest::newRow("found before the sync's first pull") << true << First::SyncAll << false << Hit::Rows;
+        QTest::newRow("found before a pull writes") << true << First::Pull << false << Hit::Rows;
+        QTest::newRow("found before a write") << true << First::Write << false << Hit::Rows;
+        QTest::newRow("the list of tables' first page, met by the open")
+            << true << First::Shown << false << Hit::TablesFirstPage;
+        QTest::newRow("a later page of the list of tables, met by the open")
+            << true << First::Write << false << Hit::TablesLaterPage;
+        QTest::newRow("met by a write after the open") << false << First::Shown << false << Hit::Rows;
+        QTest::newRow("no database any more, met by a write after the open")
+            << false << First::Shown << true << Hit::Rows;
     }
     void damagedFileIsSetAsideAndRefilled()
     {
         QFETCH(bool, atStart);
         QFETCH(First, first);
         QFETCH(bool, header);
+        QFETCH(Hit, hit);
         pullTasks();
         // A task the server has and this file not: the pulls write it.
         f->server->putRecord(f->userId, QStringLiteral("todo"),
@@ -139,7 +180,19 @@ private slots:
             QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
             const qint64 pages = QFileInfo(file).size() / kPage;
             QVERIFY2(pages > 20, qPrintable(QString::number(pages)));
-            QVERIFY(overwritePages(file, pages / 2, 4));
+            const QList<qint64> tableList = tableListPages(readAll(file));
+            switch (hit) {
+            case Hit::Rows:
+                QVERIFY(overwritePages(file, pages / 2, 4));
+                break;
+            case Hit::TablesFirstPage:
+                QVERIFY(overwrite(file, 100, kPage - 100));
+                break;
+            case Hit::TablesLaterPage:
+                QVERIFY2(tableList.size() > 1, "the list of tables fits its first page");
+                QVERIFY(overwritePages(file, tableList.last(), 1));
+                break;
+            }
         } else {
             QVERIFY(DatabaseProblem::checkAtStart(&view, database));
             damageUnderThePlanner(header);
@@ -148,9 +201,10 @@ private slots:
 
         if (atStart) {
             // The open reads the file and leaves its check pending; the check runs before
-            // anything is written.
+            // anything is written. The open's own statements need the list of tables: they
+            // meet its damage, and the start goes on with a new file.
             QVERIFY(DatabaseProblem::checkAtStart(&view, database));
-            QVERIFY(database.checkPending());
+            QCOMPARE(database.checkPending(), hit == Hit::Rows);
             switch (first) {
             case First::Shown:
                 DatabaseProblem::checkWhenShown(&view, database);

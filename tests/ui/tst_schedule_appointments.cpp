@@ -63,6 +63,16 @@ Todo repeating(const QDate &date, int mode, const QString &weeks = {}, const QSt
     return t;
 }
 
+// `t` repeated every week on `weeks` (1 is Monday).
+Todo weekly(Todo t, const QString &weeks)
+{
+    t.repeatMode = 2;
+    t.selectedWeeks = weeks;
+    t.repeatPeriod = 1;
+    t.number = 1;
+    return t;
+}
+
 void setZone(const QByteArray &zone)
 {
     qputenv("TZ", zone);
@@ -273,11 +283,7 @@ private slots:
     // A repeating period keeps the days it spans: 22:00 on Monday to 06:00 on Tuesday.
     void repeatingPeriodKeepsItsShape()
     {
-        Todo t = task(QDate(2024, 1, 1), 22, 0, QDate(2024, 1, 2), 6, 0, true);
-        t.repeatMode = 2;
-        t.selectedWeeks = QStringLiteral("[1]");
-        t.repeatPeriod = 1;
-        t.number = 1;
+        const Todo t = weekly(task(QDate(2024, 1, 1), 22, 0, QDate(2024, 1, 2), 6, 0, true), QStringLiteral("[1]"));
         const QList<MyMeeting> list = getTempAppointment(TodoWithCategory{t, {}, {}, {}}, AppointmentOptions{});
         QCOMPARE(list.size(), 366 / 7);
         for (const MyMeeting &m : list) {
@@ -324,7 +330,9 @@ private slots:
 
     // Limited to some days, the expansion gives exactly the appointments of the full one that
     // cover one of those days: a period reaching in from before, a night across the range's
-    // first midnight, a daily repeat begun long before, the occurrences on the last day.
+    // first midnight, a daily repeat begun long before, the occurrences on the last day, a
+    // weekly Monday-to-Friday period seen from its Thursday or its Friday alone, and a 23:45
+    // task (once, or weekly) whose half hour runs into the first day.
     void expansionOfAFewDays_data()
     {
         QTest::addColumn<QDate>("from");
@@ -333,6 +341,8 @@ private slots:
         QTest::newRow("one day") << QDate(2024, 5, 15) << QDate(2024, 5, 15);
         QTest::newRow("a week") << QDate(2024, 5, 12) << QDate(2024, 5, 18);
         QTest::newRow("the next year") << QDate(2025, 1, 1) << QDate(2025, 12, 31);
+        QTest::newRow("a week from a Thursday") << QDate(2024, 5, 23) << QDate(2024, 5, 29);
+        QTest::newRow("a Friday alone") << QDate(2024, 5, 24) << QDate(2024, 5, 24);
     }
     void expansionOfAFewDays()
     {
@@ -345,16 +355,16 @@ private slots:
         };
         add(task(QDate(2024, 5, 15), 9, 0), QStringLiteral("once"));
         add(task(QDate(2024, 4, 1), -1, -1, QDate(2024, 5, 20), -1, -1, true, true), QStringLiteral("long period"));
-        Todo night = task(QDate(2024, 5, 11), 22, 0, QDate(2024, 5, 12), 6, 0, true);
-        night.repeatMode = 2;
-        night.selectedWeeks = QStringLiteral("[6]");
-        night.repeatPeriod = 1;
-        night.number = 1;
-        add(night, QStringLiteral("saturday nights"));
+        add(weekly(task(QDate(2024, 5, 11), 22, 0, QDate(2024, 5, 12), 6, 0, true), QStringLiteral("[6]")),
+            QStringLiteral("saturday nights"));
         add(repeating(QDate(2023, 6, 1), 1), QStringLiteral("daily"));
         add(repeating(QDate(2024, 1, 3), 2, QStringLiteral("[3]")), QStringLiteral("wednesdays"));
         add(repeating(QDate(2024, 2, 8), 3, {}, QStringLiteral("[8,15]")), QStringLiteral("monthly"));
         add(task(QDate(2024, 6, 8), 23, 30), QStringLiteral("last evening"));
+        add(weekly(task(QDate(2024, 1, 1), 9, 0, QDate(2024, 1, 5), 17, 0, true), QStringLiteral("[1]")),
+            QStringLiteral("monday to friday"));
+        add(task(QDate(2024, 5, 14), 23, 45), QStringLiteral("late once"));
+        add(weekly(task(QDate(2024, 1, 3), 23, 45), QStringLiteral("[3]")), QStringLiteral("late wednesdays"));
 
         const AppointmentOptions options;
         const QStringList expected = [&] {
