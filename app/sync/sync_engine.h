@@ -36,8 +36,11 @@
 //   it replaces, its own row, what a kind writes around it) share a savepoint. A record
 //   whose write the database refuses (a full disk, an I/O error) leaves nothing behind,
 //   and the last pull time stays below its sync time, so that the next pull asks for it
-//   again. A write that a table's check refuses stores nothing either, but the record
-//   can't ever be stored: it is skipped like a record that can't be read.
+//   again. Until a pull stores it, its key counts as one the server may hold: the passes
+//   that a pull runs settle no key whose record that pull could not store (no add goes
+//   over it, no deletion is dropped as never stored). A write that a table's check
+//   refuses stores nothing either, but the record can't ever be stored: it is skipped
+//   like a record that can't be read.
 // - Every pull, a first or forced one too, meets the rows it finds by version; a first
 //   or forced pull only leaves out the records of keys unknown here that are not alive.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
@@ -49,6 +52,7 @@
 #include "utils/log.h"
 #include "utils/sp_util.h"
 
+#include <QSet>
 #include <algorithm>
 
 // What most kinds share of their traits: an add or update answer hands back the
@@ -118,6 +122,7 @@ public:
         // The smallest sync time of a record whose write was refused: the server sends the
         // records after the last pull time, so that time must stay below it.
         std::optional<qint64> refusedFrom;
+        QSet<QString> refusedKeys;
         const auto refused = [&](const Pull &record, const db::DbError &e) {
             // SQLite ends the whole transaction after some I/O errors: nothing is kept then.
             if (!d.connection().inTransaction())
@@ -127,6 +132,7 @@ public:
                        .arg(K::noun(), e.message()));
             const qint64 t = record.syncTime.isSet() ? record.syncTime() : latest + 1;
             refusedFrom = std::min(refusedFrom.value_or(t), t);
+            refusedKeys.insert(K::pulledKey(record));
         };
         // One transaction: the look-ups of the records and their writes share it, and
         // the live queries run once, after it. Each record's writes run in a savepoint of it.
@@ -180,6 +186,8 @@ public:
         }
         });
         ensureSession(session);
+        // Every later pull asks for these records again (the last pull time stays below them).
+        s_refusedKeys = std::move(refusedKeys);
         HomeWidgetUtil::update();
         if (mergedAny)
             SpUtil::saveData(K::lastPullKey(), refusedFrom ? std::min(largest, *refusedFrom - 1) : largest);
@@ -355,6 +363,8 @@ private:
     };
 
     static inline int s_unansweredAdds = 0;
+    // The keys whose records the last merge could not store.
+    static inline QSet<QString> s_refusedKeys;
     // The session in which a pass appended a pull that has not started yet.
     static inline std::optional<quint64> s_pullAsked;
 
@@ -366,10 +376,11 @@ private:
     // of it that went out already: it was sent after every unanswered add of the kind and,
     // for an add held past its time-out, once the server's time to store it was over (from
     // the row's syncTime: when it was marked, or deleted since). The count tells the order
-    // of a pull and an add whatever the clock does.
+    // of a pull and an add whatever the clock does. A key whose record the pull brought but
+    // could not store is settled by no pull until one stores it.
     static bool pullSettles(PulledAt pulledAt, const Row &r)
     {
-        if (!pulledJustNow(pulledAt))
+        if (!pulledJustNow(pulledAt) || s_refusedKeys.contains(K::key(r)))
             return false;
         return r.uuid != kUuidAddHeld || pulledAt->sentAtMs - r.syncTime >= sync_support::heldAddWindowMs();
     }
