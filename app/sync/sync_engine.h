@@ -21,6 +21,12 @@
 //   key the server never stored. A pass that meets such a row without a pull just before
 //   it leaves the row and asks for a pull. A row deleted while its unanswered add was
 //   under way comes back as a tombstone with the mark.
+// - A starter list's key is made on every device's onboarding, after whatever the server
+//   did with it before: a pull of what changed since the last pull time can miss that the
+//   server holds it as deleted. Until such a row has met the server's record, only a pull
+//   of everything (last pull time 0, deleted records included) settles its key; a pass
+//   that meets it after another pull sets the last pull time to 0, so that the next pull
+//   is one.
 // - An add whose answer did not come within the time-out (mark kUuidAddHeld) may still be
 //   stored by the server after any pull: the row's syncTime is set when it is marked, and
 //   only a pull sent heldAddWindowMs() after that shows by not finding the key that the
@@ -199,11 +205,15 @@ public:
     struct PullMark {
         int unansweredAdds = 0;
         qint64 sentAtMs = 0;
+        bool everything = false; // sent with last pull time 0: deleted records come too
     };
     using PulledAt = std::optional<PullMark>;
 
     // The mark of a pull sent now.
-    static PullMark pullMark() { return {s_unansweredAdds, Clock::currentMSecsSinceEpoch()}; }
+    static PullMark pullMark()
+    {
+        return {s_unansweredAdds, Clock::currentMSecsSinceEpoch(), SpUtil::getData<qint64>(K::lastPullKey(), 0) == 0};
+    }
 
     // How many adds of the kind went out without an answer since the start. A pull sent
     // when this was n has matched every row of an add sent unanswered before it.
@@ -226,7 +236,7 @@ public:
             if (!sent || sent->syncState != 0)
                 continue;
             if (needsPullFirst(*sent) && !pullSettles(pulledAt, *sent)) {
-                askForPull(pulledAt);
+                askForPull(pulledAt, *sent);
                 continue;
             }
             const DioManager &dio = DioManager::instance();
@@ -331,7 +341,7 @@ public:
         for (const Row &row : rows) {
             if (needsPullFirst(row)) {
                 if (!pullSettles(pulledAt, row)) {
-                    askForPull(pulledAt);
+                    askForPull(pulledAt, row);
                     continue;
                 }
                 // The pull just now did not find its key: the server never stored it, and
@@ -377,19 +387,29 @@ private:
     // for an add held past its time-out, once the server's time to store it was over (from
     // the row's syncTime: when it was marked, or deleted since). The count tells the order
     // of a pull and an add whatever the clock does. A key whose record the pull brought but
-    // could not store is settled by no pull until one stores it.
+    // could not store is settled by no pull until one stores it, and a starter list that
+    // never met the server's record only by a pull of everything.
     static bool pullSettles(PulledAt pulledAt, const Row &r)
     {
         if (!pulledJustNow(pulledAt) || s_refusedKeys.contains(K::key(r)))
             return false;
+        if (needsPullOfEverything(r) && !pulledAt->everything)
+            return false;
         return r.uuid != kUuidAddHeld || pulledAt->sentAtMs - r.syncTime >= sync_support::heldAddWindowMs();
+    }
+
+    static bool needsPullOfEverything(const Row &r)
+    {
+        return r.uuid == 0 && GenerateUtil::isStarterListIndexId(K::key(r));
     }
 
     // A row waits for a pull to match its key. A pass that no pull runs appends one (once);
     // a pass run by a pull leaves it to the next sync, so that a server that keeps losing
     // answers can't keep the queue busy.
-    static void askForPull(PulledAt pulledAt)
+    static void askForPull(PulledAt pulledAt, const Row &r)
     {
+        if (needsPullOfEverything(r) && SpUtil::getData<qint64>(K::lastPullKey(), 0) != 0)
+            SpUtil::saveData(K::lastPullKey(), qint64(0));
         if (pulledAt || s_pullAsked == SyncSession::current())
             return;
         s_pullAsked = SyncSession::current();
