@@ -195,6 +195,21 @@ class TstSyncKeys : public QObject {
         return sent;
     }
 
+    // Both devices in step with the task "SEED"; then A makes a record "1" of the kind, and
+    // the stand-in stores its add after A gave up waiting. Returns its key, empty on failure.
+    QString storedAddWithLostAnswer(TwoDevices &two, const Kind &k)
+    {
+        f->server->putRecord(two.userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
+        if (!two.sync(two.a) || !two.sync(two.b))
+            return QString();
+        tick();
+        QString key;
+        if (!loseAddAnswer(two, two.a, QStringLiteral("/sync/add") + k.noun,
+                           [&] { key = k.add(*two.a.db, QStringLiteral("1")); }))
+            return QString();
+        return serverRecord(two, k, key).value(QStringLiteral("syncState")).toInt() == 100 ? key : QString();
+    }
+
     static QList<Todo> alive(DatabaseProvider &db, const QString &title)
     {
         return db.database().select<Todo>(
@@ -258,15 +273,8 @@ private slots:
         QFETCH(bool, deleted);
         const Kind k = kindNamed(kind);
         TwoDevices two(*f, QStringLiteral("lost-") + QString::number(++accounts));
-        f->server->putRecord(two.userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
-        QVERIFY(two.sync(two.a));
-        QVERIFY(two.sync(two.b));
-
-        tick();
-        QString key;
-        QVERIFY(loseAddAnswer(two, two.a, QStringLiteral("/sync/add") + k.noun,
-                              [&] { key = k.add(*two.a.db, QStringLiteral("1")); }));
-        QCOMPARE(serverRecord(two, k, key).value(QStringLiteral("syncState")).toInt(), 100);
+        const QString key = storedAddWithLostAnswer(two, k);
+        QVERIFY(!key.isEmpty());
         QVERIFY(two.restart(two.a));
 
         tick();
@@ -320,15 +328,8 @@ private slots:
         QFETCH(QString, refusal);
         const Kind k = kindNamed(kind);
         TwoDevices two(*f, QStringLiteral("refused-held-") + QString::number(++accounts));
-        f->server->putRecord(two.userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
-        QVERIFY(two.sync(two.a));
-        QVERIFY(two.sync(two.b));
-
-        tick();
-        QString key;
-        QVERIFY(loseAddAnswer(two, two.a, QStringLiteral("/sync/add") + k.noun,
-                              [&] { key = k.add(*two.a.db, QStringLiteral("1")); }));
-        QCOMPARE(serverRecord(two, k, key).value(QStringLiteral("syncState")).toInt(), 100);
+        const QString key = storedAddWithLostAnswer(two, k);
+        QVERIFY(!key.isEmpty());
 
         tick();
         const bool onB = change.endsWith(QLatin1String("on B"));
