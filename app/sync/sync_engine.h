@@ -21,6 +21,12 @@
 //   key the server never stored. A pass that meets such a row without a pull just before
 //   it leaves the row and asks for a pull. A row deleted while its unanswered add was
 //   under way comes back as a tombstone with the mark.
+// - A starter list's key is made on every device's onboarding, after whatever the server
+//   did with it before: a pull of what changed since the last pull time can miss that the
+//   server holds it as deleted. Until such a row has met the server's record, only a pull
+//   of everything (last pull time 0, deleted records included) settles its key; a pass
+//   that meets it after another pull sets the last pull time to 0, so that the next pull
+//   is one.
 // - An add whose answer did not come within the time-out (mark kUuidAddHeld) may still be
 //   stored by the server after any pull: the row's syncTime is set when it is marked, and
 //   only a pull sent heldAddWindowMs() after that shows by not finding the key that the
@@ -36,8 +42,11 @@
 //   it replaces, its own row, what a kind writes around it) share a savepoint. A record
 //   whose write the database refuses (a full disk, an I/O error) leaves nothing behind,
 //   and the last pull time stays below its sync time, so that the next pull asks for it
-//   again. A write that a table's check refuses stores nothing either, but the record
-//   can't ever be stored: it is skipped like a record that can't be read.
+//   again. Until a pull stores it, its key counts as one the server may hold: the passes
+//   that a pull runs settle no key whose record that pull could not store (no add goes
+//   over it, no deletion is dropped as never stored). A write that a table's check
+//   refuses stores nothing either, but the record can't ever be stored: it is skipped
+//   like a record that can't be read.
 // - Every pull, a first or forced one too, meets the rows it finds by version; a first
 //   or forced pull only leaves out the records of keys unknown here that are not alive.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
@@ -49,6 +58,7 @@
 #include "utils/log.h"
 #include "utils/sp_util.h"
 
+#include <QSet>
 #include <algorithm>
 
 // What most kinds share of their traits: an add or update answer hands back the
@@ -118,6 +128,7 @@ public:
         // The smallest sync time of a record whose write was refused: the server sends the
         // records after the last pull time, so that time must stay below it.
         std::optional<qint64> refusedFrom;
+        QSet<QString> refusedKeys;
         const auto refused = [&](const Pull &record, const db::DbError &e) {
             // SQLite ends the whole transaction after some I/O errors: nothing is kept then.
             if (!d.connection().inTransaction())
@@ -127,6 +138,7 @@ public:
                        .arg(K::noun(), e.message()));
             const qint64 t = record.syncTime.isSet() ? record.syncTime() : latest + 1;
             refusedFrom = std::min(refusedFrom.value_or(t), t);
+            refusedKeys.insert(K::pulledKey(record));
         };
         // One transaction: the look-ups of the records and their writes share it, and
         // the live queries run once, after it. Each record's writes run in a savepoint of it.
@@ -180,6 +192,8 @@ public:
         }
         });
         ensureSession(session);
+        // Every later pull asks for these records again (the last pull time stays below them).
+        s_refusedKeys = std::move(refusedKeys);
         HomeWidgetUtil::update();
         if (mergedAny)
             SpUtil::saveData(K::lastPullKey(), refusedFrom ? std::min(largest, *refusedFrom - 1) : largest);
@@ -191,11 +205,15 @@ public:
     struct PullMark {
         int unansweredAdds = 0;
         qint64 sentAtMs = 0;
+        bool everything = false; // sent with last pull time 0: deleted records come too
     };
     using PulledAt = std::optional<PullMark>;
 
     // The mark of a pull sent now.
-    static PullMark pullMark() { return {s_unansweredAdds, Clock::currentMSecsSinceEpoch()}; }
+    static PullMark pullMark()
+    {
+        return {s_unansweredAdds, Clock::currentMSecsSinceEpoch(), SpUtil::getData<qint64>(K::lastPullKey(), 0) == 0};
+    }
 
     // How many adds of the kind went out without an answer since the start. A pull sent
     // when this was n has matched every row of an add sent unanswered before it.
@@ -218,7 +236,7 @@ public:
             if (!sent || sent->syncState != 0)
                 continue;
             if (needsPullFirst(*sent) && !pullSettles(pulledAt, *sent)) {
-                askForPull(pulledAt);
+                askForPull(pulledAt, *sent);
                 continue;
             }
             const DioManager &dio = DioManager::instance();
@@ -323,7 +341,7 @@ public:
         for (const Row &row : rows) {
             if (needsPullFirst(row)) {
                 if (!pullSettles(pulledAt, row)) {
-                    askForPull(pulledAt);
+                    askForPull(pulledAt, row);
                     continue;
                 }
                 // The pull just now did not find its key: the server never stored it, and
@@ -355,6 +373,8 @@ private:
     };
 
     static inline int s_unansweredAdds = 0;
+    // The keys whose records the last merge could not store.
+    static inline QSet<QString> s_refusedKeys;
     // The session in which a pass appended a pull that has not started yet.
     static inline std::optional<quint64> s_pullAsked;
 
@@ -366,19 +386,30 @@ private:
     // of it that went out already: it was sent after every unanswered add of the kind and,
     // for an add held past its time-out, once the server's time to store it was over (from
     // the row's syncTime: when it was marked, or deleted since). The count tells the order
-    // of a pull and an add whatever the clock does.
+    // of a pull and an add whatever the clock does. A key whose record the pull brought but
+    // could not store is settled by no pull until one stores it, and a starter list that
+    // never met the server's record only by a pull of everything.
     static bool pullSettles(PulledAt pulledAt, const Row &r)
     {
-        if (!pulledJustNow(pulledAt))
+        if (!pulledJustNow(pulledAt) || s_refusedKeys.contains(K::key(r)))
+            return false;
+        if (needsPullOfEverything(r) && !pulledAt->everything)
             return false;
         return r.uuid != kUuidAddHeld || pulledAt->sentAtMs - r.syncTime >= sync_support::heldAddWindowMs();
+    }
+
+    static bool needsPullOfEverything(const Row &r)
+    {
+        return r.uuid == 0 && GenerateUtil::isStarterListIndexId(K::key(r));
     }
 
     // A row waits for a pull to match its key. A pass that no pull runs appends one (once);
     // a pass run by a pull leaves it to the next sync, so that a server that keeps losing
     // answers can't keep the queue busy.
-    static void askForPull(PulledAt pulledAt)
+    static void askForPull(PulledAt pulledAt, const Row &r)
     {
+        if (needsPullOfEverything(r) && SpUtil::getData<qint64>(K::lastPullKey(), 0) != 0)
+            SpUtil::saveData(K::lastPullKey(), qint64(0));
         if (pulledAt || s_pullAsked == SyncSession::current())
             return;
         s_pullAsked = SyncSession::current();

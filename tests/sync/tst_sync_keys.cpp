@@ -154,6 +154,24 @@ class TstSyncKeys : public QObject {
         return {};
     }
 
+    // The title of the stand-in's live record of a key, empty when it holds none alive.
+    QString serverTitle(TwoDevices &two, const Kind &k, const QString &key)
+    {
+        const QJsonObject o = serverRecord(two, k, key);
+        return o.value(QStringLiteral("syncState")).toInt() == 100 ? o.value(k.titleField).toVariant().toString()
+                                                                    : QString();
+    }
+
+    // Whether an add of the key reached the stand-in since its log was cleared.
+    bool addSent(const Kind &k, const QString &key)
+    {
+        for (const auto &request : f->server->log(QStringLiteral("/sync/add") + k.noun))
+            for (const auto &[name, value] : request.fields)
+                if (name == k.keyField && value == key)
+                    return true;
+        return false;
+    }
+
     // The next request to `path` fails once with the given fault.
     void failOnce(const QString &path, Fault fault)
     {
@@ -175,6 +193,21 @@ class TstSyncKeys : public QObject {
         const bool sent = !f->server->log(path).isEmpty();
         f->server->releaseGate(path);
         return sent;
+    }
+
+    // Both devices in step with the task "SEED"; then A makes a record "1" of the kind, and
+    // the stand-in stores its add after A gave up waiting. Returns its key, empty on failure.
+    QString storedAddWithLostAnswer(TwoDevices &two, const Kind &k)
+    {
+        f->server->putRecord(two.userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
+        if (!two.sync(two.a) || !two.sync(two.b))
+            return QString();
+        tick();
+        QString key;
+        if (!loseAddAnswer(two, two.a, QStringLiteral("/sync/add") + k.noun,
+                           [&] { key = k.add(*two.a.db, QStringLiteral("1")); }))
+            return QString();
+        return serverRecord(two, k, key).value(QStringLiteral("syncState")).toInt() == 100 ? key : QString();
     }
 
     static QList<Todo> alive(DatabaseProvider &db, const QString &title)
@@ -240,15 +273,8 @@ private slots:
         QFETCH(bool, deleted);
         const Kind k = kindNamed(kind);
         TwoDevices two(*f, QStringLiteral("lost-") + QString::number(++accounts));
-        f->server->putRecord(two.userId, QStringLiteral("todo"), SyncFixture::taskRecord("SEED", "seed"));
-        QVERIFY(two.sync(two.a));
-        QVERIFY(two.sync(two.b));
-
-        tick();
-        QString key;
-        QVERIFY(loseAddAnswer(two, two.a, QStringLiteral("/sync/add") + k.noun,
-                              [&] { key = k.add(*two.a.db, QStringLiteral("1")); }));
-        QCOMPARE(serverRecord(two, k, key).value(QStringLiteral("syncState")).toInt(), 100);
+        const QString key = storedAddWithLostAnswer(two, k);
+        QVERIFY(!key.isEmpty());
         QVERIFY(two.restart(two.a));
 
         tick();
@@ -272,6 +298,69 @@ private slots:
         QVERIFY(agreeAfterRounds(two, 2, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b})
             QCOMPARE(k.title(*d->db, key), deleted ? QString() : QStringLiteral("2"));
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // The server stored A's add past A's time-out (the row keeps its held-add mark); then B
+    // retitles or deletes the record, or A does. A's next pull brings the record, and A's
+    // disk refuses the write that would take it in. That pull settles nothing of the key:
+    // A's old add does not go over the server's record and A's deletion is kept; once A's
+    // disk takes writes again, both devices hold what the last change left, title included.
+    void refusedPulledRecordOfHeldAdd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        const QString adopt = QStringLiteral("BEFORE UPDATE ON %1 WHEN OLD.uuid < 0 AND NEW.uuid > 0");
+        QTest::newRow("task retitled on B") << "todo" << "retitled on B" << "BEFORE UPDATE ON todos WHEN NEW.title = '2'";
+        QTest::newRow("task deleted on B") << "todo" << "deleted on B" << "BEFORE DELETE ON todos WHEN OLD.title = '1'";
+        QTest::newRow("task retitled on A") << "todo" << "retitled on A" << adopt.arg(QLatin1String("todos"));
+        QTest::newRow("task deleted on A") << "todo" << "deleted on A" << adopt.arg(QLatin1String("todos"));
+        QTest::newRow("list retitled on B") << "category" << "retitled on B"
+                                            << "BEFORE UPDATE ON categories WHEN NEW.title = '2'";
+        QTest::newRow("list deleted on A") << "category" << "deleted on A" << adopt.arg(QLatin1String("categories"));
+    }
+    void refusedPulledRecordOfHeldAdd()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        const Kind k = kindNamed(kind);
+        TwoDevices two(*f, QStringLiteral("refused-held-") + QString::number(++accounts));
+        const QString key = storedAddWithLostAnswer(two, k);
+        QVERIFY(!key.isEmpty());
+
+        tick();
+        const bool onB = change.endsWith(QLatin1String("on B"));
+        const bool deleted = change.startsWith(QLatin1String("deleted"));
+        TwoDevices::Device &changer = onB ? two.b : two.a;
+        if (onB)
+            QVERIFY(two.sync(two.b));
+        DatabaseProvider *db = two.on(changer, onB); // A changes its row offline
+        QVERIFY(db);
+        QCOMPARE(k.title(*db, key), QStringLiteral("1"));
+        const QString changed = deleted ? QString() : onB ? QStringLiteral("2") : QStringLiteral("3");
+        if (deleted)
+            k.remove(*db, key);
+        else
+            QVERIFY(k.edit(*db, key, changed));
+        QVERIFY(SyncFixture::waitIdle());
+        const QJsonObject beforeA = serverRecord(two, k, key);
+
+        tick(); // the held add's time on the server is over
+        f->server->clearLog();
+        QVERIFY(two.on(two.a, true));
+        TwoDevices::refuseWrites(two.a, refusal);
+        QVERIFY(two.sync(two.a));
+        TwoDevices::allowWrites(two.a);
+        QVERIFY2(!addSent(k, key), "A's old add went over the server's record");
+        QCOMPARE(serverRecord(two, k, key), beforeA);
+
+        QVERIFY(agreeAfterRounds(two, 2, [this] { tick(); }));
+        QCOMPARE(serverTitle(two, k, key), changed);
+        for (TwoDevices::Device *d : {&two.a, &two.b})
+            QCOMPARE(k.title(*d->db, key), changed);
         const QString agreement = two.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
@@ -551,22 +640,25 @@ private slots:
 
     // A's onboarding made the starter list "工作" (key "<userId>_work") and uploaded it; A
     // kept, renamed or deleted it since. B, a second computer of the account, makes the
-    // same starter list before it ever pulled: no add of it goes over the server's record,
-    // and the list ends as A left it on both. A starter list that B deletes before its first
-    // sync is deleted on A too.
+    // same starter list before it ever pulled, or after a first pull that left A's deleted
+    // record out: no add of it goes over the server's record, and the list ends as A left
+    // it on both. A starter list that B deletes before its first sync is deleted on A too.
     void starterListOnSecondDevice_data()
     {
         QTest::addColumn<QString>("onA"); // "kept", "renamed", "deleted"
         QTest::addColumn<bool>("deletedOnB");
-        QTest::newRow("kept on A") << "kept" << false;
-        QTest::newRow("renamed on A") << "renamed" << false;
-        QTest::newRow("deleted on A") << "deleted" << false;
-        QTest::newRow("deleted on B before its first sync") << "kept" << true;
+        QTest::addColumn<bool>("afterFirstPull");
+        QTest::newRow("kept on A") << "kept" << false << false;
+        QTest::newRow("renamed on A") << "renamed" << false << false;
+        QTest::newRow("deleted on A") << "deleted" << false << false;
+        QTest::newRow("deleted on A, made on B after its first pull") << "deleted" << false << true;
+        QTest::newRow("deleted on B before its first sync") << "kept" << true << false;
     }
     void starterListOnSecondDevice()
     {
         QFETCH(QString, onA);
         QFETCH(bool, deletedOnB);
+        QFETCH(bool, afterFirstPull);
         const Kind k = kindNamed(QStringLiteral("category"));
         TwoDevices two(*f, QStringLiteral("starter-") + QString::number(++accounts));
         const QString key = StarterOptions::listKey(QStringLiteral("work"));
@@ -585,6 +677,11 @@ private slots:
         const QJsonObject onServer = serverRecord(two, k, key);
 
         tick();
+        if (afterFirstPull) {
+            QVERIFY(two.sync(two.b));
+            QVERIFY(SpUtil::getData<qint64>(SpKeys::lastPullTimeCategory, 0) > 0);
+            tick();
+        }
         f->server->clearLog();
         db = two.on(two.b, !deletedOnB);
         db->insertCategory(QStringLiteral("工作"), StarterOptions::listColor(), key);
@@ -593,9 +690,7 @@ private slots:
             k.remove(*db, key);
             QVERIFY(two.sync(two.b));
         }
-        for (const auto &request : f->server->log(QStringLiteral("/sync/addCategory")))
-            for (const auto &[name, value] : request.fields)
-                QVERIFY2(name != QLatin1String("categoryIndexId") || value != key, "B's starter list was added over A's");
+        QVERIFY2(!addSent(k, key), "B's starter list was added over A's");
         if (!deletedOnB)
             QCOMPARE(serverRecord(two, k, key), onServer);
 
@@ -603,6 +698,7 @@ private slots:
         const QString expected = deletedOnB || onA == QLatin1String("deleted") ? QString()
             : onA == QLatin1String("renamed")                                  ? QStringLiteral("Job")
                                                                                : QStringLiteral("工作");
+        QCOMPARE(serverTitle(two, k, key), expected);
         for (TwoDevices::Device *d : {&two.a, &two.b})
             QCOMPARE(k.title(*d->db, key), expected);
         const QString agreement = two.agree();
