@@ -39,7 +39,9 @@
 //   JSON's exact integers, a sync time after 2100) is skipped the same way and moves no
 //   last pull time. A pull that merged no record leaves the last pull time as it was.
 // - Each pulled record is stored whole or not at all: its writes (the rows of its key that
-//   it replaces, its own row, what a kind writes around it) share a savepoint. A record
+//   it replaces, its own row, what a kind writes around it) go with those of a run of
+//   records under one savepoint; when one of them is refused the run is undone and its
+//   records go again one at a time, each under a savepoint of its own. A record
 //   whose write the database refuses (a full disk, an I/O error) leaves nothing behind,
 //   and the last pull time stays below its sync time, so that the next pull asks for it
 //   again. Until a pull stores it, its key counts as one the server may hold: the passes
@@ -121,10 +123,24 @@ public:
         // The answer belongs to the session that was current when it came: the file may be
         // set aside when the merge opens it, and then nothing of the answer is stored.
         const quint64 session = SyncSession::current();
+        const auto skipped = [](const QString &why) {
+            Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2").arg(K::noun(), why));
+        };
+        // A record that can't be read moves no last pull time: one bad sync time would
+        // otherwise hide every later record for good.
+        QList<const Pull *> readable;
+        readable.reserve(records.size());
+        for (const Pull &record : records) {
+            if (const QString fault = sync_support::protocolFault(record.syncTime, record.version, record.uuid);
+                !fault.isEmpty()) {
+                skipped(fault);
+                continue;
+            }
+            readable.append(&record);
+        }
         QList<NewRow> batch;
-        batch.reserve(records.size());
-        qint64 largest = 0;
-        bool mergedAny = false;
+        batch.reserve(readable.size());
+        std::vector<char> merged(readable.size(), 0);
         // The smallest sync time of a record whose write was refused: the server sends the
         // records after the last pull time, so that time must stay below it.
         std::optional<qint64> refusedFrom;
@@ -141,60 +157,66 @@ public:
             refusedKeys.insert(K::pulledKey(record));
         };
         // One transaction: the look-ups of the records and their writes share it, and
-        // the live queries run once, after it. Each record's writes run in a savepoint of it.
+        // the live queries run once, after it.
         d.batch([&] {
         ensureSession(session);
-        for (const Pull &record : records) {
-            // A record that can't be read moves no last pull time: one bad sync time
-            // would otherwise hide every later record for good.
-            if (const QString fault = sync_support::protocolFault(record.syncTime, record.version, record.uuid);
-                !fault.isEmpty()) {
-                Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2").arg(K::noun(), fault));
-                continue;
-            }
-            const qsizetype queued = batch.size();
+        inRuns(
+            d, readable.size(),
+            [&](qsizetype i) {
+                mergeOne(p, *readable[i], latest, batch);
+                merged[i] = 1;
+            },
+            [&](qsizetype from) {
+                while (!batch.isEmpty() && batch.last().record >= readable[from])
+                    batch.removeLast();
+                std::fill(merged.begin() + from, merged.end(), 0);
+            },
+            [&](qsizetype i) {
+                const qsizetype queued = batch.size();
+                try {
+                    d.batch([&] { mergeOne(p, *readable[i], latest, batch); });
+                    merged[i] = 1;
+                } catch (const db::InvalidDataError &e) {
+                    batch.resize(queued);
+                    skipped(e.message());
+                } catch (const db::DbError &e) {
+                    batch.resize(queued);
+                    refused(*readable[i], e);
+                } catch (const std::exception &e) {
+                    batch.resize(queued);
+                    skipped(QString::fromUtf8(e.what()));
+                }
+            });
+        // Insert-or-ignore, each record with the rows of its key that it replaces: a row
+        // that the table's check refuses is skipped (the check runs before anything is
+        // written).
+        const auto store = [&](qsizetype i) {
+            const NewRow &n = batch.at(i);
+            if (n.replaces)
+                K::deleteMatched(p, *n.record);
+            K::insertOne(p, n.row);
+        };
+        inRuns(d, batch.size(), store, [](qsizetype) {}, [&](qsizetype i) {
             try {
-                d.batch([&] { mergeOne(p, record, latest, batch); });
-            } catch (const db::InvalidDataError &e) {
-                batch.resize(queued);
-                Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2").arg(K::noun(), e.message()));
-                continue;
-            } catch (const db::DbError &e) {
-                batch.resize(queued);
-                refused(record, e);
-                continue;
-            } catch (const std::exception &e) {
-                batch.resize(queued);
-                Log::d(QString::fromUtf8("sync %1: a pulled record was skipped: %2")
-                           .arg(K::noun(), QString::fromUtf8(e.what())));
-                continue;
-            }
-            if (record.syncTime.isSet()) {
-                largest = std::max(largest, record.syncTime());
-                mergedAny = true;
-            }
-        }
-        // Insert-or-ignore, one record at a time, each with the rows of its key that it
-        // replaces: a row that the table's check refuses is skipped (the check runs before
-        // anything is written).
-        for (const NewRow &n : std::as_const(batch)) {
-            try {
-                d.batch([&] {
-                    if (n.replaces)
-                        K::deleteMatched(p, *n.record);
-                    K::insertOne(p, n.row);
-                });
+                d.batch([&] { store(i); });
             } catch (const db::InvalidDataError &e) {
                 Log::d(QString::fromUtf8("sync %1: a pulled record was not stored: %2").arg(K::noun(), e.message()));
             } catch (const db::DbError &e) {
-                refused(*n.record, e);
+                refused(*batch.at(i).record, e);
             }
-        }
+        });
         });
         ensureSession(session);
         // Every later pull asks for these records again (the last pull time stays below them).
         s_refusedKeys = std::move(refusedKeys);
         HomeWidgetUtil::update();
+        qint64 largest = 0;
+        bool mergedAny = false;
+        for (qsizetype i = 0; i < readable.size(); ++i)
+            if (merged[i] && readable[i]->syncTime.isSet()) {
+                largest = std::max(largest, readable[i]->syncTime());
+                mergedAny = true;
+            }
         if (mergedAny)
             SpUtil::saveData(K::lastPullKey(), refusedFrom ? std::min(largest, *refusedFrom - 1) : largest);
     }
@@ -441,6 +463,37 @@ private:
             tomb.syncTime = nowMs;
             tomb.version = sent.version + 1;
             K::insertTombstone(p, tomb);
+        }
+    }
+
+    // Runs step(i) for each i below n inside the batch that is open, a run of steps under
+    // one savepoint: a pull with nothing refused pays one savepoint, not one per record. A
+    // step that throws undoes its whole run; undo(from) then drops what the run kept
+    // outside the database, the run's steps up to the one that threw go again one at a
+    // time through alone(i) (each whole or not at all, taking its own failure), and a new
+    // run starts after it.
+    template <class Step, class Undo, class Alone>
+    static void inRuns(db::AppDatabase &d, qsizetype n, const Step &step, const Undo &undo, const Alone &alone)
+    {
+        qsizetype from = 0;
+        while (from < n) {
+            qsizetype at = from;
+            try {
+                d.batch([&] {
+                    for (; at < n; ++at)
+                        step(at);
+                });
+                return;
+            } catch (...) {
+                // SQLite ends the whole transaction after some I/O errors: nothing is kept then.
+                if (!d.connection().inTransaction())
+                    throw;
+            }
+            undo(from);
+            const qsizetype last = std::min(at, n - 1);
+            for (qsizetype i = from; i <= last; ++i)
+                alone(i);
+            from = last + 1;
         }
     }
 

@@ -373,13 +373,15 @@ private slots:
     // A write of the facade inside a transaction that its caller opened (a pull's merge, a
     // batch) appends its uploads once that transaction is committed, never before: an upload
     // would read and send rows that may still be undone. When the caller's transaction, or
-    // the caller's savepoint around the write, is undone, nothing of the write is sent.
+    // the caller's savepoint around the write, is undone, nothing of the write is sent; a
+    // savepoint kept hands its uploads to the transaction, whatever is undone after it.
     void uploadsWaitForTheOutermostCommit_data()
     {
         QTest::addColumn<QString>("write");
         QTest::addColumn<QString>("end");
         for (const char *write : {"a tag made", "a tag merged"})
-            for (const char *end : {"committed", "undone", "its savepoint undone"})
+            for (const char *end :
+                 {"committed", "undone", "its savepoint undone", "its savepoint kept, a later one undone"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(write), QLatin1String(end))))
                     << QString::fromLatin1(write) << QString::fromLatin1(end);
     }
@@ -417,6 +419,12 @@ private slots:
                         });
                     } catch (const std::runtime_error &) {
                     }
+                } else if (end.startsWith(QLatin1String("its savepoint kept"))) {
+                    f->db->database().batch(act);
+                    try {
+                        f->db->database().batch([&] { throw std::runtime_error("undone by the caller"); });
+                    } catch (const std::runtime_error &) {
+                    }
                 } else {
                     act();
                 }
@@ -429,7 +437,8 @@ private slots:
         }
         QCOMPARE(undone, end == QLatin1String("undone"));
         QCOMPARE(appendedInside, 0);
-        const bool committed = end == QLatin1String("committed");
+        const bool committed =
+            end == QLatin1String("committed") || end.startsWith(QLatin1String("its savepoint kept"));
         QCOMPARE(uploadsAppended(), committed ? 1 : 0);
         QVERIFY(SyncFixture::waitIdle());
 

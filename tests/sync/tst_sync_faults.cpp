@@ -149,21 +149,30 @@ private slots:
     // A change pulled on A that A can't store (a full disk, an I/O error: a trigger refuses
     // it here), in one answer before a later record that A does store. Nothing of it is
     // stored, and the last pull time stays below it: the next pull brings it again, and
-    // A ends in step with the server, not with its old copy for good.
+    // A ends in step with the server, not with its old copy for good. With `two`, two
+    // records of the answer are refused, a record that A stores between them: the pull
+    // time stays below the first, and the one between is stored at once.
     void refusedPulledWriteIsPulledAgain_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("task retitled") << "retitle" << "BEFORE UPDATE ON todos WHEN NEW.title = 'new'";
-        QTest::newRow("task made") << "make" << "BEFORE INSERT ON todos WHEN NEW.title = 'new'";
-        QTest::newRow("task deleted") << "delete" << "BEFORE DELETE ON todos WHEN OLD.title = 'old'";
-        QTest::newRow("list renamed") << "rename list" << "BEFORE UPDATE ON categories WHEN NEW.title = 'new'";
+        QTest::addColumn<bool>("two");
+        QTest::newRow("task retitled") << "retitle" << "BEFORE UPDATE ON todos WHEN NEW.title = 'new'" << false;
+        QTest::newRow("task made") << "make" << "BEFORE INSERT ON todos WHEN NEW.title = 'new'" << false;
+        QTest::newRow("task deleted") << "delete" << "BEFORE DELETE ON todos WHEN OLD.title = 'old'" << false;
+        QTest::newRow("list renamed") << "rename list" << "BEFORE UPDATE ON categories WHEN NEW.title = 'new'"
+                                      << false;
+        QTest::newRow("two tasks retitled") << "retitle" << "BEFORE UPDATE ON todos WHEN NEW.title = 'new'" << true;
+        QTest::newRow("two tasks made") << "make" << "BEFORE INSERT ON todos WHEN NEW.title = 'new'" << true;
+        QTest::newRow("two tasks deleted") << "delete" << "BEFORE DELETE ON todos WHEN OLD.title = 'old'" << true;
     }
     void refusedPulledWriteIsPulledAgain()
     {
         QFETCH(QString, change);
         QFETCH(QString, refusal);
-        TwoDevices devices(*f, QStringLiteral("refused-") + QString(change).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QFETCH(bool, two);
+        TwoDevices devices(*f, QStringLiteral("refused-") + QString(change).replace(QLatin1Char(' '), QLatin1Char('-'))
+                                   + (two ? QStringLiteral("-two") : QString()));
         const bool list = change == QLatin1String("rename list");
         const auto listsTitled = [](DatabaseProvider &db, const QString &title) {
             return db.database().select<Category>(QStringLiteral("SELECT * FROM categories WHERE title = ?;"),
@@ -172,35 +181,44 @@ private slots:
         // B makes the record and both devices hold it.
         DatabaseProvider *b = devices.on(devices.b, true);
         QVERIFY(b);
-        QString key;
+        QStringList keys{QString()};
+        if (two)
+            keys.append(QString());
         if (list) {
             b->insertCategory(QStringLiteral("old"), QString());
             QCOMPARE(listsTitled(*b, QStringLiteral("old")).size(), 1);
-            key = listsTitled(*b, QStringLiteral("old")).first().categoryIndexId;
+            keys[0] = listsTitled(*b, QStringLiteral("old")).first().categoryIndexId;
         } else if (change != QLatin1String("make")) {
-            key = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("old")));
+            for (QString &key : keys)
+                key = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("old")));
         }
         QVERIFY(devices.sync(devices.b));
         QVERIFY(devices.sync(devices.a));
 
         // B changes it, then another record of the kind is stored: A's next pull answers
-        // both, in that order.
-        b = devices.on(devices.b, true);
-        QVERIFY(b);
-        if (list) {
-            Category c = listsTitled(*b, QStringLiteral("old")).first();
-            c.title = QStringLiteral("new");
-            QVERIFY(b->updateCategory(c));
-        } else if (change == QLatin1String("make")) {
-            key = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("new")));
-        } else if (change == QLatin1String("retitle")) {
-            Todo t = b->todosWithIndexId(key).constFirst();
-            t.title = QStringLiteral("new");
-            QVERIFY(b->updateTodo(t));
-        } else {
-            b->deleteTodo(b->todosWithIndexId(key).constFirst());
+        // both, in that order. A second change follows a task stored between the two.
+        const QString between = QStringLiteral("%1_between").arg(devices.userId);
+        for (QString &key : keys) {
+            b = devices.on(devices.b, true);
+            QVERIFY(b);
+            if (list) {
+                Category c = listsTitled(*b, QStringLiteral("old")).first();
+                c.title = QStringLiteral("new");
+                QVERIFY(b->updateCategory(c));
+            } else if (change == QLatin1String("make")) {
+                key = b->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("new")));
+            } else if (change == QLatin1String("retitle")) {
+                Todo t = b->todosWithIndexId(key).constFirst();
+                t.title = QStringLiteral("new");
+                QVERIFY(b->updateTodo(t));
+            } else {
+                b->deleteTodo(b->todosWithIndexId(key).constFirst());
+            }
+            QVERIFY(devices.sync(devices.b));
+            if (two && &key == &keys.first())
+                f->server->putRecord(devices.userId, QStringLiteral("todo"),
+                                     SyncFixture::taskRecord(between, QStringLiteral("between")));
         }
-        QVERIFY(devices.sync(devices.b));
         QString later;
         if (list) {
             b = devices.on(devices.b, true);
@@ -222,20 +240,28 @@ private slots:
         TwoDevices::allowWrites(devices.a);
         QVERIFY(list ? !a->categoriesDao().getAllCategoriesWithIndexId(later).isEmpty()
                      : !a->todosWithIndexId(later).isEmpty());
-        const auto heldOnA = [&]() -> QString {
-            if (list) {
-                const auto rows = a->categoriesDao().getAllCategoriesWithIndexId(key);
-                return rows.isEmpty() ? QStringLiteral("-") : rows.first().title;
+        if (two)
+            QVERIFY(!a->todosWithIndexId(between).isEmpty());
+        const auto heldOnA = [&] {
+            QStringList titles;
+            for (const QString &key : std::as_const(keys)) {
+                if (list) {
+                    const auto rows = a->categoriesDao().getAllCategoriesWithIndexId(key);
+                    titles << (rows.isEmpty() ? QStringLiteral("-") : rows.first().title);
+                } else {
+                    const auto rows = a->todosWithIndexId(key);
+                    titles << (rows.isEmpty() ? QStringLiteral("-") : rows.first().title);
+                }
             }
-            const auto rows = a->todosWithIndexId(key);
-            return rows.isEmpty() ? QStringLiteral("-") : rows.first().title;
+            return titles;
         };
-        QCOMPARE(heldOnA(), change == QLatin1String("make") ? QStringLiteral("-") : QStringLiteral("old"));
+        const auto each = [&](const QString &title) { return QStringList(keys.size(), title); };
+        QCOMPARE(heldOnA(), each(change == QLatin1String("make") ? QStringLiteral("-") : QStringLiteral("old")));
 
-        // The next sync of A asks for it again and stores it.
+        // The next sync of A asks for them again and stores them.
         QVERIFY(devices.sync(devices.a));
         QVERIFY(devices.sync(devices.b));
-        QCOMPARE(heldOnA(), change == QLatin1String("delete") ? QStringLiteral("-") : QStringLiteral("new"));
+        QCOMPARE(heldOnA(), each(change == QLatin1String("delete") ? QStringLiteral("-") : QStringLiteral("new")));
         QCOMPARE(devices.agree(), QString());
     }
 };

@@ -205,8 +205,11 @@ class TstSyncLostAnswers : public QObject {
         return devices->sync(b) && devices->sync(a) && devices->sync(b);
     }
 
-    // Adds a record on A whose add reaches the server while its answer is lost.
-    QString addWithLostAnswer(const Kind &k, const QString &title, bool deleteDuringTheCall = false)
+    // Adds a record on A whose add reaches the server while its answer is lost. Unless
+    // `storedNow`, the server still holds the add (behind a gate the caller opens) when
+    // this returns.
+    QString addWithLostAnswer(const Kind &k, const QString &title, bool deleteDuringTheCall = false,
+                              bool storedNow = true)
     {
         const QString path = QStringLiteral("/sync/add") + k.noun;
         f->server->setFault(path, Fault::gate());
@@ -220,8 +223,30 @@ class TstSyncLostAnswers : public QObject {
         }
         if (!SyncFixture::waitIdle()) // the client gives up
             return QString();
+        if (!storedNow)
+            return serverRecord(k, key).isEmpty() ? key : QString();
         f->server->releaseGate(path); // and the server stores it
         return serverRecord(k, key).isEmpty() ? QString() : key;
+    }
+
+    // As addWithLostAnswer(k, title, false, false) for an add that goes again: its first
+    // call meets a 502 (no time-out), and a sync sends it again.
+    QString resendHeldAdd(const Kind &k, const QString &title)
+    {
+        const QString path = QStringLiteral("/sync/add") + k.noun;
+        Fault lost = Fault::httpStatus(502);
+        lost.times = 1;
+        f->server->setFault(path, lost);
+        if (!devices->use(a))
+            return QString();
+        const QString key = k.add(*a.db, title);
+        if (!devices->use(a) || localRows(a, k)[key].uuid != kUuidAddUnanswered)
+            return QString();
+        f->server->setFault(path, Fault::gate());
+        const qsizetype sent = f->server->log(path).size();
+        if (!devices->sync(a) || f->server->log(path).size() != sent + 1) // the pull did not find it
+            return QString();
+        return serverRecord(k, key).isEmpty() ? key : QString();
     }
 
 private slots:
@@ -282,12 +307,15 @@ private slots:
 
     // A record whose add was stored by the server without an answer is deleted on A (a Velk
     // entry also with its task): the deletion reaches the server, the record leaves B and
-    // never comes back to A.
+    // never comes back to A. A held add (no answer within the time-out) may be stored
+    // after A's next pull has not found it: that pull keeps the deletion for it.
     void deleteAfterLostAnswer_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("when");
-        const QStringList whens{"after a restart", "offline after a restart, then a sync", "during the lost call"};
+        const QStringList whens{"after a restart", "offline after a restart, then a sync", "during the lost call",
+                                "during the held call, then a sync before it is stored",
+                                "after a held add sent again, then a sync before it is stored"};
         for (const char *kind : {"todo", "category", "tag", "velk"})
             for (const QString &when : whens)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), when)))
@@ -306,12 +334,24 @@ private slots:
                 db.deleteTodo(only(db.todosWithIndexId(QStringLiteral("SEED"))));
             };
         QVERIFY(startInStep(k));
-        const bool duringTheCall = when == QLatin1String("during the lost call");
-        const QString key = addWithLostAnswer(k, QStringLiteral("2"), duringTheCall);
+        const bool duringTheCall = when.startsWith(QLatin1String("during"));
+        const bool held = when.contains(QLatin1String("held"));
+        const QString key = when.contains(QLatin1String("sent again"))
+            ? resendHeldAdd(k, QStringLiteral("2"))
+            : addWithLostAnswer(k, QStringLiteral("2"), duringTheCall, !held);
         QVERIFY(!key.isEmpty());
+        if (held) {
+            if (!duringTheCall) {
+                QVERIFY(devices->use(a));
+                k.remove(*a.db, key);
+            }
+            QVERIFY(devices->sync(a));
+            f->server->releaseGate(QStringLiteral("/sync/add") + k.noun); // the server stores it now
+            QVERIFY(!serverRecord(k, key).isEmpty());
+        }
         QVERIFY(devices->sync(b));
         QVERIFY(localRows(b, k).count(key)); // B has it from the server
-        if (!duringTheCall) {
+        if (!duringTheCall && !held) {
             QVERIFY(devices->restart(a));
             a.online = !when.contains(QLatin1String("offline"));
             QVERIFY(devices->use(a));
