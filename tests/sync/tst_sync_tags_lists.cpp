@@ -394,6 +394,123 @@ private slots:
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
 
+    // A's tag changes reach the server so that it never holds two live tags of one title
+    // that A did not hold together: what frees a title (a deletion, a rename away) goes up
+    // before what takes it (a new tag, a rename into it), and an upload cut short holds
+    // back what would take it. B syncs while A's changes are only part-way up, and would
+    // merge any such pair for tags made apart; in the end both devices and the server hold
+    // what the user left on A, titles and links.
+    void titleFreedBeforeTaken_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<QStringList>("ofTa"); // the tags of the task that had "a"
+        QTest::addColumn<QStringList>("ofTb"); // of the one that had "b"
+        QTest::addColumn<QStringList>("ofTc"); // of a task made with "a" afterwards
+        const QStringList none, a{QStringLiteral("a")}, b{QStringLiteral("b")}, c{QStringLiteral("c")};
+        QTest::newRow("a deleted offline, typed again online") << 0 << QString() << none << b << a;
+        QTest::newRow("a renamed to c offline, typed again online") << 1 << QString() << c << b << a;
+        QTest::newRow("a deleted, b renamed to a, the deletion refused")
+            << 2 << QStringLiteral("/sync/deleteTag") << none << a << none;
+        QTest::newRow("a deleted, typed again, the deletion refused")
+            << 3 << QStringLiteral("/sync/deleteTag") << none << b << a;
+        // The first answer is held past the time-out; the server stores it afterwards.
+        QTest::newRow("a and b swapped, the first answer lost")
+            << 4 << QStringLiteral("/sync/updateTag") << b << a << none;
+    }
+    void titleFreedBeforeTaken()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, faultPath);
+        QFETCH(QStringList, ofTa);
+        QFETCH(QStringList, ofTb);
+        QFETCH(QStringList, ofTc);
+        TwoDevices two(*f, QStringLiteral("order-") + QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        InsertTodoOptions o;
+        o.tags = {QStringLiteral("a")};
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")), o);
+        tick();
+        o.tags = {QStringLiteral("b")};
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")), o);
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        tick();
+        db = two.on(two.a, false);
+        const auto tag = [&](const QString &title) {
+            for (const Tag &t : aliveTags(*db))
+                if (t.title == title)
+                    return t;
+            return Tag();
+        };
+        if (change == 1 || change == 4) {
+            Tag t = tag(QStringLiteral("a"));
+            t.title = change == 1 ? QStringLiteral("c") : QStringLiteral("t");
+            QVERIFY(db->updateTag(t));
+        } else {
+            db->deleteTag(tag(QStringLiteral("a")));
+        }
+        QVERIFY(SyncFixture::waitIdle());
+        tick();
+        const auto rename = [&](const QString &from, const QString &to) {
+            Tag t = tag(from);
+            t.title = to;
+            return db->updateTag(t);
+        };
+        if (change == 2)
+            QVERIFY(rename(QStringLiteral("b"), QStringLiteral("a")));
+        if (change == 4) {
+            QVERIFY(rename(QStringLiteral("b"), QStringLiteral("a")));
+            QVERIFY(rename(QStringLiteral("t"), QStringLiteral("b")));
+        }
+        QString tc;
+        o.tags = {QStringLiteral("a")};
+        if (change < 2 || change == 3) {
+            // Typed online (the write starts the tags' upload) or offline.
+            db = two.on(two.a, change < 2);
+            tc = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tc")), o);
+            QVERIFY(SyncFixture::waitIdle());
+        }
+        if (!faultPath.isEmpty()) {
+            Fault fault = change == 4 ? Fault::gate() : Fault::httpStatus(502);
+            fault.times = 1;
+            f->server->setFault(faultPath, fault);
+            tick();
+            QVERIFY(two.sync(two.a));
+            if (change == 4)
+                f->server->releaseGate(faultPath);
+        }
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+        QStringList titles;
+        for (const Tag &t : aliveTags(*two.a.db))
+            titles << t.title;
+        titles.sort();
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QCOMPARE(tagsOf(*d->db, ta), ofTa);
+            QCOMPARE(tagsOf(*d->db, tb), ofTb);
+            QCOMPARE(tagsOf(*d->db, tc), ofTc);
+            QStringList here;
+            for (const Tag &t : aliveTags(*d->db))
+                here << t.title;
+            here.sort();
+            QCOMPARE(here, titles);
+        }
+        QStringList onServer;
+        for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+            if (r.value(QStringLiteral("syncState")).toInt() == 100)
+                onServer << r.value(QStringLiteral("title")).toString();
+        onServer.sort();
+        QCOMPARE(onServer, titles);
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
     // While apart A moves L1 under L2 and B moves L2 under L1 (L3 hangs under L2). Every
     // read of lists on both devices shows the same tree: L1 (the smaller key of the loop)
     // at the top level, L2 under it, L3 under L2; the editor follows that tree too.
