@@ -178,6 +178,11 @@ public:
                 refused(*n.record, e);
             }
         }
+        // A kind with a rule across its rows restores it over the whole answer in the same
+        // transaction: what it writes is stored with the answer or not at all, and a refused
+        // write leaves the answer to be pulled again.
+        if constexpr (requires { K::settleMerged(p); })
+            K::settleMerged(p);
         });
         ensureSession(session);
         HomeWidgetUtil::update();

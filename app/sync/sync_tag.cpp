@@ -160,6 +160,18 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
                 p.moveTagLinks(gone.tagIndexId, winner->tagIndexId);
         }
     }
+    // In the pull's transaction, once every record of the answer is in: what a pulled
+    // deletion leaves to move is stored with it, or the answer is pulled again.
+    static void settleMerged(DatabaseProvider &p)
+    {
+        try {
+            settle(p);
+        } catch (const db::InvalidDataError &e) {
+            // A write that no retry can store: the answer is kept without it.
+            Log::d(QStringLiteral("sync Tag: tag titles not settled: ") + e.message());
+        }
+    }
+    // Set-aside tags that an update answer left (outside a pull) are settled by the next one.
     static void afterMerge(DatabaseProvider &p)
     {
         try {

@@ -511,6 +511,52 @@ private slots:
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
 
+    // B merged A's tag "work" into its own (made apart, stored first on the server) and
+    // deleted A's; meanwhile A put A's tag on another task. A's pull of the deletion moves
+    // that link to B's tag in the same transaction: when that write is refused, nothing of
+    // the answer is kept and the next pull brings it again, so the task keeps its tag.
+    void linksOfAPulledDeletionMoveWithIt()
+    {
+        TwoDevices two(*f, QStringLiteral("move-") + QString::number(++accounts));
+        InsertTodoOptions work;
+        work.tags = {QStringLiteral("work")};
+        DatabaseProvider *db = two.on(two.b, true);
+        QVERIFY(db);
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        const QString bTag = aliveTags(*db).first().tagIndexId;
+        tick();
+        db = two.on(two.a, true);
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(2));
+        tick();
+        QVERIFY(two.sync(two.b)); // merges A's tag into its own and deletes it
+        QVERIFY(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).count(bTag));
+
+        tick();
+        db = two.on(two.a, false);
+        const QString tc = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tc")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        tick();
+        TwoDevices::refuseWrites(two.a, QStringLiteral("BEFORE UPDATE ON todo_tags WHEN OLD.todo_index_id = '%1' AND "
+                                                       "NEW.tag_index_id = '%2'")
+                                            .arg(tc, bTag));
+        QVERIFY(two.sync(two.a));
+        TwoDevices::allowWrites(two.a);
+
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().tagIndexId, bTag);
+            for (const QString &task : {ta, tb, tc})
+                QCOMPARE(tagsOf(*d->db, task), QStringList{QStringLiteral("work")});
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
     // While apart A moves L1 under L2 and B moves L2 under L1 (L3 hangs under L2). Every
     // read of lists on both devices shows the same tree: L1 (the smaller key of the loop)
     // at the top level, L2 under it, L3 under L2; the editor follows that tree too.
