@@ -205,6 +205,11 @@ public:
                 refused(*batch.at(i).record, e);
             }
         });
+        // A kind with a rule across its rows restores it over the whole answer in the same
+        // transaction: what it writes is stored with the answer or not at all, and a refused
+        // write leaves the answer to be pulled again.
+        if constexpr (requires { K::settleMerged(p); })
+            K::settleMerged(p);
         });
         ensureSession(session);
         // Every later pull asks for these records again (the last pull time stays below them).
@@ -255,7 +260,7 @@ public:
         for (const Row &listed : rows) {
             DatabaseProvider &p = sync_support::provider();
             const std::optional<Row> sent = stored(p, K::key(listed));
-            if (!sent || sent->syncState != 0)
+            if (!sent || sent->syncState != 0 || heldBack(*sent))
                 continue;
             if (needsPullFirst(*sent) && !pullSettles(pulledAt, *sent)) {
                 askForPull(pulledAt, *sent);
@@ -275,6 +280,7 @@ public:
             }
             if (answer->code != 200) {
                 sync_support::showRefusal(answer->message);
+                refusedUpload(*sent);
                 continue;
             }
             if (!answer->data)
@@ -320,7 +326,7 @@ public:
         for (const Row &listed : rows) {
             DatabaseProvider &p = sync_support::provider();
             const std::optional<Row> sent = stored(p, K::key(listed));
-            if (!sent || sent->syncState != 1)
+            if (!sent || sent->syncState != 1 || heldBack(*sent))
                 continue;
             K::beforeUpdate(*sent);
             auto answer = co_await sync_support::post<Update>(path, K::updateFields(*sent));
@@ -329,6 +335,7 @@ public:
                 throw sync_support::NoAnswerError(path);
             if (answer->code != 200) {
                 sync_support::showRefusal(answer->message);
+                refusedUpload(*sent);
                 continue;
             }
             if (!answer->data)
@@ -387,6 +394,20 @@ public:
     }
 
 private:
+    // A kind whose rows hold one another back (a change that would take what another change
+    // still waiting frees) names the rows a pass leaves for later, and hears of a refusal.
+    static bool heldBack(const Row &r)
+    {
+        if constexpr (requires { K::heldBack(r); })
+            return K::heldBack(r);
+        return false;
+    }
+    static void refusedUpload(const Row &r)
+    {
+        if constexpr (requires { K::refusedUpload(r); })
+            K::refusedUpload(r);
+    }
+
     // A row that a pulled record makes, stored once every record of the answer was met.
     struct NewRow {
         Companion row;

@@ -29,9 +29,23 @@ template <class K> QCoro::Task<> familyPull(bool force)
     // the uploads run (so that what yields is never sent, or its deletion goes with them).
     if constexpr (requires { K::afterMerge(provider()); })
         K::afterMerge(provider());
-    co_await SyncEngine<K>::add(session, pulledAt);
-    co_await SyncEngine<K>::update(session);
-    co_await SyncEngine<K>::remove(session, pulledAt);
+    if constexpr (requires { K::upload(session, pulledAt); }) {
+        co_await K::upload(session, pulledAt);
+    } else {
+        co_await SyncEngine<K>::add(session, pulledAt);
+        co_await SyncEngine<K>::update(session);
+        co_await SyncEngine<K>::remove(session, pulledAt);
+    }
+}
+
+// What a local write of the kind starts: the kind's one upload of every waiting change,
+// in its own order, when it has one; else the pass of the write.
+template <class K> QCoro::Task<> familyUpload(QCoro::Task<> (*pass)())
+{
+    if constexpr (requires { K::upload(quint64(), typename SyncEngine<K>::PulledAt()); })
+        co_await K::upload(SyncSession::current(), typename SyncEngine<K>::PulledAt());
+    else
+        co_await pass();
 }
 
 } // namespace sync_support
@@ -45,15 +59,18 @@ template <class K> QCoro::Task<> familyPull(bool force)
     }                                                                                                                \
     void Class::startAddTask()                                                                                       \
     {                                                                                                                \
-        queueMember.addTask([] { return sync_support::asQueueTask(add()); }, QStringLiteral("add"));               \
+        queueMember.addTask([] { return sync_support::asQueueTask(sync_support::familyUpload<Traits>(&add)); },      \
+                            QStringLiteral("add"));                                                                  \
     }                                                                                                                \
     void Class::startUpdateTask()                                                                                    \
     {                                                                                                                \
-        queueMember.addTask([] { return sync_support::asQueueTask(update()); }, QStringLiteral("update"));         \
+        queueMember.addTask([] { return sync_support::asQueueTask(sync_support::familyUpload<Traits>(&update)); },   \
+                            QStringLiteral("update"));                                                               \
     }                                                                                                                \
     void Class::startDeleteTask()                                                                                    \
     {                                                                                                                \
-        queueMember.addTask([] { return sync_support::asQueueTask(deleteTask()); }, QStringLiteral("delete"));     \
+        queueMember.addTask([] { return sync_support::asQueueTask(sync_support::familyUpload<Traits>(&deleteTask)); },\
+                            QStringLiteral("delete"));                                                               \
     }                                                                                                                \
     QCoro::Task<> Class::pull(bool force) { return sync_support::familyPull<Traits>(force); }                        \
     QCoro::Task<> Class::forcePull() { return pull(true); }                                                          \

@@ -13,6 +13,14 @@
 
 namespace {
 
+// What the running upload of the tags holds back (see TagTraits::upload).
+struct TagUploadHold {
+    bool active = false;
+    bool all = false;
+    QSet<QString> titles;
+    QString first; // the change that goes up first in full
+};
+
 struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     using Row = Tag;
     using Companion = TagsCompanion;
@@ -25,7 +33,19 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     static QString key(const Row &r) { return r.tagIndexId; }
     static QString pulledKey(const Pull &r) { return r.tagIndexId(); }
 
-    static QList<Row> withState(DatabaseProvider &p, int s) { return p.tagsDao().getAllTagsWithState(s); }
+    // Changes go up in the order they were made here (their edit time), so that a title
+    // changed away goes before the change that takes it.
+    static QList<Row> withState(DatabaseProvider &p, int s)
+    {
+        QList<Row> rows = p.tagsDao().getAllTagsWithState(s);
+        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+            const bool aFirst = a.tagIndexId == s_hold.first, bFirst = b.tagIndexId == s_hold.first;
+            if (aFirst != bFirst)
+                return aFirst;
+            return a.syncTime != b.syncTime ? a.syncTime < b.syncTime : a.id < b.id;
+        });
+        return rows;
+    }
     static QList<Row> withKey(DatabaseProvider &p, const QString &k) { return p.tagsDao().getAllTagsWithIndexId(k); }
     static QList<Row> matchPulled(DatabaseProvider &p, const Pull &r) { return withKey(p, r.tagIndexId()); }
     static void deleteMatched(DatabaseProvider &p, const Pull &r) { p.tagsDao().deleteTagsWithIndexId(r.tagIndexId()); }
@@ -109,7 +129,8 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         QSet<QString> titles;
         for (const Tag &t : std::as_const(setAside)) {
             const QString title = tag_title::realTitle(t);
-            if (titles.contains(title))
+            // In passage: its full change is still on its way.
+            if (title.isEmpty() || titles.contains(title))
                 continue;
             titles.insert(title);
             QList<Tag> contenders;
@@ -139,6 +160,18 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
                 p.moveTagLinks(gone.tagIndexId, winner->tagIndexId);
         }
     }
+    // In the pull's transaction, once every record of the answer is in: what a pulled
+    // deletion leaves to move is stored with it, or the answer is pulled again.
+    static void settleMerged(DatabaseProvider &p)
+    {
+        try {
+            settle(p);
+        } catch (const db::InvalidDataError &e) {
+            // A write that no retry can store: the answer is kept without it.
+            Log::d(QStringLiteral("sync Tag: tag titles not settled: ") + e.message());
+        }
+    }
+    // Set-aside tags that an update answer left (outside a pull) are settled by the next one.
     static void afterMerge(DatabaseProvider &p)
     {
         try {
@@ -179,6 +212,14 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         return {{"uuid", r.uuid}, {"tagIndexId", r.tagIndexId}, {"version", r.version}, {"syncTime", r.syncTime}};
     }
 
+    // A tag in passage on the server (see upload) is held aside here with its title unknown:
+    // its real title is empty, its colour kept.
+    static Tag inPassage(Tag t)
+    {
+        if (tag_title::isReleased(t) && !t.color.startsWith(tag_title::kMark))
+            t.color = tag_title::kMark + t.color + tag_title::kMark;
+        return t;
+    }
     static Companion fromPulled(const Pull &r)
     {
         Companion c;
@@ -200,7 +241,7 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         x.version = r.version();
         x.syncTime = r.syncTime();
         x.syncState = 100;
-        return x;
+        return inPassage(x);
     }
     static Row serverCopy(const Row &local, const Update &u)
     {
@@ -211,8 +252,73 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         x.version = u.version();
         x.syncTime = u.syncTime();
         x.syncState = 100;
-        return x;
+        return inPassage(x);
     }
+    // The one upload of the tags that every local tag write and every pull starts. The server
+    // must never hold two live tags of one title that this device did not hold together, so
+    // what frees a title goes before what takes it: the deletions first, then the changes in
+    // the order they were made, then the new tags. A deletion that did not go through keeps
+    // its title held on the server: a change or new tag of that title waits for the next
+    // upload. A change that did not go through may still hold its old title there (which this
+    // device no longer knows): every change and new tag after it waits. No answer at all ends
+    // the upload there.
+    //
+    // Changes alone can't always keep that order: a swap of two titles (or a longer ring)
+    // has no change that frees before it takes. Of several changes, every one but the last
+    // goes up first in passage, under the title no one types (its deletion's stand-in, with
+    // a version below its own, so that this device's own copy keeps winning), which frees
+    // its old title and takes none; then the last one goes up in full, then the others. A
+    // device that pulls a tag in passage holds it aside with its title unknown (no clash,
+    // no merge) until its full change comes.
+    static inline TagUploadHold s_hold;
+    static bool heldBack(const Row &r)
+    {
+        return s_hold.active && (s_hold.all || s_hold.titles.contains(tag_title::realTitle(r)));
+    }
+    static void refusedUpload(const Row &r)
+    {
+        if (r.syncState == 1)
+            s_hold.all = true;
+    }
+    template <class PulledAt> static QCoro::Task<> upload(quint64 session, PulledAt pulledAt)
+    {
+        struct Scope {
+            Scope()
+            {
+                s_hold = TagUploadHold();
+                s_hold.active = true;
+            }
+            ~Scope() { s_hold = TagUploadHold(); }
+        } scope;
+        co_await SyncEngine<TagTraits>::remove(session, pulledAt);
+        for (const Tag &t : withState(sync_support::provider(), -1))
+            s_hold.titles.insert(tag_title::realTitle(t));
+        QList<Tag> changes;
+        for (const Tag &t : withState(sync_support::provider(), 1))
+            if (!heldBack(t) && t.uuid > 0 && !tag_title::isReleased(t))
+                changes.append(t);
+        const QString path = QStringLiteral("/sync/updateTag");
+        for (qsizetype i = 0; i + 1 < changes.size(); ++i) {
+            const Tag &t = changes.at(i);
+            OrderedMap fields{{"tagIndexId", t.tagIndexId}, {"title", tag_title::releasedTitle(t.tagIndexId)},
+                              {"trend", t.trend},           {"version", t.version - 1},
+                              {"syncTime", t.syncTime},     {"uuid", t.uuid}};
+            auto answer = co_await sync_support::post<Update>(path, std::move(fields));
+            ensureSession(session);
+            if (!answer)
+                throw sync_support::NoAnswerError(path);
+            if (answer->code != 200) {
+                sync_support::showRefusal(answer->message);
+                s_hold.all = true;
+                break;
+            }
+        }
+        if (changes.size() > 1)
+            s_hold.first = changes.last().tagIndexId;
+        co_await SyncEngine<TagTraits>::update(session);
+        co_await SyncEngine<TagTraits>::add(session, pulledAt);
+    }
+
     static void startUpdateTask() { SyncTag::startUpdateTask(); }
     static void startDeleteTask() { SyncTag::startDeleteTask(); }
     static void startPullTask() { SyncTag::startPullTask(); }

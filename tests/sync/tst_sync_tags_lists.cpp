@@ -312,26 +312,40 @@ private slots:
     // A changes tag titles through each other (offline, or online while B syncs between
     // its steps). A clash that holds only part-way through one pulled answer merges
     // nothing: every tag that is left keeps its tasks on both devices, and no tag is lost.
+    // And A's changes reach the server so that it never holds two live tags of one title
+    // that A did not hold together: what frees a title (a deletion, a rename away) goes up
+    // before what takes it (a new tag, a rename into it), and an upload cut short holds
+    // back what would take it. B syncs while A's changes are only part-way up, and would
+    // merge any such pair for tags made apart. In the end both devices and the server hold
+    // what the user left on A, titles and links.
     void titlesChangedThroughEachOther_data()
     {
         QTest::addColumn<int>("change");
-        QTest::addColumn<QStringList>("ofTa"); // the tags of the task that had "a"
-        QTest::addColumn<QStringList>("ofTb"); // of the one that had "b"
-        QTest::addColumn<int>("tags");
-        QTest::newRow("a deleted, b renamed to a") << 0 << QStringList() << QStringList{QStringLiteral("a")} << 1;
-        QTest::newRow("a and b swapped") << 1 << QStringList{QStringLiteral("b")} << QStringList{QStringLiteral("a")}
-                                         << 2;
-        QTest::newRow("b renamed to c, then a to b")
-            << 2 << QStringList{QStringLiteral("b")} << QStringList{QStringLiteral("c")} << 2;
-        QTest::newRow("online: a deleted, typed again on its task")
-            << 3 << QStringList{QStringLiteral("a")} << QStringList{QStringLiteral("b")} << 2;
+        QTest::addColumn<QString>("faultPath"); // refused once (a lost answer for a swap)
+        QTest::addColumn<QStringList>("ofTa");  // the tags of the task that had "a"
+        QTest::addColumn<QStringList>("ofTb");  // of the one that had "b"
+        QTest::addColumn<QStringList>("ofTc");  // of a task made with "a" afterwards
+        const QStringList none, a{QStringLiteral("a")}, b{QStringLiteral("b")}, c{QStringLiteral("c")};
+        const QString deletion = QStringLiteral("/sync/deleteTag");
+        QTest::newRow("a deleted, b renamed to a") << 0 << QString() << none << a << none;
+        QTest::newRow("a and b swapped") << 1 << QString() << b << a << none;
+        QTest::newRow("b renamed to c, then a to b") << 2 << QString() << b << c << none;
+        QTest::newRow("online: a deleted, typed again on its task") << 3 << QString() << a << b << none;
+        QTest::newRow("a deleted offline, typed again online") << 4 << QString() << none << b << a;
+        QTest::newRow("a renamed to c offline, typed again online") << 5 << QString() << c << b << a;
+        QTest::newRow("a deleted, b renamed to a, the deletion refused") << 0 << deletion << none << a << none;
+        QTest::newRow("a deleted, typed again, the deletion refused") << 6 << deletion << none << b << a;
+        // The first answer is held past the time-out; the server stores it afterwards.
+        QTest::newRow("a and b swapped, the first answer lost")
+            << 1 << QStringLiteral("/sync/updateTag") << b << a << none;
     }
     void titlesChangedThroughEachOther()
     {
         QFETCH(int, change);
+        QFETCH(QString, faultPath);
         QFETCH(QStringList, ofTa);
         QFETCH(QStringList, ofTb);
-        QFETCH(int, tags);
+        QFETCH(QStringList, ofTc);
         TwoDevices two(*f, QString::number(++accounts));
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
@@ -358,6 +372,8 @@ private slots:
             t.title = to;
             return db->updateTag(t);
         };
+        QString tc;
+        o.tags = {QStringLiteral("a")};
         switch (change) {
         case 0:
             db->deleteTag(tag(QStringLiteral("a")));
@@ -382,14 +398,111 @@ private slots:
             db->insertTags(ta, {QStringLiteral("a")});
             QVERIFY(SyncFixture::waitIdle());
             break;
+        default:
+            if (change == 5)
+                QVERIFY(rename(QStringLiteral("a"), QStringLiteral("c")));
+            else
+                db->deleteTag(tag(QStringLiteral("a")));
+            QVERIFY(SyncFixture::waitIdle());
+            tick();
+            // Typed online (the write starts the tags' upload) or offline.
+            db = two.on(two.a, change != 6);
+            tc = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tc")), o);
+            QVERIFY(SyncFixture::waitIdle());
+            break;
         }
+        if (!faultPath.isEmpty()) {
+            Fault fault = change == 1 ? Fault::gate() : Fault::httpStatus(502);
+            fault.times = 1;
+            f->server->setFault(faultPath, fault);
+            tick();
+            QVERIFY(two.sync(two.a));
+            if (change == 1)
+                f->server->releaseGate(faultPath);
+        }
+        if (!faultPath.isEmpty() || change >= 4) {
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+        if (change == 1 && !faultPath.isEmpty()) {
+            // B holds the tag in passage aside, its title unknown: no clash, nothing merged.
+            QCOMPARE(aliveTags(*two.b.db).size(), 2);
+            QCOMPARE(tagsOf(*two.b.db, tb), QStringList{QStringLiteral("b")});
+            for (const Tag &t : aliveTags(*two.b.db))
+                QVERIFY(!t.title.isEmpty());
+        }
+
         QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+        QStringList titles;
+        for (const Tag &t : aliveTags(*two.a.db))
+            titles << t.title;
+        titles.sort();
+        QStringList left = ofTa + ofTb + ofTc;
+        left.sort();
+        left.removeDuplicates();
+        QCOMPARE(titles, left);
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
-            QCOMPARE(aliveTags(*d->db).size(), tags);
             QCOMPARE(tagsOf(*d->db, ta), ofTa);
             QCOMPARE(tagsOf(*d->db, tb), ofTb);
+            QCOMPARE(tagsOf(*d->db, tc), ofTc);
+            QStringList here;
+            for (const Tag &t : aliveTags(*d->db))
+                here << t.title;
+            here.sort();
+            QCOMPARE(here, titles);
         }
-        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(tags));
+        QStringList onServer;
+        for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+            if (r.value(QStringLiteral("syncState")).toInt() == 100)
+                onServer << r.value(QStringLiteral("title")).toString();
+        onServer.sort();
+        QCOMPARE(onServer, titles);
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // B merged A's tag "work" into its own (made apart, stored first on the server) and
+    // deleted A's; meanwhile A put A's tag on another task. A's pull of the deletion moves
+    // that link to B's tag in the same transaction: when that write is refused, nothing of
+    // the answer is kept and the next pull brings it again, so the task keeps its tag.
+    void linksOfAPulledDeletionMoveWithIt()
+    {
+        TwoDevices two(*f, QStringLiteral("move-") + QString::number(++accounts));
+        InsertTodoOptions work;
+        work.tags = {QStringLiteral("work")};
+        DatabaseProvider *db = two.on(two.b, true);
+        QVERIFY(db);
+        const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        const QString bTag = aliveTags(*db).first().tagIndexId;
+        tick();
+        db = two.on(two.a, true);
+        const QString ta = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("ta")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(2));
+        tick();
+        QVERIFY(two.sync(two.b)); // merges A's tag into its own and deletes it
+        QVERIFY(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).count(bTag));
+
+        tick();
+        db = two.on(two.a, false);
+        const QString tc = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tc")), work);
+        QVERIFY(SyncFixture::waitIdle());
+        tick();
+        TwoDevices::refuseWrites(two.a, QStringLiteral("BEFORE UPDATE ON todo_tags WHEN OLD.todo_index_id = '%1' AND "
+                                                       "NEW.tag_index_id = '%2'")
+                                            .arg(tc, bTag));
+        QVERIFY(two.sync(two.a));
+        TwoDevices::allowWrites(two.a);
+
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().tagIndexId, bTag);
+            for (const QString &task : {ta, tb, tc})
+                QCOMPARE(tagsOf(*d->db, task), QStringList{QStringLiteral("work")});
+        }
         const QString agreement = two.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
