@@ -515,11 +515,11 @@ bool NewTodoInputWidget::insertNewTodoItem(const QStringList &tags)
         key = database.insertTodoCompanion(c, options);
     } catch (const std::exception &e) {
         Log::d(QStringLiteral("insert todo failed: ") + QString::fromUtf8(e.what()));
-    }
-    if (key.isEmpty()) {
         ToastUtil::showError(QStringLiteral("添加失败"));
         return false;
     }
+    if (key.isEmpty())
+        return false; // refused: the facade has told the user
 
     if (global.showToastWhenInsert && m_inputId == 0) {
         const QString name = list ? list->title : S::of().inbox();
