@@ -182,14 +182,25 @@ public:
     using QToolButton::QToolButton;
     QSize minimumSizeHint() const override { return QSize(std::min(sizeHint().width(), 40), sizeHint().height()); }
 
+    // The text as drawn. It is measured as the size hint measures it: at the width of its
+    // size hint or wider the text is whole. (Measured otherwise, a text whose width has a
+    // fraction that the size hint rounds down was cut although it fits.)
+    QString shownText() const
+    {
+        const int textWidth = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+        const int room = width() - (sizeHint().width() - textWidth);
+        if (textWidth <= room)
+            return text();
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter p(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        const int room = width() - (sizeHint().width() - fontMetrics().horizontalAdvance(text()));
-        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+        option.text = shownText();
         p.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 };
@@ -913,6 +924,11 @@ QString TodoDetailPage::barTitle() const
     if (!t.parentIndexId.isEmpty())
         return m_parentTitle;
     return m_item->category ? m_item->category->title : S::of().inbox();
+}
+
+QString TodoDetailPage::dateShownText() const
+{
+    return static_cast<const ElidedToolButton *>(built()->m_date)->shownText();
 }
 
 bool TodoDetailPage::barTitleHasArrow() const

@@ -107,6 +107,8 @@ public:
     QToolButton *moreButton() const { return built()->m_more; }
     QAbstractButton *completeBox() const { return built()->m_box; }
     QAbstractButton *dateButton() const { return built()->m_date; }
+    // The date text as the button draws it (cut with an ellipsis only where it does not fit).
+    QString dateShownText() const;
     QAbstractButton *importanceButton() const { return built()->m_importance; }
     QLabel *repeatLabel() const { return built()->m_repeat; }
     QLabel *noticeLabel() const { return built()->m_notice; }
