@@ -435,7 +435,10 @@ void DatabaseProvider::reportWriteFailure(const db::DbError &error)
     qWarning().noquote() << QStringLiteral("a write was not stored: ") + error.message();
     emit writeFailed(error.code(), error.message());
     // A damaged file has its own message: it is set aside and the user is told there.
-    if (!db::AppDatabase::isDamage(error))
+    if (db::AppDatabase::isDamage(error))
+        return;
+    ++m_saveFailures;
+    if (!m_quietFailures)
         ToastUtil::showError(saveFailedText());
 }
 
@@ -692,7 +695,8 @@ void DatabaseProvider::checkHasSubTodosAndUpdate(const QString &parentIndexId, b
 bool DatabaseProvider::updateTodo(const Todo &todo, bool changeComplete, bool needSync)
 {
     bool written = false;
-    transact([&] {
+    // A write refused at its commit, after its last step, is not stored either.
+    const bool committed = transact([&] {
         const auto stored = single(todosWithIndexId(todo.todoIndexId));
         if (!stored || stored->syncState == -1) {
             ToastUtil::showError(deletedEventText());
@@ -701,14 +705,14 @@ bool DatabaseProvider::updateTodo(const Todo &todo, bool changeComplete, bool ne
         written = writeTodo(withStoredBookkeeping(todo, *stored), todo, stored->categoryIndexId, changeComplete,
                             needSync);
     });
-    return written;
+    return committed && written;
 }
 
 bool DatabaseProvider::updateStoredTodo(const QString &todoIndexId, const std::function<void(Todo &)> &change,
                                         bool changeComplete, bool needSync)
 {
     bool written = false;
-    transact([&] {
+    const bool committed = transact([&] {
         const auto stored = single(todosWithIndexId(todoIndexId));
         if (!stored || stored->syncState == -1) {
             ToastUtil::showError(deletedEventText());
@@ -719,7 +723,7 @@ bool DatabaseProvider::updateStoredTodo(const QString &todoIndexId, const std::f
         written = writeTodo(withStoredBookkeeping(changed, *stored), changed, stored->categoryIndexId,
                             changeComplete, needSync);
     });
-    return written;
+    return committed && written;
 }
 
 bool DatabaseProvider::addFocusLength(const QString &todoIndexId, qint64 seconds)
@@ -1166,7 +1170,7 @@ void DatabaseProvider::insertCategory(const QString &title, const QString &color
 bool DatabaseProvider::updateCategory(const Category &category)
 {
     bool written = false;
-    transact([&] {
+    const bool committed = transact([&] {
         const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId));
         Category row = stored ? withStoredBookkeeping(category, *stored) : category;
         if (!stored || !applyEditBookkeeping(row)) {
@@ -1177,12 +1181,12 @@ bool DatabaseProvider::updateCategory(const Category &category)
         upload(&SyncCategory::startUpdateTask);
         written = true;
     });
-    return written;
+    return committed && written;
 }
 
-void DatabaseProvider::deleteCategory(const Category &category)
+bool DatabaseProvider::deleteCategory(const Category &category)
 {
-    transact([&] {
+    return transact([&] {
         if (const auto stored = single(m_categoriesDao->getAllCategoriesWithIndexId(category.categoryIndexId))) {
             if (neverUploaded(*stored)) {
                 m_categoriesDao->deleteCategory(*stored);
@@ -1237,7 +1241,7 @@ void DatabaseProvider::insertTag(const QString &title, const QString &color)
 bool DatabaseProvider::updateTag(const Tag &tag)
 {
     bool written = false;
-    transact([&] {
+    const bool committed = transact([&] {
         const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId));
         Tag row = stored ? withStoredBookkeeping(tag, *stored) : tag;
         if (!stored || !applyEditBookkeeping(row)) {
@@ -1256,12 +1260,12 @@ bool DatabaseProvider::updateTag(const Tag &tag)
         upload(&SyncTag::startUpdateTask);
         written = true;
     });
-    return written;
+    return committed && written;
 }
 
-void DatabaseProvider::deleteTag(const Tag &tag)
+bool DatabaseProvider::deleteTag(const Tag &tag)
 {
-    transact([&] {
+    return transact([&] {
         if (const auto stored = single(m_tagsDao->getAllTagsWithIndexId(tag.tagIndexId))) {
             if (neverUploaded(*stored)) {
                 m_tagsDao->deleteTag(*stored);
@@ -1369,7 +1373,7 @@ void DatabaseProvider::insertVelkCompanion(VelksCompanion companion)
 bool DatabaseProvider::updateVelk(const Velk &velk)
 {
     bool written = false;
-    transact([&] {
+    const bool committed = transact([&] {
         const auto stored = single(m_velksDao->getAllVelksWithIndexId(velk.velkIndexId));
         Velk row = stored ? withStoredBookkeeping(velk, *stored) : velk;
         if (!stored || !applyEditBookkeeping(row)) {
@@ -1381,7 +1385,7 @@ bool DatabaseProvider::updateVelk(const Velk &velk)
         HomeWidgetUtil::update();
         written = true;
     });
-    return written;
+    return committed && written;
 }
 
 void DatabaseProvider::deleteVelk(const Velk &velk)

@@ -28,6 +28,7 @@
 #include "db/velks_dao.h"
 
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -128,13 +129,15 @@ public:
     void insertCategory(const QString &title, const QString &color, const QString &categoryIndexId = QString(),
                         const QString &parentIndexId = QString());
     bool updateCategory(const Category &category);
-    void deleteCategory(const Category &category);
+    // False when refused: nothing of it is stored.
+    bool deleteCategory(const Category &category);
     void deleteTodosWithCategoryIndexId(const QString &categoryIndexId);
     void insertTag(const QString &title, const QString &color);
     // False when refused: the tag is gone or deleted here, or another stored tag (in any
     // sync state) holds its title ("已存在同名标签").
     bool updateTag(const Tag &tag);
-    void deleteTag(const Tag &tag);
+    // False when refused: nothing of it is stored.
+    bool deleteTag(const Tag &tag);
     void deleteTodoTagsWithTagIndexId(const QString &tagIndexId);
     // Two tags of one title (made apart on two devices) become the one with the key
     // `intoTagIndexId`: the alive links of `tag` move to it (a task linked to both keeps
@@ -170,6 +173,20 @@ public:
     // timetable's rows) as one operation: false when it was refused, which is reported as
     // every refused write is, with nothing of it stored.
     bool runWrite(const std::function<void()> &write);
+
+    // How many writes were refused so far whose user is told "保存失败" (a damaged file has
+    // its own message): a screen tells by it whether a write it made was refused.
+    int saveFailures() const { return m_saveFailures; }
+    // While one lives, the facade does not tell the user of a refused write ("保存失败"):
+    // the screen that made it does, once for a run of refused edits (writeFailed() is
+    // emitted and saveFailures() counts all the same).
+    class QuietFailures {
+    public:
+        explicit QuietFailures(DatabaseProvider &database) : m_quiet(database.m_quietFailures, true) {}
+
+    private:
+        QScopedValueRollback<bool> m_quiet;
+    };
 
     static QString deletedEventText() { return QStringLiteral("无法修改已删除事件"); }
     static QString saveFailedText() { return QStringLiteral("保存失败"); }
@@ -241,4 +258,6 @@ private:
     TomatoesDao *m_tomatoesDao = nullptr;
     db::AppDatabase *m_database = nullptr;
     int m_operationDepth = 0;
+    bool m_quietFailures = false; // see QuietFailures
+    int m_saveFailures = 0;
 };

@@ -191,7 +191,8 @@ private slots:
         f.db->database().connection().exec(QStringLiteral("DROP TABLE todos;"));
         setText(QStringLiteral("keep me #t"));
         QTest::mouseClick(input()->doneButton(), Qt::LeftButton);
-        QCOMPARE(f.toastText(), QStringLiteral("添加失败"));
+        // Told once, by the facade, as every refused write is.
+        QCOMPARE(f.toastText(), DatabaseProvider::saveFailedText());
         QCOMPARE(input()->text(), QStringLiteral("keep me #t"));
         QVERIFY(container->isVisible());
         QVERIFY(draft().ifShowTodoInput);

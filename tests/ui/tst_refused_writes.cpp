@@ -13,9 +13,13 @@
 #include "provider/todo_running_provider.h"
 #include "ui/common/expanded_control_button.h"
 #include "ui/schedule/day/schedule_day_widget.h"
+#include "ui/todo/new_todo_input_widget.h"
+#include "ui/todo/selected_category_tag_widget.h"
 #include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_list_view.h"
 #include "ui/todo/todo_page.h"
+#include "utils/dialog_util/dialog_route.h"
+#include "utils/dialog_util/dialog_util.h"
 #include "utils/event_bus.h"
 #include "utils/events.h"
 #include "utils/first_screen.h"
@@ -24,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QCoroTask>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <sqlite3.h>
@@ -35,6 +40,34 @@ const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 int refuseCommit(void *)
 {
     return 1;
+}
+
+// Counts the toasts that come up.
+class ToastCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Toast"))
+            ++count;
+        return false;
+    }
+};
+
+DialogRoute *topRoute()
+{
+    const auto routes = DialogRoute::openRoutes();
+    return routes.isEmpty() ? nullptr : routes.last();
+}
+
+// Clicks the button of the dialog on top ("ConfirmButton", "CancelButton").
+void clickInTop(const QString &button)
+{
+    DialogRoute *top = topRoute();
+    auto *b = top ? top->panel()->findChild<QAbstractButton *>(button) : nullptr;
+    QVERIFY2(b, qPrintable(button));
+    b->click();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -165,6 +198,12 @@ private slots:
         QTest::newRow("a task row's fold arrow") << "row fold" << "UPDATE ON todos";
         QTest::newRow("the sub-task fold button") << "fold button" << "UPDATE ON todos";
         QTest::newRow("a calendar row's fold arrow, refused at commit") << "day fold" << "commit";
+        QTest::newRow("a list renamed in its editor") << "list rename" << "UPDATE ON categories";
+        QTest::newRow("a list renamed in its editor, refused at commit") << "list rename" << "commit";
+        QTest::newRow("a list deleted in the chooser") << "list deletion" << "DELETE ON categories";
+        QTest::newRow("the detail page's title typed") << "title edit" << "UPDATE ON todos";
+        QTest::newRow("the detail page's title typed, refused at commit") << "title edit" << "commit";
+        QTest::newRow("a sub-task added on the detail page") << "sub-task add" << "INSERT ON todos";
     }
     void aRefusedWriteOffersNothing()
     {
@@ -178,6 +217,9 @@ private slots:
         // The screen, and the action on it.
         std::function<void()> act;
         std::function<QString()> typed = [] { return QString(); };
+        // What the action leaves typed (what was typed before it, unless it types).
+        QString typedAfter;
+        int refusedWrites = 1;
         db::Stream<TodoWithCategory> stream;
         QPointer<TodoDetailPage> detail;
         auto &draft = ThemeWrapper::of<NewTodoInputProvider>();
@@ -238,6 +280,69 @@ private slots:
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPart(view, key, &TodoRowPaint::arrowRect));
                 settle(view);
             };
+        } else if (action.startsWith(QLatin1String("list "))) {
+            // A list chosen for the task list and for the next task's draft, long-pressed in
+            // the chooser.
+            f.db->insertCategory(QStringLiteral("工作"), QStringLiteral("ff2196f3"), QStringLiteral("work"));
+            const Category list = f.db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("work")).value(0);
+            f.db->setSelectedCategory(list);
+            draft.setSelectedCategory(list);
+            DialogUtil::showCategorySelectDialog(f.window.get(), std::nullopt, {});
+            TodoPageFixture::settle();
+            QPointer<SelectedCategoryTagWidget> chooser = topRoute()->panel()->findChild<SelectedCategoryTagWidget *>();
+            QVERIFY(chooser);
+            if (action == QLatin1String("list rename")) {
+                chooser->longPressCategory(list, std::nullopt);
+                clickInTop(QStringLiteral("ConfirmButton")); // "修改"
+                auto *field = topRoute()->panel()->findChild<QLineEdit *>(QStringLiteral("EditNameField"));
+                QVERIFY(field);
+                field->setText(QStringLiteral("工作日程"));
+                act = [] { clickInTop(QStringLiteral("ConfirmButton")); };
+                // The editor's field, or nothing once the editor is gone.
+                typed = [] {
+                    for (DialogRoute *r : DialogRoute::openRoutes())
+                        if (auto *field = r->panel()->findChild<QLineEdit *>(QStringLiteral("EditNameField")))
+                            return field->text();
+                    return QString();
+                };
+            } else {
+                act = [chooser, list] {
+                    chooser->longPressCategory(list, std::nullopt);
+                    clickInTop(QStringLiteral("CancelButton"));  // "删除"
+                    clickInTop(QStringLiteral("ConfirmButton")); // "确定"
+                };
+                // The list chosen for the task list and for the draft.
+                typed = [this, &draft] {
+                    return (f.db->selectedCategory ? f.db->selectedCategory->categoryIndexId : QString())
+                        + QLatin1Char('/') + (draft.category ? draft.category->categoryIndexId : QString());
+                };
+            }
+        } else if (action == QLatin1String("title edit") || action == QLatin1String("sub-task add")) {
+            PageUtil::startTodoDetailPageWithId(key);
+            detail = new TodoDetailPage(1, f.window.get());
+            detail->resize(500, 700);
+            detail->show();
+            TodoPageFixture::settle();
+            if (action == QLatin1String("title edit")) {
+                // Typed key by key: each keystroke is a write.
+                act = [detail] {
+                    QTest::keyClicks(detail->titleEdit(), QStringLiteral("ab"));
+                    TodoPageFixture::settle();
+                };
+                typed = [detail] { return detail->titleEdit()->toPlainText(); };
+                typedAfter = QStringLiteral("打卡ab");
+                refusedWrites = 2;
+            } else {
+                detail->addSubTodoButton()->click();
+                TodoPageFixture::settle();
+                NewTodoInputWidget *input = detail->inputContainer()->input();
+                input->textEdit()->setPlainText(QStringLiteral("买电池"));
+                act = [input] {
+                    QTest::mouseClick(input->doneButton(), Qt::LeftButton);
+                    TodoPageFixture::settle();
+                };
+                typed = [input] { return input->text(); };
+            }
         } else {
             auto *button = new ExpandedControlButton(*f.db->getTodoWithCategoryFromTodoIndexId(key), f.window.get());
             button->show();
@@ -245,21 +350,26 @@ private slots:
         }
         QVERIFY(stored(key).hasSubTodos);
         const QString typedBefore = typed();
+        if (typedAfter.isNull())
+            typedAfter = typedBefore;
         const QString selectedBefore = selected();
         int undoOffers = 0;
         auto offers = eventBus().on<ShowCancelButtonEvent>(f.window.get(),
                                                            [&undoOffers](const ShowCancelButtonEvent &) { ++undoOffers; });
         const QStringList before = snapshot();
         QSignalSpy failed(f.db.get(), &DatabaseProvider::writeFailed);
+        ToastCounter toasts;
+        qApp->installEventFilter(&toasts);
         audio->log.clear();
 
         refuse(refusal);
         act(); // an exception here would end the planner
         TodoPageFixture::settle();
         QCOMPARE(snapshot(), before);
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.size(), refusedWrites);
         QCOMPARE(TodoPageFixture::toastText(), DatabaseProvider::saveFailedText());
-        QCOMPARE(typed(), typedBefore);
+        QCOMPARE(toasts.count, 1);
+        QCOMPARE(typed(), typedAfter);
         if (action == QLatin1String("quick add"))
             QVERIFY(draft.ifShowTodoInput);
         QCOMPARE(selected(), selectedBefore);
@@ -269,16 +379,44 @@ private slots:
         QVERIFY(f.db->completingTodos.isEmpty());
         if (detail)
             QCOMPARE(detail->completeBox()->isChecked(), stored(key).complete);
+        if (action == QLatin1String("title edit")) {
+            // The page does not pass the typed title off as stored, and keeps it when the
+            // field is left, when the task is delivered again and when it is shown again.
+            QVERIFY(detail->titleUnsavedMark()->isVisible());
+            detail->titleEdit()->clearFocus();
+            QVERIFY(!detail->titleEdit()->hasFocus());
+            PageUtil::startTodoDetailPageWithId(other);
+            TodoPageFixture::settle();
+            QCOMPARE(typed(), stored(other).title);
+            QVERIFY(!detail->titleUnsavedMark()->isVisible());
+            PageUtil::startTodoDetailPageWithId(key);
+            TodoPageFixture::settle();
+            QCOMPARE(typed(), typedAfter);
+            QVERIFY(detail->titleUnsavedMark()->isVisible());
+            QCOMPARE(toasts.count, 1);
+            QCOMPARE(snapshot(), before);
+        }
 
-        // Without the fault the same action is stored.
+        // Without the fault the same action is stored, and nothing more is said.
         release(refusal);
+        const int refusals = int(failed.size());
         act();
         TodoPageFixture::settle();
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.size(), refusals);
         QVERIFY(snapshot() != before);
         if (action == QLatin1String("quick add")) {
             QVERIFY(typed().isEmpty());
             QCOMPARE(stored(selected()).title, typedBefore);
+        } else if (action == QLatin1String("title edit")) {
+            QCOMPARE(stored(key).title, typed());
+            QVERIFY(!detail->titleUnsavedMark()->isVisible());
+            QCOMPARE(toasts.count, 1);
+        } else if (action == QLatin1String("list rename")) {
+            QVERIFY(typed().isNull()); // the editor closed
+            QCOMPARE(f.db->categoriesDao().getAllCategoriesWithIndexId(QStringLiteral("work")).value(0).title,
+                     typedBefore);
+        } else if (action == QLatin1String("list deletion")) {
+            QCOMPARE(typed(), QStringLiteral("/"));
         }
     }
 };

@@ -32,6 +32,7 @@
 #include "ui/me/user_info_page.h"
 #include "ui/schedule/schedule_page_new.h"
 #include "ui/schedule/schedule_setting_page.h"
+#include "ui/todo/new_todo_input_widget.h"
 #include "ui/todo/todo_detail_page.h"
 #include "ui/todo/todo_setting_page.h"
 #include "ui/tomato/tomato_setting_page.h"
@@ -58,6 +59,7 @@
 #include <QAbstractButton>
 #include <QAbstractAnimation>
 #include <QAbstractItemView>
+#include <QListWidget>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,8 @@ class TstThemeContrast;
 struct Target {
     const char *name;
     std::function<QWidget *(TstThemeContrast *t)> open;
+    // Read in each of the nine themes, not in one light and the dark one alone.
+    bool everyTheme = false;
 };
 
 class TstThemeContrast : public QObject {
@@ -262,7 +266,12 @@ public:
         const QImage shot = top->grab(QRect(port->mapTo(top, shownArea.topLeft()), shownArea.size())).toImage();
         for (int row = 0; row < model->rowCount() && row < 40; ++row) {
             const QModelIndex i = model->index(row, 0);
-            const QRect r = view->visualRect(i).intersected(shownArea);
+            QRect r = view->visualRect(i);
+            // The text of a row with an icon before it (a tag's dot) is read without the
+            // icon, which may stand out where the text does not.
+            if (model->data(i, Qt::DecorationRole).isValid())
+                r.setLeft(r.left() + view->iconSize().width() + 8);
+            r = r.intersected(shownArea);
             if (r.height() < 8)
                 continue;
             const QRect inShot((r.topLeft() - shownArea.topLeft()) * shot.devicePixelRatio(),
@@ -371,7 +380,13 @@ private slots:
         QTest::addColumn<int>("target");
         QTest::addColumn<int>("theme");
         const auto all = targets();
+        const QList<ThemeEntity> themes = ThemeWrapper::of<ThemeStateProvider>().themeList;
         for (int i = 0; i < all.size(); ++i) {
+            if (all[i].everyTheme) {
+                for (int theme = 0; theme < themes.size(); ++theme)
+                    QTest::addRow("%s, %s", all[i].name, qPrintable(themes[theme].name)) << i << theme;
+                continue;
+            }
             QTest::addRow("%s, 寂静蓝", all[i].name) << i << kLight;
             QTest::addRow("%s, 暗夜黑", all[i].name) << i << int(ThemeStateProvider::kDarkIndex);
         }
@@ -382,7 +397,9 @@ private slots:
         QFETCH(int, theme);
         ThemeWrapper::of<ThemeStateProvider>().changeThemeData(theme);
         settle();
-        QCOMPARE(AppStyle::theme().dark, theme == ThemeStateProvider::kDarkIndex);
+        const ThemeData &chosen = ThemeWrapper::of<ThemeStateProvider>().themeList.at(theme).themeData;
+        QCOMPARE(AppStyle::theme().dark, chosen.dark);
+        QCOMPARE(AppStyle::theme().primary, chosen.primary);
         const int routesBefore = int(DialogRoute::openRoutes().size());
         QWidget *root = targets().at(target).open(this);
         settle();
@@ -456,6 +473,23 @@ QList<Target> TstThemeContrast::targets()
                  }
              return nullptr;
          }},
+        // The tag suggestions over the main input while a hashtag is typed: the titles on
+        // the card, in every theme.
+        {"tag suggestions",
+         [](T *t) -> QWidget * {
+             tab(t->index(), 1);
+             ThemeWrapper::of<NewTodoInputProvider>().setIfShowTodoInput(true);
+             settle();
+             for (auto *input : t->index()->findChildren<NewTodoInputWidget *>())
+                 if (input->inputId() == 0 && input->isVisible()) {
+                     input->textEdit()->setPlainText(QStringLiteral("买牛奶 #"));
+                     input->textEdit()->moveCursor(QTextCursor::End);
+                     settle();
+                     return input->suggestions();
+                 }
+             return nullptr;
+         },
+         true},
         {"calendar +",
          [](T *t) -> QWidget * {
              auto *calendar = qobject_cast<SchedulePageNew *>(tab(t->index(), 2));

@@ -656,6 +656,85 @@ private slots:
         QCOMPARE(TodoDetailPage::repeatLine(t), line);
     }
 
+    // The date text beside the box is drawn whole wherever it fits, for each kind of date
+    // text, at the widths the pane has: a page of its own on a small window, and beside
+    // the list (5 of 11 parts of the window's width) on a large one.
+    void dateTextWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        const QList<std::pair<const char *, const char *>> kinds{
+            {"no date", "无日期"},
+            {"date only", "今天 全天"},
+            {"all day with a time", "明天 全天"},
+            {"date and time", "今天 09:00"},
+            {"overdue", "过期3天 全天"},
+            {"done", "3天前 全天"},
+            {"period within a day", "今天 09:00-10:30"},
+            {"period with times", "今天 09:00——3天后 18:30"},
+            {"period of whole days", "今天——后天 全天"},
+            {"repeating", "今天 全天"},
+        };
+        for (const auto &[kind, text] : kinds)
+            for (int width : {360, 430, 512, 640, 840})
+                QTest::addRow("%s, %d wide", kind, width) << QString::fromLatin1(kind) << QString::fromUtf8(text) << width;
+    }
+    void dateTextWhole()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        const QString key = f.addTask(QStringLiteral("x"));
+        f.db->updateStoredTodo(key, [&kind](Todo &t) {
+            const auto start = [&t](int days, int hour, int minute) {
+                const QDate d = kNow.date().addDays(days);
+                t.dateYear = d.year();
+                t.dateMonth = d.month();
+                t.dateDay = d.day();
+                t.timeHour = hour;
+                t.timeMinute = minute;
+            };
+            const auto end = [&t](int days, int hour, int minute) {
+                const QDate d = kNow.date().addDays(days);
+                t.isPeriod = true;
+                t.dateYear2 = d.year();
+                t.dateMonth2 = d.month();
+                t.dateDay2 = d.day();
+                t.timeHour2 = hour;
+                t.timeMinute2 = minute;
+            };
+            if (kind == QLatin1String("date only") || kind == QLatin1String("repeating")) {
+                start(0, -1, -1);
+                t.repeatMode = kind == QLatin1String("repeating") ? 1 : 0;
+            } else if (kind == QLatin1String("all day with a time")) {
+                start(1, 9, 0);
+                t.isAllDay = true;
+            } else if (kind == QLatin1String("date and time")) {
+                start(0, 9, 0);
+            } else if (kind == QLatin1String("overdue") || kind == QLatin1String("done")) {
+                start(-3, -1, -1);
+                t.complete = kind == QLatin1String("done");
+            } else if (kind == QLatin1String("period within a day")) {
+                start(0, 9, 0);
+                end(0, 10, 30);
+            } else if (kind == QLatin1String("period with times")) {
+                start(0, 9, 0);
+                end(3, 18, 30);
+            } else if (kind == QLatin1String("period of whole days")) {
+                start(0, -1, -1);
+                end(2, -1, -1);
+                t.isAllDay = true;
+            }
+        });
+        f.window->resize(width, 700);
+        makePage();
+        select(key);
+        settleDelivery();
+        QCOMPARE(page->dateButton()->text(), text);
+        QCOMPARE(page->dateShownText(), text);
+    }
+
     void noticeLine_data()
     {
         QTest::addColumn<QString>("list");

@@ -285,8 +285,16 @@ void NewTodoInputWidget::applyStyle()
     m_box->setStyleSheet(QStringLiteral("QFrame#NewTodoInputBox{background:%1;border-radius:8px;}"
                                         "QScrollArea,QWidget#NewTodoInputButtonRow{background:transparent;}")
                              .arg(theme.cardColor.name(QColor::HexArgb)));
-    m_suggestions->setStyleSheet(QStringLiteral("QListWidget{background:%1;border-radius:8px;padding:4px;}")
-                                     .arg(theme.cardColor.name(QColor::HexArgb)));
+    // The titles in the theme's text colour on the card: a style sheet that names the card
+    // alone leaves the rows' text in the style's own colour, dark on a dark card. The row
+    // chosen with the arrow keys is tinted with the primary colour and keeps that text.
+    const QColor ink = theme.textColor.isValid() ? theme.textColor : QColor(Qt::black);
+    QColor chosen = theme.primary;
+    chosen.setAlphaF(0.2f);
+    m_suggestions->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border-radius:8px;padding:4px;}"
+                                                "QListWidget::item:selected{background:%3;color:%2;}")
+                                     .arg(theme.cardColor.name(QColor::HexArgb), ink.name(QColor::HexArgb),
+                                          chosen.name(QColor::HexArgb)));
     // The box's style sheet keeps the frame's palette from the field: its colours are named
     // here, the typed text in the theme's text colour on the card.
     QPalette p = m_edit->palette();
@@ -515,11 +523,11 @@ bool NewTodoInputWidget::insertNewTodoItem(const QStringList &tags)
         key = database.insertTodoCompanion(c, options);
     } catch (const std::exception &e) {
         Log::d(QStringLiteral("insert todo failed: ") + QString::fromUtf8(e.what()));
-    }
-    if (key.isEmpty()) {
         ToastUtil::showError(QStringLiteral("添加失败"));
         return false;
     }
+    if (key.isEmpty())
+        return false; // refused: the facade has told the user
 
     if (global.showToastWhenInsert && m_inputId == 0) {
         const QString name = list ? list->title : S::of().inbox();

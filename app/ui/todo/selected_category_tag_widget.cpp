@@ -691,7 +691,9 @@ void SelectedCategoryTagWidget::deleteCategory(const Category &category)
             ToastUtil::showError(QStringLiteral("该清单包含其它子清单，请先删除其子清单"));
             return;
         }
-        database.deleteCategory(category);
+        // Refused (the facade has told the user): the list stays, and so do the choices of it.
+        if (!database.deleteCategory(category))
+            return;
         if (database.selectedCategory && database.selectedCategory->categoryIndexId == category.categoryIndexId)
             database.setSelectedCategory(std::nullopt);
         // The draft of the next task must not keep a list that is gone.
@@ -745,7 +747,8 @@ void SelectedCategoryTagWidget::deleteTag(const Tag &tag)
     o.destructive = true;
     o.onOKCallback = [tag] {
         auto &database = DatabaseProvider::current();
-        database.deleteTag(tag);
+        if (!database.deleteTag(tag))
+            return; // refused: the tag stays chosen where it was
         if (database.selectedTag && database.selectedTag->tagIndexId == tag.tagIndexId)
             database.setSelectedTag(std::nullopt);
     };

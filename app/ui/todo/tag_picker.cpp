@@ -347,12 +347,13 @@ void TagPicker::askDelete(const Tag &tag)
     SimpleDialogOptions o;
     o.destructive = true;
     o.onOKCallback = [self, tag] {
+        auto &database = DatabaseProvider::current();
+        if (!database.deleteTag(tag))
+            return; // refused: the tag stays, selected as it was
         if (self) {
             self->m_selection.removeIf([&](const Tag &t) { return t.tagIndexId == tag.tagIndexId; });
             self->redraw();
         }
-        auto &database = DatabaseProvider::current();
-        database.deleteTag(tag);
         if (database.selectedTag && database.selectedTag->tagIndexId == tag.tagIndexId)
             database.setSelectedTag(std::nullopt);
     };

@@ -182,14 +182,25 @@ public:
     using QToolButton::QToolButton;
     QSize minimumSizeHint() const override { return QSize(std::min(sizeHint().width(), 40), sizeHint().height()); }
 
+    // The text as drawn. It is measured as the size hint measures it: at the width of its
+    // size hint or wider the text is whole. (Measured otherwise, a text whose width has a
+    // fraction that the size hint rounds down was cut although it fits.)
+    QString shownText() const
+    {
+        const int textWidth = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+        const int room = width() - (sizeHint().width() - textWidth);
+        if (textWidth <= room)
+            return text();
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter p(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        const int room = width() - (sizeHint().width() - fontMetrics().horizontalAdvance(text()));
-        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+        option.text = shownText();
         p.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 };
@@ -601,15 +612,29 @@ QWidget *TodoDetailPage::buildBody()
     m_titleEdit->setObjectName(QStringLiteral("DetailTitleEdit"));
     m_titleEdit->setPlaceholderText(QStringLiteral("准备做什么？"));
     column->addWidget(m_titleEdit);
+    auto unsavedMark = [body, column](const char *name) {
+        auto *mark = new QLabel(QStringLiteral("未保存"), body);
+        mark->setObjectName(QString::fromLatin1(name));
+        mark->hide();
+        column->addWidget(mark);
+        return mark;
+    };
+    m_titleUnsaved = unsavedMark("DetailTitleUnsaved");
     column->addWidget(divider(body));
     m_contentEdit = new DetailTextEdit(100, body);
     m_contentEdit->setObjectName(QStringLiteral("DetailContentEdit"));
     m_contentEdit->setPlaceholderText(QStringLiteral("详情描述"));
     column->addWidget(m_contentEdit);
+    m_contentUnsaved = unsavedMark("DetailContentUnsaved");
     for (DetailTextEdit *edit : {m_titleEdit, m_contentEdit}) {
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { onTextEdited(edit); });
-        // Leaving a field uploads what was typed in it.
-        connect(edit, &DetailTextEdit::focusLost, this, [this] { appendUpdate(); });
+        // Leaving a field stores again what could not be stored, and uploads what was typed.
+        connect(edit, &DetailTextEdit::focusLost, this, [this, edit] {
+            const QString key = edit == m_titleEdit ? m_titleKey : m_contentKey;
+            if ((edit == m_titleEdit ? m_unsavedTitles : m_unsavedContents).contains(key))
+                storeFieldText(edit, key, edit->toPlainText());
+            appendUpdate();
+        });
     }
 
     column->addWidget(divider(body));
@@ -682,6 +707,12 @@ void TodoDetailPage::applyTaskStyle()
     m_repeat->setFont(AppStyle::font(12));
     m_notice->setFont(AppStyle::font(12));
     m_focusChip->setFont(AppStyle::font(12));
+    for (QLabel *mark : {m_titleUnsaved, m_contentUnsaved}) {
+        mark->setFont(AppStyle::font(12));
+        QPalette p = mark->palette();
+        p.setColor(QPalette::WindowText, orFallback(t.error, QColor(0xD3, 0x2F, 0x2F)));
+        mark->setPalette(p);
+    }
     m_titleEdit->setFont(AppStyle::font(18, true));
     m_contentEdit->setFont(AppStyle::font(15));
     m_addSub->setFont(AppStyle::font(15));
@@ -861,13 +892,15 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     }
 
     // The text fields take the stored text unless the user types in them; a field loaded
-    // for another task always takes this one's.
+    // for another task always takes this one's. Text typed here that could not be stored
+    // stays in its field.
     if (m_titleKey != t.todoIndexId || !m_titleEdit->hasFocus())
-        setFieldText(m_titleEdit, t.title);
+        setFieldText(m_titleEdit, m_unsavedTitles.value(t.todoIndexId, t.title));
     m_titleKey = t.todoIndexId;
     if (m_contentKey != t.todoIndexId || !m_contentEdit->hasFocus())
-        setFieldText(m_contentEdit, t.content);
+        setFieldText(m_contentEdit, m_unsavedContents.value(t.todoIndexId, t.content));
     m_contentKey = t.todoIndexId;
+    showUnsavedMarks();
 
     m_imageSection->setTodo(t.todoIndexId, t.subImages);
 
@@ -891,6 +924,11 @@ QString TodoDetailPage::barTitle() const
     if (!t.parentIndexId.isEmpty())
         return m_parentTitle;
     return m_item->category ? m_item->category->title : S::of().inbox();
+}
+
+QString TodoDetailPage::dateShownText() const
+{
+    return static_cast<const ElidedToolButton *>(built()->m_date)->shownText();
 }
 
 bool TodoDetailPage::barTitleHasArrow() const
@@ -1016,17 +1054,56 @@ void TodoDetailPage::onTextEdited(DetailTextEdit *edit)
         return;
     }
     before = text;
-    // Only this field of the stored task changes; the upload waits for the field to be left.
+    // The upload waits for the field to be left.
     m_typedSinceUpload = true;
-    DatabaseProvider::current().updateStoredTodo(
-        key,
-        [isTitle, text](Todo &t) {
-            if (isTitle)
-                t.title = text;
-            else
-                t.content = text;
-        },
-        false, false);
+    storeFieldText(edit, key, text);
+}
+
+void TodoDetailPage::storeFieldText(DetailTextEdit *edit, const QString &key, const QString &text)
+{
+    const bool isTitle = edit == m_titleEdit;
+    QHash<QString, QString> &unsaved = isTitle ? m_unsavedTitles : m_unsavedContents;
+    DatabaseProvider &database = DatabaseProvider::current();
+    const bool refusedBefore = unsaved.contains(key);
+    if (refusedBefore) {
+        // Typed back to what is stored: nothing is left to store.
+        const auto now = database.getTodoWithCategoryFromTodoIndexId(key);
+        if (now && (isTitle ? now->todo.title : now->todo.content) == text) {
+            unsaved.remove(key);
+            showUnsavedMarks();
+            return;
+        }
+    }
+    // Only this field of the stored task changes. A refused write is told here, once for
+    // a run of refused keystrokes, not by the facade at each of them.
+    const int failuresBefore = database.saveFailures();
+    bool stored = false;
+    {
+        const DatabaseProvider::QuietFailures quiet(database);
+        stored = database.updateStoredTodo(
+            key,
+            [isTitle, text](Todo &t) {
+                if (isTitle)
+                    t.title = text;
+                else
+                    t.content = text;
+            },
+            false, false);
+    }
+    if (stored) {
+        unsaved.remove(key);
+    } else if (database.saveFailures() != failuresBefore) {
+        if (!refusedBefore)
+            ToastUtil::showError(DatabaseProvider::saveFailedText());
+        unsaved.insert(key, text);
+    }
+    showUnsavedMarks();
+}
+
+void TodoDetailPage::showUnsavedMarks()
+{
+    m_titleUnsaved->setVisible(!m_titleKey.isEmpty() && m_unsavedTitles.contains(m_titleKey));
+    m_contentUnsaved->setVisible(!m_contentKey.isEmpty() && m_unsavedContents.contains(m_contentKey));
 }
 
 void TodoDetailPage::appendUpdate()

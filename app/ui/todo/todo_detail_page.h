@@ -6,6 +6,7 @@
 #include "db/todo_with_category.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -106,6 +107,8 @@ public:
     QToolButton *moreButton() const { return built()->m_more; }
     QAbstractButton *completeBox() const { return built()->m_box; }
     QAbstractButton *dateButton() const { return built()->m_date; }
+    // The date text as the button draws it (cut with an ellipsis only where it does not fit).
+    QString dateShownText() const;
     QAbstractButton *importanceButton() const { return built()->m_importance; }
     QLabel *repeatLabel() const { return built()->m_repeat; }
     QLabel *noticeLabel() const { return built()->m_notice; }
@@ -113,6 +116,10 @@ public:
     QAbstractButton *focusChip() const { return built()->m_focusChip; }
     QPlainTextEdit *titleEdit() const { return built()->m_titleEdit; }
     QPlainTextEdit *contentEdit() const { return built()->m_contentEdit; }
+    // "未保存" under a text field, shown while the field holds typed text that could not be
+    // stored.
+    QLabel *titleUnsavedMark() const { return built()->m_titleUnsaved; }
+    QLabel *contentUnsavedMark() const { return built()->m_contentUnsaved; }
     QAbstractButton *addSubTodoButton() const { return built()->m_addSub; }
     SubTodoListView *subTodoList() const { return built()->m_subList; }
     TodoImageSection *imageSection() const { return built()->m_imageSection; }
@@ -176,6 +183,9 @@ private:
     void setFace(Face face);
     void onTextEdited(DetailTextEdit *edit);
     void setFieldText(DetailTextEdit *edit, const QString &text);
+    // Writes the field's text to the task `key`; see m_unsavedTitles.
+    void storeFieldText(DetailTextEdit *edit, const QString &key, const QString &text);
+    void showUnsavedMarks();
     void appendUpdate();
     void closeSubTodoInput();
     void clearFieldFocus();
@@ -210,6 +220,8 @@ private:
     DetailPaintedButton *m_focusChip = nullptr;
     DetailTextEdit *m_titleEdit = nullptr;
     DetailTextEdit *m_contentEdit = nullptr;
+    QLabel *m_titleUnsaved = nullptr;
+    QLabel *m_contentUnsaved = nullptr;
     QToolButton *m_addSub = nullptr;
     SubTodoListView *m_subList = nullptr;
     TodoImageSection *m_imageSection = nullptr;
@@ -226,6 +238,12 @@ private:
     // last text the user's edits left in it.
     QString m_titleBefore;
     QString m_contentBefore;
+    // What the user typed in a field whose write was refused, by task key. The field keeps
+    // showing it, marked "未保存", also after it loses the focus or when the task is shown
+    // again, and tries again at the next edit and when it is left; the user is told once
+    // until a write of it succeeds or the text is back to what is stored.
+    QHash<QString, QString> m_unsavedTitles;
+    QHash<QString, QString> m_unsavedContents;
     bool m_programmatic = false;
     bool m_followed = false;
     bool m_typedSinceUpload = false;

@@ -138,7 +138,9 @@ public:
                                     std::function<void(const QList<Tag> &)> onConfirm,
                                     std::function<void(const QString &)> onCancel);
     // Name (at most 10 characters), colour and parent of a list. "确定" with a name answers
-    // (name, parent or none, colour text); an empty name shows "输入不能为空" and stays.
+    // (name, parent or none, colour text), then closes, unless the answer's write was
+    // refused: then the editor stays open with what was typed. An empty name shows
+    // "输入不能为空" and stays.
     static void showEditCategoryDialog(
         const QWidget *context, const QString &hint, Callback onCancel,
         std::function<void(const QString &, const std::optional<Category> &, const QString &)> onConfirm,

@@ -221,12 +221,19 @@ public:
                 ToastUtil::showError(QStringLiteral("输入不能为空"));
                 return;
             }
+            // The answer is written before the editor closes: when its write is refused (the
+            // facade has told the user), the editor stays open with what was typed in it.
+            const QPointer<EditNameDialog> self(this);
+            const auto &database = DatabaseProvider::current();
+            const int failuresBefore = database.saveFailures();
             const auto parent = m_parent;
             const QString color = m_color;
-            if (auto *route = DialogRoute::of(this))
-                route->close();
             if (onConfirm)
                 onConfirm(name, parent, color);
+            if (!self || database.saveFailures() != failuresBefore)
+                return;
+            if (auto *route = DialogRoute::of(this))
+                route->close();
         });
         // Return in the field reaches the dialog, which presses "确定".
     }
