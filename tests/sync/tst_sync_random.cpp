@@ -1,7 +1,8 @@
 // Two and three devices of one account against the stand-in, driven by a seeded random
 // story: tasks (sub-tasks and repeating ones among them), lists, tags, links and Velk
 // entries made, edited, completed and deleted while devices go on and off line, restart,
-// lose answers and meet 502s. Then the network heals and every device syncs until nothing
+// lose answers, meet 502s part-way through a sync and are replaced by a new computer that
+// makes the starter lists after its first pull. Then the network heals and every device syncs until nothing
 // changes. Every device must then hold exactly the stand-in's live records, in step,
 // nothing twice, and nothing that only one device changed undone.
 #include "engine/plugin_interfaces.h"
@@ -61,6 +62,21 @@ struct Fleet : SyncDevices {
     {
         release();
         f.connectivity->online = true;
+    }
+
+    // A new computer takes `d`'s place: an empty database file of its own, no pull yet.
+    bool replace(SyncDevice &d, const QString &name)
+    {
+        if (!SyncFixture::waitIdle())
+            return false;
+        if (active == &d) {
+            DatabaseProvider::setCurrentForTesting(f.db.get());
+            active = nullptr;
+        }
+        d.db.reset();
+        d.pullTimes.clear();
+        open(d, f.env->dataDir() + QStringLiteral("/random-%1-%2.sqlite").arg(userId).arg(name));
+        return true;
     }
 
     // Key -> uuid of the stand-in's live records of a kind.
@@ -210,7 +226,7 @@ class TstSyncRandom : public QObject {
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
         auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
-        const int op = pick(26);
+        const int op = pick(29);
         if (op == 0) {
             d.online = !d.online;
             return;
@@ -233,6 +249,58 @@ class TstSyncRandom : public QObject {
             if (!gated.contains(path)) {
                 f->server->setFault(path, gate);
                 gated.insert(path, requests.value(path));
+            }
+            return;
+        }
+        if (op == 27) {
+            // A sync cut short: the first request of one path meets a 502 or loses its answer,
+            // and the passes after it wait for the next sync.
+            const SyncedKind &k = kKinds[pick(5)];
+            static const char *verbs[] = {"add", "update", "delete", "pull"};
+            const QString path = QStringLiteral("/sync/%1%2").arg(QLatin1String(verbs[pick(4)]), QLatin1String(k.noun));
+            if (gated.contains(path))
+                return;
+            if (pick(2)) {
+                Fault bad = Fault::httpStatus(502);
+                bad.times = 1;
+                f->server->setFault(path, bad);
+            } else {
+                Fault gate = Fault::gate();
+                gate.times = 1;
+                f->server->setFault(path, gate);
+                gated.insert(path, requests.value(path));
+            }
+            QVERIFY(fleet.sync(d));
+            return;
+        }
+        if (op == 28) {
+            // A new computer of the account: it takes the device's place once everything the
+            // device holds is on the server, pulls for the first time (deleted records left
+            // out) and then makes the onboarding's starter lists.
+            if (!fleet.sync(d) || !SyncFixture::waitIdle())
+                return;
+            for (const SyncedKind &k : kKinds) {
+                const int waiting = d.db->database().readWith<int>(
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE sync_state <> 100;").arg(QLatin1String(k.table)), {},
+                    [](db::Statement &st, const db::ColumnIndex &) { return st.step() ? st.columnInt(0) : 0; });
+                if (waiting > 0)
+                    return;
+            }
+            QVERIFY(fleet.replace(d, QStringLiteral("n%1").arg(n)));
+            QVERIFY(fleet.sync(d));
+            QVERIFY(fleet.use(d));
+            for (const char *name : {"work", "life"}) {
+                const QString key = GenerateUtil::starterListIndexId(QLatin1String(name));
+                if (!d.db->categoriesDao().getAllCategoriesWithIndexId(key).isEmpty())
+                    continue;
+                // Made where the server holds no such list, it is new; where the server holds
+                // it as deleted, the deletion stays.
+                bool known = false;
+                for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("category")))
+                    known = known || o.value(QStringLiteral("categoryIndexId")).toString() == key;
+                if (!known)
+                    wrote(key);
+                d.db->insertCategory(QString::fromLatin1(name), QString(), key);
             }
             return;
         }
@@ -489,6 +557,31 @@ class TstSyncRandom : public QObject {
             QVERIFY(synced);
             break;
         }
+        case 26: { // offline, a tag deleted; back online, its title typed again on a task
+            if (tags.isEmpty() || tasks.isEmpty())
+                break;
+            const Tag tag = tags[pick(int(tags.size()))];
+            const QString task = tasks[pick(int(tasks.size()))].todoIndexId;
+            // The tag typed again is a new one that this device holds alone: only a deletion
+            // of its title elsewhere, or a later step, may take it off the task.
+            const bool mayLoseIt = story.untagged.count(task) || story.deletedTagTitles.count(tag.title);
+            const bool wasOnline = d.online;
+            d.online = false;
+            QVERIFY(fleet.use(d));
+            story.deleters[tag.tagIndexId].insert(who);
+            tagTitleDeleted(fleet, story, tag.title);
+            wrote(tag.tagIndexId);
+            db.deleteTag(tag);
+            d.online = true;
+            QVERIFY(fleet.use(d));
+            db.insertTags(task, tagsOf(db, task) << tag.title);
+            taggedOn(db, story, task);
+            if (!mayLoseIt)
+                story.untagged.erase(task);
+            QVERIFY(SyncFixture::waitIdle());
+            d.online = wasOnline;
+            break;
+        }
         case 25: { // a new task or list whose add the server holds past the time-out, deleted meanwhile
             const bool isTask = pick(2);
             const QString path = isTask ? QStringLiteral("/sync/addTodo") : QStringLiteral("/sync/addCategory");
@@ -641,7 +734,7 @@ private slots:
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("devices");
         // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3.
-        QList<unsigned> seeds{11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
+        QList<unsigned> seeds{2u, 7u, 11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
         if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
             seeds.clear();
             for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(',')))
