@@ -651,6 +651,7 @@ private slots:
         QTest::newRow("kept on A") << "kept" << false << false;
         QTest::newRow("renamed on A") << "renamed" << false << false;
         QTest::newRow("deleted on A") << "deleted" << false << false;
+        QTest::newRow("renamed on A, made on B after its first pull") << "renamed" << false << true;
         QTest::newRow("deleted on A, made on B after its first pull") << "deleted" << false << true;
         QTest::newRow("deleted on B before its first sync") << "kept" << true << false;
     }
