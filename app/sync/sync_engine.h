@@ -51,6 +51,8 @@
 //   like a record that can't be read.
 // - Every pull, a first or forced one too, meets the rows it finds by version; a first
 //   or forced pull only leaves out the records of keys unknown here that are not alive.
+// - A refused upload leaves its row as it is, and the next pass sends it again; each
+//   refusal (a row's key and version, the code) is told once in a session.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
@@ -279,8 +281,8 @@ public:
                 throw sync_support::NoAnswerError(path);
             }
             if (answer->code != 200) {
-                sync_support::showRefusal(answer->message);
-                refusedUpload(*sent);
+                tellRefusal(*sent, answer->code, answer->message);
+                refusedUpload(*sent, answer->code);
                 continue;
             }
             if (!answer->data)
@@ -334,8 +336,8 @@ public:
             if (!answer)
                 throw sync_support::NoAnswerError(path);
             if (answer->code != 200) {
-                sync_support::showRefusal(answer->message);
-                refusedUpload(*sent);
+                tellRefusal(*sent, answer->code, answer->message);
+                refusedUpload(*sent, answer->code);
                 continue;
             }
             if (!answer->data)
@@ -386,11 +388,28 @@ public:
             if (!answer)
                 throw sync_support::NoAnswerError(path);
             if (answer->code != 200) {
-                sync_support::showRefusal(answer->message);
+                tellRefusal(row, answer->code, answer->message);
+                refusedUpload(row, answer->code);
                 continue;
             }
             K::remove(sync_support::provider(), row);
         }
+    }
+
+    // A refusal is told once: the same change of a row (its key and version) refused again
+    // with the same code, as every later pass sends it again until a pull settles it, says
+    // nothing new.
+    static void tellRefusal(const Row &r, int code, const QString &message)
+    {
+        const QString told = QString::fromUtf8("%1 %2 %3 %4")
+                                 .arg(SyncSession::current())
+                                 .arg(code)
+                                 .arg(r.version)
+                                 .arg(K::key(r));
+        if (s_told.contains(told))
+            return;
+        s_told.insert(told);
+        sync_support::showRefusal(message);
     }
 
 private:
@@ -402,11 +421,14 @@ private:
             return K::heldBack(r);
         return false;
     }
-    static void refusedUpload(const Row &r)
+    static void refusedUpload(const Row &r, int code)
     {
-        if constexpr (requires { K::refusedUpload(r); })
-            K::refusedUpload(r);
+        if constexpr (requires { K::refusedUpload(r, code); })
+            K::refusedUpload(r, code);
     }
+
+    // The refusals told so far (see tellRefusal).
+    static inline QSet<QString> s_told;
 
     // A row that a pulled record makes, stored once every record of the answer was met.
     struct NewRow {

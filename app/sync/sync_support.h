@@ -41,6 +41,10 @@ QString protocolFault(const Field<qint64> &syncTime, const Field<qint64> &versio
 // The server's refusal as an error toast ("null" when it has no message).
 void showRefusal(const QString &message);
 
+// The server's code for a change or deletion of a record that it does not hold, or holds as
+// deleted ("数据不存在或已删除"): such a record holds nothing there, a tag's title included.
+inline constexpr int kCodeRecordGone = 20202;
+
 // A plain console line: the text followed by the current local date and time.
 void consoleLine(const QString &text);
 

@@ -18,7 +18,8 @@ struct TagUploadHold {
     bool active = false;
     bool all = false;
     QSet<QString> titles;
-    QString first; // the change that goes up first in full
+    QSet<QString> gone; // keys that the server holds no record of, or holds as deleted
+    QString first;      // the change that goes up first in full
 };
 
 struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
@@ -260,8 +261,9 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     // the order they were made, then the new tags. A deletion that did not go through keeps
     // its title held on the server: a change or new tag of that title waits for the next
     // upload. A change that did not go through may still hold its old title there (which this
-    // device no longer knows): every change and new tag after it waits. No answer at all ends
-    // the upload there.
+    // device no longer knows): every change and new tag after it waits. A refusal because
+    // the server holds the tag as deleted (or not at all) holds back nothing: such a tag holds
+    // no title there. No answer at all ends the upload there.
     //
     // Changes alone can't always keep that order: a swap of two titles (or a longer ring)
     // has no change that frees before it takes. Of several changes, every one but the last
@@ -275,9 +277,11 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     {
         return s_hold.active && (s_hold.all || s_hold.titles.contains(tag_title::realTitle(r)));
     }
-    static void refusedUpload(const Row &r)
+    static void refusedUpload(const Row &r, int code)
     {
-        if (r.syncState == 1)
+        if (code == sync_support::kCodeRecordGone)
+            s_hold.gone.insert(r.tagIndexId);
+        else if (r.syncState == 1)
             s_hold.all = true;
     }
     template <class PulledAt> static QCoro::Task<> upload(quint64 session, PulledAt pulledAt)
@@ -292,7 +296,8 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         } scope;
         co_await SyncEngine<TagTraits>::remove(session, pulledAt);
         for (const Tag &t : withState(sync_support::provider(), -1))
-            s_hold.titles.insert(tag_title::realTitle(t));
+            if (!s_hold.gone.contains(t.tagIndexId))
+                s_hold.titles.insert(tag_title::realTitle(t));
         QList<Tag> changes;
         for (const Tag &t : withState(sync_support::provider(), 1))
             if (!heldBack(t) && t.uuid > 0 && !tag_title::isReleased(t))
@@ -308,9 +313,10 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
             if (!answer)
                 throw sync_support::NoAnswerError(path);
             if (answer->code != 200) {
-                sync_support::showRefusal(answer->message);
-                s_hold.all = true;
-                break;
+                SyncEngine<TagTraits>::tellRefusal(t, answer->code, answer->message);
+                refusedUpload(t, answer->code);
+                if (s_hold.all)
+                    break;
             }
         }
         if (changes.size() > 1)

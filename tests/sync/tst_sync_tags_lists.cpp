@@ -17,9 +17,67 @@ public:
 #include "sync_fixture.h"
 #include "two_devices.h"
 
+#include "ui/app/overlay_host.h"
 #include "ui/todo/selected_category_tag_widget.h"
 
+#include <QLabel>
+#include <QPointer>
+
 using Fault = StandinServer::Fault;
+
+// Watches the stand-in's live tags of one account at every request it receives (and at
+// check()): no device of these tests ever holds two tags of one title, so the server must
+// not either, not even for a moment.
+struct TitleWatch {
+    StandinServer &server;
+    qint64 userId;
+    QStringList clashes;
+    QMetaObject::Connection connection;
+
+    TitleWatch(StandinServer &s, qint64 user) : server(s), userId(user)
+    {
+        connection = QObject::connect(&s, &StandinServer::requestLogged, [this](const QString &) { check(); });
+    }
+    ~TitleWatch() { QObject::disconnect(connection); }
+    void check()
+    {
+        QSet<QString> seen;
+        for (const QJsonObject &r : server.records(userId, QStringLiteral("tag"))) {
+            const QString title = r.value(QStringLiteral("title")).toString();
+            if (r.value(QStringLiteral("syncState")).toInt() != 100)
+                continue;
+            if (seen.contains(title) && !clashes.contains(title))
+                clashes << title;
+            seen.insert(title);
+        }
+    }
+};
+
+// The texts of the toasts shown while it lives.
+class ToastWatch : public QObject {
+public:
+    QWidget host;
+    QStringList texts;
+
+    ToastWatch()
+    {
+        OverlayHost::set(&host);
+        host.installEventFilter(this);
+    }
+    ~ToastWatch() override { OverlayHost::set(nullptr); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == &host && e->type() == QEvent::ChildAdded) {
+            // Its text is set once it is made.
+            QPointer<QObject> toast = static_cast<QChildEvent *>(e)->child();
+            QTimer::singleShot(0, this, [this, toast] {
+                if (const auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("ToastText")) : nullptr)
+                    texts << label->text();
+            });
+        }
+        return false;
+    }
+};
 
 class TstSyncTagsLists : public QObject {
     Q_OBJECT
@@ -28,6 +86,11 @@ class TstSyncTagsLists : public QObject {
     int accounts = 0;
 
     void tick() { clockMs += 5000; }
+
+    // A fault meets the request `at` (1 for the first) of a path once: a lost answer (none
+    // comes back: a 502, or for a change in passage an answer held past the time-out that the
+    // server stores afterwards), or a refusal by the server's code.
+    enum FaultKind { Lost, ByCode };
 
     // Every title that a screen or a search of tags can show.
     static QStringList shownTitles(DatabaseProvider &db)
@@ -321,32 +384,52 @@ private slots:
     void titlesChangedThroughEachOther_data()
     {
         QTest::addColumn<int>("change");
-        QTest::addColumn<QString>("faultPath"); // refused once (a lost answer for a swap)
-        QTest::addColumn<QStringList>("ofTa");  // the tags of the task that had "a"
-        QTest::addColumn<QStringList>("ofTb");  // of the one that had "b"
-        QTest::addColumn<QStringList>("ofTc");  // of a task made with "a" afterwards
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<int>("faultKind");
+        QTest::addColumn<int>("faultAt");
+        QTest::addColumn<QStringList>("ofTa"); // the tags of the task that had "a"
+        QTest::addColumn<QStringList>("ofTb"); // of the one that had "b"
+        QTest::addColumn<QStringList>("ofTc"); // of a task made with "a" afterwards
+        QTest::addColumn<QStringList>("ofTd"); // of a task that had "c" (the ring)
         const QStringList none, a{QStringLiteral("a")}, b{QStringLiteral("b")}, c{QStringLiteral("c")};
-        const QString deletion = QStringLiteral("/sync/deleteTag");
-        QTest::newRow("a deleted, b renamed to a") << 0 << QString() << none << a << none;
-        QTest::newRow("a and b swapped") << 1 << QString() << b << a << none;
-        QTest::newRow("b renamed to c, then a to b") << 2 << QString() << b << c << none;
-        QTest::newRow("online: a deleted, typed again on its task") << 3 << QString() << a << b << none;
-        QTest::newRow("a deleted offline, typed again online") << 4 << QString() << none << b << a;
-        QTest::newRow("a renamed to c offline, typed again online") << 5 << QString() << c << b << a;
-        QTest::newRow("a deleted, b renamed to a, the deletion refused") << 0 << deletion << none << a << none;
-        QTest::newRow("a deleted, typed again, the deletion refused") << 6 << deletion << none << b << a;
-        // The first answer is held past the time-out; the server stores it afterwards.
-        QTest::newRow("a and b swapped, the first answer lost")
-            << 1 << QStringLiteral("/sync/updateTag") << b << a << none;
+        const QString deletion = QStringLiteral("/sync/deleteTag"), update = QStringLiteral("/sync/updateTag");
+        QTest::newRow("a deleted, b renamed to a") << 0 << QString() << int(Lost) << 1 << none << a << none << none;
+        QTest::newRow("a and b swapped") << 1 << QString() << int(Lost) << 1 << b << a << none << none;
+        QTest::newRow("b renamed to c, then a to b") << 2 << QString() << int(Lost) << 1 << b << c << none << none;
+        QTest::newRow("online: a deleted, typed again on its task")
+            << 3 << QString() << int(Lost) << 1 << a << b << none << none;
+        QTest::newRow("a deleted offline, typed again online")
+            << 4 << QString() << int(Lost) << 1 << none << b << a << none;
+        QTest::newRow("a renamed to c offline, typed again online")
+            << 5 << QString() << int(Lost) << 1 << c << b << a << none;
+        for (const FaultKind kind : {Lost, ByCode}) {
+            const char *how = kind == Lost ? "lost" : "refused by code";
+            QTest::addRow("a deleted, b renamed to a, the deletion %s", how)
+                << 0 << deletion << int(kind) << 1 << none << a << none << none;
+            QTest::addRow("a deleted, typed again, the deletion %s", how)
+                << 6 << deletion << int(kind) << 1 << none << b << a << none;
+            QTest::addRow("a and b swapped, the first request %s", how)
+                << 1 << update << int(kind) << 1 << b << a << none << none;
+        }
+        // The server keeps the old title "a" of the refused change: the new "a" waits for it.
+        QTest::newRow("a renamed to c and typed again offline, the rename refused by code")
+            << 7 << update << int(ByCode) << 1 << c << b << a << none;
+        // B pulls the ring while two of its changes are in passage and the third is stored late.
+        QTest::newRow("a, b, c renamed round, the last full change lost")
+            << 8 << update << int(Lost) << 3 << b << c << none << a;
     }
     void titlesChangedThroughEachOther()
     {
         QFETCH(int, change);
         QFETCH(QString, faultPath);
+        QFETCH(int, faultKind);
+        QFETCH(int, faultAt);
         QFETCH(QStringList, ofTa);
         QFETCH(QStringList, ofTb);
         QFETCH(QStringList, ofTc);
+        QFETCH(QStringList, ofTd);
         TwoDevices two(*f, QString::number(++accounts));
+        TitleWatch watch(*f->server, two.userId);
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
         InsertTodoOptions o;
@@ -355,6 +438,12 @@ private slots:
         tick();
         o.tags = {QStringLiteral("b")};
         const QString tb = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tb")), o);
+        QString td;
+        if (change == 8) {
+            tick();
+            o.tags = {QStringLiteral("c")};
+            td = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("td")), o);
+        }
         QVERIFY(two.sync(two.a));
         tick();
         QVERIFY(two.sync(two.b));
@@ -388,6 +477,13 @@ private slots:
             QVERIFY(rename(QStringLiteral("b"), QStringLiteral("c")));
             QVERIFY(rename(QStringLiteral("a"), QStringLiteral("b")));
             break;
+        case 8:
+            for (const char *title : {"a", "b", "c"})
+                QVERIFY(rename(QLatin1String(title), QLatin1String(title) + QStringLiteral("'")));
+            QVERIFY(rename(QStringLiteral("a'"), QStringLiteral("b")));
+            QVERIFY(rename(QStringLiteral("b'"), QStringLiteral("c")));
+            QVERIFY(rename(QStringLiteral("c'"), QStringLiteral("a")));
+            break;
         case 3:
             db->deleteTag(tag(QStringLiteral("a")));
             QVERIFY(SyncFixture::waitIdle());
@@ -399,25 +495,34 @@ private slots:
             QVERIFY(SyncFixture::waitIdle());
             break;
         default:
-            if (change == 5)
+            if (change == 5 || change == 7)
                 QVERIFY(rename(QStringLiteral("a"), QStringLiteral("c")));
             else
                 db->deleteTag(tag(QStringLiteral("a")));
             QVERIFY(SyncFixture::waitIdle());
             tick();
             // Typed online (the write starts the tags' upload) or offline.
-            db = two.on(two.a, change != 6);
+            db = two.on(two.a, change != 6 && change != 7);
             tc = db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("tc")), o);
             QVERIFY(SyncFixture::waitIdle());
             break;
         }
         if (!faultPath.isEmpty()) {
-            Fault fault = change == 1 ? Fault::gate() : Fault::httpStatus(502);
+            const bool passage = change == 1 || change == 8;
+            Fault fault = faultKind == ByCode ? Fault::refuse(20500, QStringLiteral("服务繁忙"))
+                          : passage           ? Fault::gate()
+                                              : Fault::httpStatus(502);
             fault.times = 1;
-            f->server->setFault(faultPath, fault);
+            int seen = 0;
+            const auto armed = QObject::connect(f->server.get(), &StandinServer::requestLogged, [&](const QString &p) {
+                if (p == faultPath && ++seen == faultAt)
+                    f->server->setFault(faultPath, fault);
+            });
             tick();
             QVERIFY(two.sync(two.a));
-            if (change == 1)
+            QObject::disconnect(armed);
+            QCOMPARE(seen >= faultAt, true);
+            if (faultKind == Lost && passage)
                 f->server->releaseGate(faultPath);
         }
         if (!faultPath.isEmpty() || change >= 4) {
@@ -431,13 +536,20 @@ private slots:
             for (const Tag &t : aliveTags(*two.b.db))
                 QVERIFY(!t.title.isEmpty());
         }
+        if (change == 8) {
+            // Two tags in passage, the third under its new title: three tags, none merged.
+            QCOMPARE(aliveTags(*two.b.db).size(), 3);
+            QCOMPARE(tagsOf(*two.b.db, td), QStringList{QStringLiteral("a")});
+            QCOMPARE(tagsOf(*two.b.db, ta).size(), 1);
+            QCOMPARE(tagsOf(*two.b.db, tb).size(), 1);
+        }
 
         QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
         QStringList titles;
         for (const Tag &t : aliveTags(*two.a.db))
             titles << t.title;
         titles.sort();
-        QStringList left = ofTa + ofTb + ofTc;
+        QStringList left = ofTa + ofTb + ofTc + ofTd;
         left.sort();
         left.removeDuplicates();
         QCOMPARE(titles, left);
@@ -445,6 +557,7 @@ private slots:
             QCOMPARE(tagsOf(*d->db, ta), ofTa);
             QCOMPARE(tagsOf(*d->db, tb), ofTb);
             QCOMPARE(tagsOf(*d->db, tc), ofTc);
+            QCOMPARE(tagsOf(*d->db, td), ofTd);
             QStringList here;
             for (const Tag &t : aliveTags(*d->db))
                 here << t.title;
@@ -459,6 +572,176 @@ private slots:
         QCOMPARE(onServer, titles);
         const QString agreement = two.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+        watch.check();
+        QVERIFY2(watch.clashes.isEmpty(), qPrintable(watch.clashes.join(QLatin1Char(' '))));
+    }
+
+    // B deleted tag "y" (or merged A's "y" into a "y" it made apart, which deletes A's on
+    // the server) and synced; A, not synced since, changes "y": the server refuses that with
+    // "数据不存在或已删除", rightly, and tells it once. Such a tag holds no title there, so the
+    // refusal holds back none of A's other tag writes, and no title sent in passage stays on
+    // the server: B, syncing before A does, sees them all, and a tag B puts on A's new task
+    // with the tag picker (which writes the tags B shows) keeps A's tag. In the end both
+    // devices and the server hold what the user left, titles and links.
+    void refusedChangeOfADeletedTagHoldsNothingBack_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("merged"); // B merged A's "y" into its own instead of deleting it
+        QTest::addColumn<QStringList>("ofTx");
+        QTest::addColumn<QStringList>("ofTy");
+        QTest::addColumn<QStringList>("ofTw");
+        const QStringList none, x{QStringLiteral("x")}, y{QStringLiteral("y")}, w{QStringLiteral("w")};
+        QTest::newRow("y renamed, then w renamed") << 0 << false << x << none << QStringList{QStringLiteral("w2")};
+        QTest::newRow("y recoloured") << 1 << false << x << none << w;
+        QTest::newRow("offline: x renamed, then y") << 2 << false << QStringList{QStringLiteral("x2")} << none << w;
+        QTest::newRow("offline: x and y swapped") << 3 << false << y << none << w;
+        QTest::newRow("merged: y renamed, then w renamed") << 0 << true << x << y << QStringList{QStringLiteral("w2")};
+        QTest::newRow("merged: offline, w renamed, then y") << 4 << true << x << y << QStringList{QStringLiteral("w2")};
+    }
+    void refusedChangeOfADeletedTagHoldsNothingBack()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, merged);
+        QFETCH(QStringList, ofTx);
+        QFETCH(QStringList, ofTy);
+        QFETCH(QStringList, ofTw);
+        TwoDevices two(*f, QStringLiteral("gone-") + QString::number(++accounts));
+        ToastWatch toasts;
+        // Tags made apart under one title are two live tags of one title for a while.
+        std::optional<TitleWatch> watch;
+        if (!merged)
+            watch.emplace(*f->server, two.userId);
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const auto tagOn = [](DatabaseProvider &d, const QString &title) {
+            for (const Tag &t : aliveTags(d))
+                if (t.title == title)
+                    return t;
+            return Tag();
+        };
+        InsertTodoOptions o;
+        const auto make = [&](const QString &title, const QString &tag) {
+            o.tags = {tag};
+            const QString key = db->insertTodoCompanion(SyncFixture::newTodo(title), o);
+            tick();
+            return key;
+        };
+        const QString tx = make(QStringLiteral("tx"), QStringLiteral("x"));
+        const QString tw = make(QStringLiteral("tw"), QStringLiteral("w"));
+        QString ty;
+        if (merged) {
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+            tick();
+            // B's "y" reaches the server first; A makes its own without a pull.
+            db = two.on(two.b, true);
+            make(QStringLiteral("tb"), QStringLiteral("y"));
+            QVERIFY(SyncFixture::waitIdle());
+            db = two.on(two.a, true);
+            ty = make(QStringLiteral("ty"), QStringLiteral("y"));
+            QVERIFY(SyncFixture::waitIdle());
+            QVERIFY(two.sync(two.b));
+            QCOMPARE(aliveTags(*two.b.db).size(), 3);
+        } else {
+            ty = make(QStringLiteral("ty"), QStringLiteral("y"));
+            QVERIFY(two.sync(two.a));
+            tick();
+            QVERIFY(two.sync(two.b));
+            tick();
+            db = two.on(two.b, true);
+            QVERIFY(db->deleteTag(tagOn(*db, QStringLiteral("y"))));
+            tick();
+            QVERIFY(two.sync(two.b));
+        }
+        tick();
+
+        // A, not synced since.
+        db = two.on(two.a, change < 2);
+        const auto rename = [&](const QString &from, const QString &to) {
+            Tag t = tagOn(*db, from);
+            t.title = to;
+            const bool stored = db->updateTag(t);
+            tick();
+            return stored;
+        };
+        switch (change) {
+        case 0:
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("y2")));
+            QVERIFY(SyncFixture::waitIdle());
+            QVERIFY(rename(QStringLiteral("w"), QStringLiteral("w2")));
+            break;
+        case 1: {
+            Tag t = tagOn(*db, QStringLiteral("y"));
+            t.color = QStringLiteral("#ff336699");
+            QVERIFY(db->updateTag(t));
+            tick();
+            break;
+        }
+        case 2:
+            QVERIFY(rename(QStringLiteral("x"), QStringLiteral("x2")));
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("y3")));
+            break;
+        case 3:
+            QVERIFY(rename(QStringLiteral("x"), QStringLiteral("t")));
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("x")));
+            QVERIFY(rename(QStringLiteral("t"), QStringLiteral("y")));
+            break;
+        case 4:
+            QVERIFY(rename(QStringLiteral("w"), QStringLiteral("w2")));
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("y2")));
+            break;
+        }
+        QVERIFY(SyncFixture::waitIdle());
+        // Online, a new tag on a new task: its write starts the tags' upload.
+        db = two.on(two.a, true);
+        const QString tz = make(QStringLiteral("tz"), QStringLiteral("z"));
+        QVERIFY(SyncFixture::waitIdle());
+
+        // B, before A syncs: A's writes are all there, and no title in passage.
+        QVERIFY(two.sync(two.b));
+        QCOMPARE(tagsOf(*two.b.db, tz), QStringList{QStringLiteral("z")});
+        QCOMPARE(tagsOf(*two.b.db, tw), ofTw);
+        for (const QString &t : shownTitles(*two.b.db))
+            QVERIFY2(!hasMark(t), qPrintable(t));
+        for (const QString &task : {tx, ty, tw, tz})
+            for (const QString &t : tagsOf(*two.b.db, task))
+                QVERIFY2(!hasMark(t), qPrintable(t));
+        // B puts another tag on A's new task with the tag picker.
+        db = two.on(two.b, true);
+        db->insertTags(tz, tagsOf(*db, tz) << QStringLiteral("q"));
+        QVERIFY(SyncFixture::waitIdle());
+
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+        const QStringList ofTz{QStringLiteral("q"), QStringLiteral("z")};
+        QStringList left = ofTx + ofTy + ofTw + ofTz;
+        left.sort();
+        left.removeDuplicates();
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QStringList here;
+            for (const Tag &t : aliveTags(*d->db))
+                here << t.title;
+            here.sort();
+            QCOMPARE(here, left);
+            QCOMPARE(tagsOf(*d->db, tx), ofTx);
+            QCOMPARE(tagsOf(*d->db, ty), ofTy);
+            QCOMPARE(tagsOf(*d->db, tw), ofTw);
+            QCOMPARE(tagsOf(*d->db, tz), ofTz);
+        }
+        QStringList onServer;
+        for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+            if (r.value(QStringLiteral("syncState")).toInt() == 100)
+                onServer << r.value(QStringLiteral("title")).toString();
+        onServer.sort();
+        QCOMPARE(onServer, left);
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+        if (watch) {
+            watch->check();
+            QVERIFY2(watch->clashes.isEmpty(), qPrintable(watch->clashes.join(QLatin1Char(' '))));
+        }
+        QTRY_COMPARE(toasts.texts.count(QStringLiteral("数据不存在或已删除")), 1);
+        QCOMPARE(toasts.texts.size(), 1);
     }
 
     // B merged A's tag "work" into its own (made apart, stored first on the server) and
