@@ -327,6 +327,9 @@ QString AppDatabase::setAsideDamaged()
     }
     Log::d(QStringLiteral("database: the damaged file %1 was moved to %2").arg(file, target));
     // At once, before the new file is opened: nothing meant for the old file may reach it.
+    // The hook also asks for the refill of the new file: the open that makes it does not
+    // ask again.
+    m_refillAsked = true;
     if (auto &hook = damagedFileHook()) {
         try {
             hook();
@@ -380,6 +383,11 @@ void AppDatabase::migrate(int stored)
             m_conn.exec(t->createSql());
         m_conn.exec(QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
         tx.commit();
+        // A file made here (none was there, or an empty one) holds nothing the server sent,
+        // whatever the last pull times say: it is refilled like a rebuilt one. The one that
+        // replaces a damaged file was already asked for by the damaged-file hook.
+        if (!std::exchange(m_refillAsked, false))
+            requestForcedSync();
         return;
     }
     backUp(stored);
@@ -392,6 +400,14 @@ void AppDatabase::migrate(int stored)
             m_conn.exec(t->createSql());
         tx.commit();
     }
+    requestForcedSync();
+    m_conn.exec(QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
+}
+
+// Inside the open, once the tables exist: the hook only forgets and schedules, it sends no
+// statement to this database.
+void AppDatabase::requestForcedSync()
+{
     if (auto &hook = syncHook()) {
         try {
             hook();
@@ -399,7 +415,6 @@ void AppDatabase::migrate(int stored)
             Log::d(QStringLiteral("database: the forced sync could not be requested: ") + QString::fromUtf8(e.what()));
         }
     }
-    m_conn.exec(QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
 }
 
 void AppDatabase::backUp(int stored)

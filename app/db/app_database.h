@@ -32,7 +32,9 @@ public:
     static constexpr int kSchemaVersion = 50;
 
     // The forced full sync that refills the tables after a rebuild (the sync's
-    // doAllWork with force set). Called once, after the tables were created again.
+    // doAllWork with force set). Called once, inside the open, after the tables were created
+    // again, or created in a file that the open made anew (none was there, or an empty one
+    // was), except in the file that replaces a damaged one (the damaged-file hook asked).
     using ForcedSyncHook = std::function<void()>;
     static void setForcedSyncHook(ForcedSyncHook hook);
     // What follows when a damaged file was set aside: the sync under way ends, every last
@@ -175,6 +177,7 @@ private:
     void setAsideAfterDamage();
     QString renameAside(const QString &base, bool withShm);
     void migrate(int stored);
+    void requestForcedSync();
     void backUp(int stored);
     bool hasTables();
     bool journalModeIsWal();
@@ -200,6 +203,7 @@ private:
     bool m_readingOtherFile = false; // another file is attached: its damage is not ours
     bool m_checkMayWait = false;     // the open under way may leave its check pending
     bool m_checkPending = false;     // the open file has not been checked yet
+    bool m_refillAsked = false;      // the damaged-file hook asked for the next file's refill
 };
 
 } // namespace db

@@ -21,7 +21,22 @@ void forgetLastPullTimes()
 {
     for (const QString *key : {&SpKeys::lastPullTimeCategory, &SpKeys::lastPullTimeTodoTags, &SpKeys::lastPullTimeTag,
                                &SpKeys::lastPullTimeTodo, &SpKeys::lastPullTimeVelk})
-        SpUtil::saveData(*key, qint64(0));
+        if (SpUtil::getData<qint64>(*key, 0) != 0)
+            SpUtil::saveData(*key, qint64(0));
+}
+
+// The tables hold nothing the server sent: the last pull times go back to 0 with them, and
+// a forced full sync starts from the event loop, once the open is done. That sync may fail
+// (offline, no answer): every later pull then still asks for everything until one has
+// brought the records back. With nobody signed in nothing is asked of the server; the
+// first sync after the sign-in asks for everything.
+void refillFromTheServer()
+{
+    forgetLastPullTimes();
+    QTimer::singleShot(0, [] {
+        if (SpUtil::getData<qint64>(SpKeys::userId, -1) != -1)
+            SyncAll::doAllWork(true);
+    });
 }
 } // namespace
 
@@ -49,14 +64,9 @@ void SyncAll::installHooks()
     LogoutHooks &hooks = LogoutHooks::instance();
     hooks.endSyncSession = [] { SyncSession::end(); };
     hooks.deleteAll = [] { return DatabaseProvider::current().deleteAll(); };
-    // The rebuild runs inside the first statement: the sync starts after it. The tables are
-    // empty now, so the last pull times go back to 0 with them: the forced pull may fail
-    // (offline, no answer), and every later pull must then still ask for everything until
-    // one has brought the records back.
-    db::AppDatabase::setForcedSyncHook([] {
-        forgetLastPullTimes();
-        QTimer::singleShot(0, [] { doAllWork(true); });
-    });
+    // A rebuild, or a file the open made anew (none was there, or an empty one), runs
+    // inside the first statement: the sync starts after it.
+    db::AppDatabase::setForcedSyncHook([] { refillFromTheServer(); });
     // A damaged file was set aside: the new one holds nothing either, so the same holds.
     // And as at sign-out, the session ends first: an answer still under way belongs to the
     // old file, and what it would conclude there (a row gone, so "deleted here"; a pull
@@ -64,8 +74,7 @@ void SyncAll::installHooks()
     // session.
     db::AppDatabase::setDamagedFileHook([] {
         SyncSession::end();
-        forgetLastPullTimes();
-        QTimer::singleShot(0, [] { doAllWork(true); });
+        refillFromTheServer();
     });
 }
 

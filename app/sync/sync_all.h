@@ -8,7 +8,9 @@ public:
     static void doAllWork(bool force = false);
 
     // Sign-out ends the sync session and empties the synced tables; a rebuilt database
-    // is refilled by a forced full sync, and so is the new one that replaces a damaged file.
+    // is refilled by a forced full sync (while someone is signed in), and so is a file that
+    // the open made anew (none was there, or an empty one) and the new one that replaces a
+    // damaged file.
     static void installHooks();
 
     // No queue runs or waits.

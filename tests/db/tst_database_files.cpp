@@ -1,14 +1,20 @@
 // The database file on disk: a file the planner can't use stops the start with a dialog
 // and is left exactly as it was (modes, contents, neighbours); a damaged one is kept aside
 // as it was and the planner starts on a new file; modes are set only on what
-// the planner creates; a foreign version-0 file is backed up and rebuilt; a clean quit
+// the planner creates; a foreign version-0 file is backed up and rebuilt; a file that is
+// gone or empty is made anew and the account's records are pulled whole; a clean quit
 // leaves everything in db.sqlite itself.
 #include "db/app_database.h"
 #include "db/list_tag_daos.h"
 #include "db/todos_dao.h"
+#include "config/my_config.h"
 #include "engine/engine_view.h"
 #include "provider/theme_wrapper.h"
+#include "standin_server.h"
+#include "sync/sync_all.h"
 #include "test_env.h"
+#include "utils/sp_keys.h"
+#include "utils/sp_util.h"
 #include "utils/dialog_util/dialog_route.h"
 
 #include <QCryptographicHash>
@@ -279,6 +285,78 @@ private slots:
         QVERIFY2(kept, qPrintable(after.join(QLatin1Char('\n'))));
         QCOMPARE(rowsIn(dbPath(), "todos"), 0);
         QCOMPARE(rowsIn(dbPath(), "tomatoes"), 0);
+    }
+
+    // The start of a planner whose file is gone or was found empty, while its last pull times
+    // say it holds what the server sent: the start goes on with a new file and every kind is
+    // pulled whole. Signed out, nothing is sent to the server.
+    void newFileAtTheStartPullsEverything_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("empty"); // a file of zero bytes, else none
+        QTest::newRow("file gone") << true << false;
+        QTest::newRow("file of zero bytes") << true << true;
+        QTest::newRow("file gone, signed out") << false << false;
+    }
+    void newFileAtTheStartPullsEverything()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, empty);
+        StandinServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(server.writeConfig(m_env->configDir() + QStringLiteral("/kestu.conf")));
+        MyConfig::reload();
+        if (signedIn) {
+            const qint64 user = server.seedUser(QStringLiteral("tok-files"));
+            SpUtil::saveData(SpKeys::userId, user);
+            SpUtil::saveData(SpKeys::token, QStringLiteral("tok-files"));
+            for (const QString &key : {SpKeys::welcomePage14, SpKeys::welcomePage24, SpKeys::welcomePage34,
+                                       SpKeys::welcomePage44, SpKeys::welcomePage74, SpKeys::welcomePage84})
+                SpUtil::saveData(key, true);
+        }
+        const QStringList pullKeys{SpKeys::lastPullTimeCategory, SpKeys::lastPullTimeTodoTags, SpKeys::lastPullTimeTag,
+                                   SpKeys::lastPullTimeTodo, SpKeys::lastPullTimeVelk};
+        for (const QString &key : pullKeys)
+            SpUtil::saveData(key, qint64(1651536000000));
+        if (empty)
+            writeBytes(dbPath(), QByteArray());
+        const QStringList nouns{QStringLiteral("Category"), QStringLiteral("TodoTags"), QStringLiteral("Tag"),
+                                QStringLiteral("Todo"), QStringLiteral("Velk")};
+        const auto pulled = [&] {
+            for (const QString &noun : nouns)
+                if (server.log(QStringLiteral("/sync/pull") + noun).isEmpty())
+                    return false;
+            return true;
+        };
+
+        EngineView view; // runs the planner's own entry
+        view.resize(800, 600);
+        view.show();
+        if (signedIn) {
+            QTRY_VERIFY_WITH_TIMEOUT(pulled(), 10000);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return view.rootView() != nullptr; }, 5000));
+            QTest::qWait(1000); // past the root page's first sync, had there been one
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(SyncAll::isIdle(), 10000);
+        QVERIFY(view.rootView());
+        for (const QString &key : pullKeys)
+            QCOMPARE(SpUtil::getData<qint64>(key, -1), qint64(0));
+        if (!signedIn) {
+            for (const auto &request : server.log())
+                QVERIFY2(!request.path.startsWith(QLatin1String("/sync/")), qPrintable(request.path));
+            QCOMPARE(rowsIn(dbPath(), "todos"), 0);
+            return;
+        }
+        // Every pull asked for everything (the server's records changed after time 0).
+        for (const QString &noun : nouns)
+            for (const auto &request : server.log(QStringLiteral("/sync/pull") + noun)) {
+                QString latest;
+                for (const auto &[name, value] : request.fields)
+                    if (name == QLatin1String("latestTime"))
+                        latest = value;
+                QCOMPARE(latest, QStringLiteral("0"));
+            }
     }
 
     void modesAreSetOnlyOnWhatIsCreated_data()

@@ -56,12 +56,17 @@ struct SyncFixture {
         MyConfig::reload();
         DioManager::instance().clearConnectionsForTesting();
         userId = server->seedUser(token, QStringLiteral("13900000001"));
-        SpUtil::saveData(SpKeys::userId, userId);
-        SpUtil::saveData(SpKeys::token, token);
         ThemeWrapper::resetForTesting();
         db = std::make_unique<DatabaseProvider>(env->dataDir() + QStringLiteral("/db.sqlite"));
         DatabaseProvider::setCurrentForTesting(db.get());
         SyncAll::installHooks();
+        // The planner had its file before the account signed in: a file made while someone
+        // is signed in gets a forced full sync of its own.
+        if (!db->database().tryOpen())
+            return false;
+        QCoreApplication::processEvents();
+        SpUtil::saveData(SpKeys::userId, userId);
+        SpUtil::saveData(SpKeys::token, token);
         resetCounts();
         return true;
     }

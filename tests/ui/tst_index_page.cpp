@@ -281,6 +281,10 @@ private slots:
         // The root page's timers run on the same hand-driven clock.
         IndexPage::setTimerFactoryForTesting([] { return OverlayTimer::create(); });
         toasts = std::make_unique<ToastRecorder>();
+        // The planner had its file before the account signed in: a file made while someone
+        // is signed in gets a forced full sync of its own.
+        QVERIFY(DatabaseProvider::current().database().tryOpen());
+        QCoreApplication::processEvents();
         signIn();
     }
 
