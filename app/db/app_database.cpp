@@ -344,6 +344,7 @@ QString AppDatabase::setAsideDamaged()
 
 void AppDatabase::close()
 {
+    emit aboutToClose();
     // Closing the last connection writes the WAL back into the file and removes it, so
     // that db.sqlite alone holds everything.
     if (m_state == State::Open)

@@ -144,7 +144,7 @@ public:
     void copyRowsFrom(const QString &file, const QList<const TableInfo *> &tables);
 
     // Closes the connection (done when the application quits); the next statement opens
-    // the file again.
+    // the file again. aboutToClose() is emitted first.
     void close();
 
     // A damaged file: met by any statement of the open, its check included (before any
@@ -163,6 +163,9 @@ public:
     bool reportFailure(const DbError &e);
 
 signals:
+    // The connection is about to close (the planner ends): the last writes of the screens
+    // go in here.
+    void aboutToClose();
     // The damaged file `file` now lies at `movedTo`; the planner goes on with a new file.
     void damagedFileSetAside(const QString &file, const QString &movedTo);
 

@@ -30,7 +30,9 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace {
@@ -203,12 +205,15 @@ private slots:
         QTest::newRow("a list deleted in the chooser") << "list deletion" << "DELETE ON categories";
         QTest::newRow("the detail page's title typed") << "title edit" << "UPDATE ON todos";
         QTest::newRow("the detail page's title typed, refused at commit") << "title edit" << "commit";
+        QTest::newRow("the detail page's title typed, then left once the disk is freed") << "title left"
+                                                                                          << "UPDATE ON todos";
         QTest::newRow("a sub-task added on the detail page") << "sub-task add" << "INSERT ON todos";
     }
     void aRefusedWriteOffersNothing()
     {
         QFETCH(QString, action);
         QFETCH(QString, refusal);
+        const bool titleTyped = action.startsWith(QLatin1String("title "));
         const QString other = add(QStringLiteral("其他"));
         const QString key = add(QStringLiteral("打卡"), QString(), action == QLatin1String("repeating row box"));
         const QString sub = add(QStringLiteral("子任务"), key);
@@ -216,6 +221,8 @@ private slots:
 
         // The screen, and the action on it.
         std::function<void()> act;
+        // The action once the fault is gone: the same one, unless the row says otherwise.
+        std::function<void()> actAgain;
         std::function<QString()> typed = [] { return QString(); };
         // What the action leaves typed (what was typed before it, unless it types).
         QString typedAfter;
@@ -317,13 +324,13 @@ private slots:
                         + QLatin1Char('/') + (draft.category ? draft.category->categoryIndexId : QString());
                 };
             }
-        } else if (action == QLatin1String("title edit") || action == QLatin1String("sub-task add")) {
+        } else if (titleTyped || action == QLatin1String("sub-task add")) {
             PageUtil::startTodoDetailPageWithId(key);
             detail = new TodoDetailPage(1, f.window.get());
             detail->resize(500, 700);
             detail->show();
             TodoPageFixture::settle();
-            if (action == QLatin1String("title edit")) {
+            if (titleTyped) {
                 // Typed key by key: each keystroke is a write.
                 act = [detail] {
                     QTest::keyClicks(detail->titleEdit(), QStringLiteral("ab"));
@@ -332,6 +339,15 @@ private slots:
                 typed = [detail] { return detail->titleEdit()->toPlainText(); };
                 typedAfter = QStringLiteral("打卡ab");
                 refusedWrites = 2;
+                if (action == QLatin1String("title left")) {
+                    // Nothing more is typed: the field is only entered and left.
+                    actAgain = [detail] {
+                        detail->titleEdit()->setFocus(Qt::MouseFocusReason);
+                        QTRY_VERIFY(detail->titleEdit()->hasFocus());
+                        detail->titleEdit()->clearFocus();
+                        TodoPageFixture::settle();
+                    };
+                }
             } else {
                 detail->addSubTodoButton()->click();
                 TodoPageFixture::settle();
@@ -349,6 +365,8 @@ private slots:
             act = [button] { QTest::mouseClick(button, Qt::LeftButton); };
         }
         QVERIFY(stored(key).hasSubTodos);
+        if (!actAgain)
+            actAgain = act;
         const QString typedBefore = typed();
         if (typedAfter.isNull())
             typedAfter = typedBefore;
@@ -379,7 +397,7 @@ private slots:
         QVERIFY(f.db->completingTodos.isEmpty());
         if (detail)
             QCOMPARE(detail->completeBox()->isChecked(), stored(key).complete);
-        if (action == QLatin1String("title edit")) {
+        if (titleTyped) {
             // The page does not pass the typed title off as stored, and keeps it when the
             // field is left, when the task is delivered again and when it is shown again.
             QVERIFY(detail->titleUnsavedMark()->isVisible());
@@ -400,15 +418,17 @@ private slots:
         // Without the fault the same action is stored, and nothing more is said.
         release(refusal);
         const int refusals = int(failed.size());
-        act();
+        actAgain();
         TodoPageFixture::settle();
         QCOMPARE(failed.size(), refusals);
         QVERIFY(snapshot() != before);
         if (action == QLatin1String("quick add")) {
             QVERIFY(typed().isEmpty());
             QCOMPARE(stored(selected()).title, typedBefore);
-        } else if (action == QLatin1String("title edit")) {
+        } else if (titleTyped) {
             QCOMPARE(stored(key).title, typed());
+            if (action == QLatin1String("title left"))
+                QCOMPARE(typed(), typedAfter);
             QVERIFY(!detail->titleUnsavedMark()->isVisible());
             QCOMPARE(toasts.count, 1);
         } else if (action == QLatin1String("list rename")) {
@@ -418,6 +438,105 @@ private slots:
         } else if (action == QLatin1String("list deletion")) {
             QCOMPARE(typed(), QStringLiteral("/"));
         }
+    }
+
+    // A title or notes typed while writes are refused, left unstored when another task is
+    // shown (and the page perhaps gone): the planner ending, by Ctrl+Q or by closing its
+    // window, stores it once the disk is freed; when it still can't be stored the end goes
+    // on and the log names what was lost.
+    void unstoredTextIsStoredWhenThePlannerEnds_data()
+    {
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("pageGone");
+        QTest::addColumn<bool>("freed");
+        QTest::newRow("title, Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << false << true;
+        QTest::newRow("notes, refused at commit, Ctrl+Q") << false << "commit" << "Ctrl+Q" << false << true;
+        QTest::newRow("title, the window closed") << true << "commit" << "window" << false << true;
+        QTest::newRow("notes, the window closed") << false << "UPDATE ON todos" << "window" << false << true;
+        QTest::newRow("title, its page gone, Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << true << true;
+        QTest::newRow("notes, its page gone, the window closed") << false << "commit" << "window" << true << true;
+        QTest::newRow("title, still refused at Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << false << false;
+        QTest::newRow("notes, its page gone, still refused at the end") << false << "commit" << "window" << true
+                                                                        << false;
+    }
+    void unstoredTextIsStoredWhenThePlannerEnds()
+    {
+        QFETCH(bool, title);
+        QFETCH(QString, refusal);
+        QFETCH(QString, end);
+        QFETCH(bool, pageGone);
+        QFETCH(bool, freed);
+        const QString other = add(QStringLiteral("其他"));
+        const QString key = add(QStringLiteral("打卡"));
+        const auto storedText = [this, title, key] { return title ? stored(key).title : stored(key).content; };
+        const QString storedBefore = storedText();
+        const QString typedText = storedBefore + QStringLiteral("ab");
+        PageUtil::startTodoDetailPageWithId(key);
+        auto *detail = new TodoDetailPage(1, f.window.get());
+        detail->resize(500, 700);
+        detail->show();
+        TodoPageFixture::settle();
+        const auto field = [title](TodoDetailPage *page) { return title ? page->titleEdit() : page->contentEdit(); };
+        const auto mark = [title](TodoDetailPage *page) {
+            return title ? page->titleUnsavedMark() : page->contentUnsavedMark();
+        };
+
+        refuse(refusal);
+        field(detail)->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field(detail)->hasFocus());
+        field(detail)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field(detail), QStringLiteral("ab"));
+        field(detail)->clearFocus();
+        TodoPageFixture::settle();
+        QVERIFY(mark(detail)->isVisible());
+        PageUtil::startTodoDetailPageWithId(other);
+        TodoPageFixture::settle();
+        QCOMPARE(field(detail)->toPlainText(), title ? stored(other).title : stored(other).content);
+        if (pageGone) {
+            // The page goes (as a page over the root page goes with the selection); a page
+            // that shows the task later still shows what was typed, as not stored.
+            delete detail;
+            TodoPageFixture::settle();
+            PageUtil::startTodoDetailPageWithId(key);
+            detail = new TodoDetailPage(2, f.window.get());
+            detail->resize(500, 700);
+            detail->show();
+            TodoPageFixture::settle();
+            QCOMPARE(field(detail)->toPlainText(), typedText);
+            QVERIFY(mark(detail)->isVisible());
+            delete detail;
+            PageUtil::startTodoDetailPageWithId(other);
+            TodoPageFixture::settle();
+        }
+        QCOMPARE(storedText(), storedBefore);
+
+        if (freed) {
+            release(refusal);
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("lost")));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("%1 of the task %2 .*lost")
+                                                        .arg(title ? QStringLiteral("title") : QStringLiteral("notes"),
+                                                             QRegularExpression::escape(key))));
+        }
+        // The planner ends as the host ends it: Ctrl+Q closes every window, the close button
+        // closes the window; the last window closed ends the event loop.
+        QTimer::singleShot(0, f.window.get(), [this, end] {
+            if (end == QLatin1String("Ctrl+Q"))
+                QApplication::closeAllWindows();
+            else
+                f.window->close();
+        });
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        stuck.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        stuck.stop();
+
+        QCOMPARE(storedText(), freed ? typedText : storedBefore);
     }
 };
 

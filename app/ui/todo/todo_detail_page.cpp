@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -57,6 +58,90 @@
 #include <cmath>
 
 namespace {
+
+// Writes `text` as the title (or notes) of the stored task `key` for a field of the page,
+// and keeps it in `unsaved` when the write is refused; see TodoDetailPage::unsavedTexts.
+void storeTypedText(DatabaseProvider &database, QHash<QString, QString> &unsaved, bool isTitle, const QString &key,
+                    const QString &text)
+{
+    const bool refusedBefore = unsaved.contains(key);
+    if (refusedBefore) {
+        // Typed back to what is stored: nothing is left to store.
+        const auto now = database.getTodoWithCategoryFromTodoIndexId(key);
+        if (now && (isTitle ? now->todo.title : now->todo.content) == text) {
+            unsaved.remove(key);
+            return;
+        }
+    }
+    // Only this field of the stored task changes. A refused write is told here, once for
+    // a run of refused keystrokes, not by the facade at each of them.
+    const int failuresBefore = database.saveFailures();
+    bool stored = false;
+    {
+        const DatabaseProvider::QuietFailures quiet(database);
+        stored = database.updateStoredTodo(
+            key,
+            [isTitle, text](Todo &t) {
+                if (isTitle)
+                    t.title = text;
+                else
+                    t.content = text;
+            },
+            false, false);
+    }
+    if (stored) {
+        unsaved.remove(key);
+    } else if (database.saveFailures() != failuresBefore) {
+        if (!refusedBefore)
+            ToastUtil::showError(DatabaseProvider::saveFailedText());
+        unsaved.insert(key, text);
+    }
+}
+
+// The titles and notes that the detail pages could not store, for one database. When it
+// closes, at the end of the planner, each is stored once more as when its field is left;
+// what still can't be stored ends there, and the log says so.
+class UnsavedTexts : public QObject {
+public:
+    QHash<QString, QString> titles;
+    QHash<QString, QString> contents;
+
+    static UnsavedTexts &of(DatabaseProvider &database)
+    {
+        const QString name = QStringLiteral("DetailUnsavedTexts");
+        if (auto *held = database.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+            return *static_cast<UnsavedTexts *>(held);
+        return *new UnsavedTexts(database, name);
+    }
+
+private:
+    UnsavedTexts(DatabaseProvider &database, const QString &name) : QObject(&database)
+    {
+        setObjectName(name);
+        connect(&database.database(), &db::AppDatabase::aboutToClose, this, [this, &database] { storeAll(database); });
+    }
+
+    void storeAll(DatabaseProvider &database)
+    {
+        for (const bool isTitle : {true, false}) {
+            QHash<QString, QString> &held = isTitle ? titles : contents;
+            const QHash<QString, QString> typed = held; // storing changes `held`
+            for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+                // A task gone meanwhile has nothing to store into.
+                if (database.getTodoWithCategoryFromTodoIndexId(it.key()))
+                    storeTypedText(database, held, isTitle, it.key(), it.value());
+            }
+            // The log names what is lost, never what it said.
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                qWarning().noquote() << QStringLiteral("the %1 of the task %2 typed on its detail page could not be "
+                                                       "stored and %3 lost (%4 characters)")
+                                            .arg(isTitle ? QStringLiteral("title") : QStringLiteral("notes"),
+                                                 it.key(), isTitle ? QStringLiteral("is") : QStringLiteral("are"))
+                                            .arg(it.value().size());
+            held.clear();
+        }
+    }
+};
 
 QColor orFallback(const QColor &c, const QColor &fallback)
 {
@@ -631,7 +716,7 @@ QWidget *TodoDetailPage::buildBody()
         // Leaving a field stores again what could not be stored, and uploads what was typed.
         connect(edit, &DetailTextEdit::focusLost, this, [this, edit] {
             const QString key = edit == m_titleEdit ? m_titleKey : m_contentKey;
-            if ((edit == m_titleEdit ? m_unsavedTitles : m_unsavedContents).contains(key))
+            if (unsavedTexts(edit == m_titleEdit).contains(key))
                 storeFieldText(edit, key, edit->toPlainText());
             appendUpdate();
         });
@@ -895,10 +980,10 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     // for another task always takes this one's. Text typed here that could not be stored
     // stays in its field.
     if (m_titleKey != t.todoIndexId || !m_titleEdit->hasFocus())
-        setFieldText(m_titleEdit, m_unsavedTitles.value(t.todoIndexId, t.title));
+        setFieldText(m_titleEdit, unsavedTexts(true).value(t.todoIndexId, t.title));
     m_titleKey = t.todoIndexId;
     if (m_contentKey != t.todoIndexId || !m_contentEdit->hasFocus())
-        setFieldText(m_contentEdit, m_unsavedContents.value(t.todoIndexId, t.content));
+        setFieldText(m_contentEdit, unsavedTexts(false).value(t.todoIndexId, t.content));
     m_contentKey = t.todoIndexId;
     showUnsavedMarks();
 
@@ -1059,51 +1144,23 @@ void TodoDetailPage::onTextEdited(DetailTextEdit *edit)
     storeFieldText(edit, key, text);
 }
 
+QHash<QString, QString> &TodoDetailPage::unsavedTexts(bool titles)
+{
+    UnsavedTexts &held = UnsavedTexts::of(DatabaseProvider::current());
+    return titles ? held.titles : held.contents;
+}
+
 void TodoDetailPage::storeFieldText(DetailTextEdit *edit, const QString &key, const QString &text)
 {
     const bool isTitle = edit == m_titleEdit;
-    QHash<QString, QString> &unsaved = isTitle ? m_unsavedTitles : m_unsavedContents;
-    DatabaseProvider &database = DatabaseProvider::current();
-    const bool refusedBefore = unsaved.contains(key);
-    if (refusedBefore) {
-        // Typed back to what is stored: nothing is left to store.
-        const auto now = database.getTodoWithCategoryFromTodoIndexId(key);
-        if (now && (isTitle ? now->todo.title : now->todo.content) == text) {
-            unsaved.remove(key);
-            showUnsavedMarks();
-            return;
-        }
-    }
-    // Only this field of the stored task changes. A refused write is told here, once for
-    // a run of refused keystrokes, not by the facade at each of them.
-    const int failuresBefore = database.saveFailures();
-    bool stored = false;
-    {
-        const DatabaseProvider::QuietFailures quiet(database);
-        stored = database.updateStoredTodo(
-            key,
-            [isTitle, text](Todo &t) {
-                if (isTitle)
-                    t.title = text;
-                else
-                    t.content = text;
-            },
-            false, false);
-    }
-    if (stored) {
-        unsaved.remove(key);
-    } else if (database.saveFailures() != failuresBefore) {
-        if (!refusedBefore)
-            ToastUtil::showError(DatabaseProvider::saveFailedText());
-        unsaved.insert(key, text);
-    }
+    storeTypedText(DatabaseProvider::current(), unsavedTexts(isTitle), isTitle, key, text);
     showUnsavedMarks();
 }
 
 void TodoDetailPage::showUnsavedMarks()
 {
-    m_titleUnsaved->setVisible(!m_titleKey.isEmpty() && m_unsavedTitles.contains(m_titleKey));
-    m_contentUnsaved->setVisible(!m_contentKey.isEmpty() && m_unsavedContents.contains(m_contentKey));
+    m_titleUnsaved->setVisible(!m_titleKey.isEmpty() && unsavedTexts(true).contains(m_titleKey));
+    m_contentUnsaved->setVisible(!m_contentKey.isEmpty() && unsavedTexts(false).contains(m_contentKey));
 }
 
 void TodoDetailPage::appendUpdate()

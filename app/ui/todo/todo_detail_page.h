@@ -183,8 +183,16 @@ private:
     void setFace(Face face);
     void onTextEdited(DetailTextEdit *edit);
     void setFieldText(DetailTextEdit *edit, const QString &text);
-    // Writes the field's text to the task `key`; see m_unsavedTitles.
+    // Writes the field's text to the task `key`; see unsavedTexts().
     void storeFieldText(DetailTextEdit *edit, const QString &key, const QString &text);
+    // What the user typed in a title (or notes) field whose write was refused, by task key.
+    // The field keeps showing it, marked "未保存", also after it loses the focus or when the
+    // task is shown again, and tries again at the next edit and when it is left; the user
+    // is told once until a write of it succeeds or the text is back to what is stored. It is
+    // held for the database, not by the page: a page that goes (with the selection, with
+    // its dialog) leaves it to the next page that shows the task, and whatever is still
+    // held is stored when the planner ends.
+    static QHash<QString, QString> &unsavedTexts(bool titles);
     void showUnsavedMarks();
     void appendUpdate();
     void closeSubTodoInput();
@@ -238,12 +246,6 @@ private:
     // last text the user's edits left in it.
     QString m_titleBefore;
     QString m_contentBefore;
-    // What the user typed in a field whose write was refused, by task key. The field keeps
-    // showing it, marked "未保存", also after it loses the focus or when the task is shown
-    // again, and tries again at the next edit and when it is left; the user is told once
-    // until a write of it succeeds or the text is back to what is stored.
-    QHash<QString, QString> m_unsavedTitles;
-    QHash<QString, QString> m_unsavedContents;
     bool m_programmatic = false;
     bool m_followed = false;
     bool m_typedSinceUpload = false;
