@@ -19,6 +19,7 @@ public:
 
 #include "sync_fixture.h"
 
+#include "db/tag_title.h"
 #include "utils/generate_util.h"
 #include "utils/my_time_util.h"
 
@@ -196,27 +197,67 @@ class TstSyncRandom : public QObject {
         return out;
     }
 
-    // A tag of this title is deleted: every task that carries one on any device may lose it.
-    static void tagTitleDeleted(Fleet &fleet, Story &story, const QString &title)
+    // The titles that a tag may end with, as the merge of its copies decides (by version, then
+    // sync time), whatever device renamed it: where a copy is deleted (on the server or on a
+    // device), the title it was deleted under, since a deletion wins (the server refuses
+    // every change of a record it holds as deleted); otherwise the titles of its highest
+    // version among the server's record and the devices' rows (of copies of one version, the
+    // one that goes up last wins).
+    static QSet<QString> settledTitles(Fleet &fleet, const QString &key)
     {
-        story.deletedTagTitles.insert(title);
+        struct Copy {
+            QString title;
+            qint64 version;
+            bool deleted;
+        };
+        QList<Copy> copies;
+        for (const QJsonObject &o : fleet.f.server->records(fleet.userId, QStringLiteral("tag")))
+            if (o.value(QStringLiteral("tagIndexId")).toString() == key)
+                copies.append({o.value(QStringLiteral("title")).toString(), o.value(QStringLiteral("version")).toInteger(),
+                               o.value(QStringLiteral("syncState")).toInt() == -1});
         for (const auto &d : fleet.devices)
-            for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
-                for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(link.tagIndexId))
-                    if (t.title == title)
-                        story.untagged.insert(link.todoIndexId);
+            for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(key))
+                copies.append({tag_title::realTitle(t), t.version, t.syncState == -1});
+        QSet<QString> out;
+        for (const Copy &c : std::as_const(copies))
+            if (c.deleted && !c.title.isEmpty())
+                out.insert(c.title);
+        if (!out.isEmpty())
+            return out;
+        qint64 top = -1;
+        for (const Copy &c : std::as_const(copies))
+            top = std::max(top, c.version);
+        for (const Copy &c : std::as_const(copies))
+            if (c.version == top && !c.title.isEmpty())
+                out.insert(c.title);
+        return out;
     }
 
-    // The task was given a tag on `db`. A tag of a title that a device deleted may be gone
-    // once the deletion comes (it is the deleted one, or one made apart that merges into it):
-    // that loss was a device's wish.
-    static void taggedOn(DatabaseProvider &db, Story &story, const QString &task)
+    // A tag is deleted: every task that carries it on any device (under whatever title a
+    // device not yet synced still gives it), or carries a tag that may end with its title
+    // (made apart, it merges into the deleted one), may lose it.
+    static void tagTitleDeleted(Fleet &fleet, Story &story, const Tag &tag)
+    {
+        story.deletedTagTitles.insert(tag.title);
+        for (const auto &d : fleet.devices)
+            for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
+                if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title))
+                    story.untagged.insert(link.todoIndexId);
+    }
+
+    // The task was given a tag on `db`. A tag that a device deleted, or that may end with a
+    // title a device deleted, may be gone once the deletion comes (it is the deleted one, or
+    // one made apart that merges into it): that loss was a device's wish.
+    static void taggedOn(Fleet &fleet, DatabaseProvider &db, Story &story, const QString &task)
     {
         story.tagged.insert(task);
-        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task))
-            for (const Tag &t : db.tagsDao().getAllTagsWithIndexId(link.tagIndexId))
-                if (story.deleters.count(t.tagIndexId) || story.deletedTagTitles.count(t.title))
+        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task)) {
+            if (story.deleters.count(link.tagIndexId))
+                story.untagged.insert(task);
+            for (const QString &title : settledTitles(fleet, link.tagIndexId))
+                if (story.deletedTagTitles.count(title))
                     story.untagged.insert(task);
+        }
     }
 
     // One step of the story on device `who`.
@@ -298,8 +339,11 @@ class TstSyncRandom : public QObject {
                 bool known = false;
                 for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("category")))
                     known = known || o.value(QStringLiteral("categoryIndexId")).toString() == key;
-                if (!known)
+                // A deletion of it that the server never stored does not stand against it.
+                if (!known) {
+                    story.deleters.erase(key);
                     wrote(key);
+                }
                 d.db->insertCategory(QString::fromLatin1(name), QString(), key);
             }
             return;
@@ -337,7 +381,7 @@ class TstSyncRandom : public QObject {
                 o.tags = {pick(2) ? QStringLiteral("work") : QStringLiteral("home")};
             const QString key = db.insertTodoCompanion(c, o);
             if (!o.tags.isEmpty())
-                taggedOn(db, story, key);
+                taggedOn(fleet, db, story, key);
             story.lastTitle[key] = {who, title};
             break;
         }
@@ -430,7 +474,7 @@ class TstSyncRandom : public QObject {
             titles << (choice == 0 ? QStringLiteral("work") : choice == 1 ? QStringLiteral("home") : title);
             titles.removeDuplicates();
             db.insertTags(t.todoIndexId, titles);
-            taggedOn(db, story, t.todoIndexId);
+            taggedOn(fleet, db, story, t.todoIndexId);
             break;
         }
         case 17: { // a tag taken off a task
@@ -450,7 +494,7 @@ class TstSyncRandom : public QObject {
                 break;
             const Tag &tag = tags[pick(int(tags.size()))];
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag.title);
+            tagTitleDeleted(fleet, story, tag);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             break;
@@ -498,7 +542,7 @@ class TstSyncRandom : public QObject {
                 if (link.syncState > -1)
                     carriers << link.todoIndexId;
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag.title);
+            tagTitleDeleted(fleet, story, tag);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
@@ -506,7 +550,7 @@ class TstSyncRandom : public QObject {
                                                      : QString();
             if (!task.isEmpty()) {
                 db.insertTags(task, tagsOf(db, task) << tag.title);
-                taggedOn(db, story, task);
+                taggedOn(fleet, db, story, task);
             }
             break;
         }
@@ -538,7 +582,7 @@ class TstSyncRandom : public QObject {
                 break;
             default:
                 story.deleters[a.tagIndexId].insert(who);
-                tagTitleDeleted(fleet, story, a.title);
+                tagTitleDeleted(fleet, story, a);
                 db.deleteTag(a);
                 b.title = ta;
                 db.updateTag(b);
@@ -569,13 +613,13 @@ class TstSyncRandom : public QObject {
             d.online = false;
             QVERIFY(fleet.use(d));
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag.title);
+            tagTitleDeleted(fleet, story, tag);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             d.online = true;
             QVERIFY(fleet.use(d));
             db.insertTags(task, tagsOf(db, task) << tag.title);
-            taggedOn(db, story, task);
+            taggedOn(fleet, db, story, task);
             if (!mayLoseIt)
                 story.untagged.erase(task);
             QVERIFY(SyncFixture::waitIdle());
@@ -733,12 +777,17 @@ private slots:
     {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("devices");
-        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3.
+        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3 or ranges: KESTU_RANDOM_SEEDS=1-300,1000-1199.
         QList<unsigned> seeds{2u, 7u, 11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
         if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
             seeds.clear();
-            for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(',')))
-                seeds << x.toUInt();
+            for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QStringList range = x.split(QLatin1Char('-'));
+                const unsigned first = range.first().trimmed().toUInt();
+                const unsigned last = range.size() > 1 ? range.last().trimmed().toUInt() : first;
+                for (unsigned seed = first; seed <= last; ++seed)
+                    seeds << seed;
+            }
         }
         for (unsigned seed : seeds)
             QTest::newRow(qPrintable(QStringLiteral("seed %1, %2 devices").arg(seed).arg(2 + seed % 2)))
