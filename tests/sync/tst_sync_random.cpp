@@ -24,6 +24,7 @@ public:
 #include "utils/my_time_util.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -132,6 +133,36 @@ struct Fleet : SyncDevices {
         return out;
     }
 
+    // Empty when no live tag holds a title sent in passage (the mark and a hex MD5 digest: see
+    // tag_title.h), on the stand-in or on any device, and every device gives each tag the
+    // stand-in's title; otherwise what differs.
+    QString tagTitles()
+    {
+        static const QRegularExpression passage(QStringLiteral("^\\x{0001}[0-9a-f]{32}$"));
+        QString out;
+        std::map<QString, QString> server;
+        for (const QJsonObject &o : f.server->records(userId, QStringLiteral("tag"))) {
+            if (o.value(QStringLiteral("syncState")).toInt() != 100)
+                continue;
+            const QString key = o.value(QStringLiteral("tagIndexId")).toString();
+            server[key] = o.value(QStringLiteral("title")).toString();
+            if (passage.match(server[key]).hasMatch())
+                out += QStringLiteral(" tag %1 is in passage on the server;").arg(key);
+        }
+        for (size_t i = 0; i < devices.size(); ++i)
+            for (const Tag &t : devices[i]->db->database().select<Tag>(
+                     QStringLiteral("SELECT * FROM tags WHERE sync_state <> -1 ORDER BY id;"))) {
+                if (passage.match(t.title).hasMatch())
+                    out += QStringLiteral(" tag %1 is in passage on device %2;").arg(t.tagIndexId).arg(i);
+                else if (server.count(t.tagIndexId) && server.at(t.tagIndexId) != t.title)
+                    out += QStringLiteral(" tag %1 is '%2' on device %3, '%4' on the server;")
+                               .arg(t.tagIndexId, t.title)
+                               .arg(i)
+                               .arg(server.at(t.tagIndexId));
+            }
+        return out;
+    }
+
     // Everything the devices and the stand-in hold, to tell whether a round changed anything.
     QString snapshot()
     {
@@ -178,6 +209,9 @@ class TstSyncRandom : public QObject {
         std::set<QString> tagged;
         std::set<QString> untagged;
         std::set<QString> deletedTagTitles;
+        // Tags whose change the server refused because another device had deleted them: the
+        // deletion wins.
+        std::set<QString> deletionWins;
     };
 
     template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
@@ -267,7 +301,7 @@ class TstSyncRandom : public QObject {
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
         auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
-        const int op = pick(29);
+        const int op = pick(30);
         if (op == 0) {
             d.online = !d.online;
             return;
@@ -422,8 +456,12 @@ class TstSyncRandom : public QObject {
             if (tasks.isEmpty())
                 break;
             const Todo &t = tasks[pick(int(tasks.size()))];
-            for (const QString &key : subtree(db, t.todoIndexId))
+            // Its links go with it: where another device's write brings it back, it may come
+            // back without its tags.
+            for (const QString &key : subtree(db, t.todoIndexId)) {
                 wrote(key);
+                story.untagged.insert(key);
+            }
             wrote(t.parentIndexId);
             story.deleters[t.todoIndexId].insert(who);
             db.deleteTodo(t);
@@ -455,8 +493,10 @@ class TstSyncRandom : public QObject {
             story.deleters[c.categoryIndexId].insert(who);
             for (const Todo &t : db.todosDao().getAllTodosWithCategoryIndexId(c.categoryIndexId)) {
                 wrote(t.parentIndexId);
-                for (const QString &key : subtree(db, t.todoIndexId))
+                for (const QString &key : subtree(db, t.todoIndexId)) {
                     wrote(key);
+                    story.untagged.insert(key);
+                }
             }
             db.deleteCategory(c);
             break;
@@ -657,9 +697,169 @@ class TstSyncRandom : public QObject {
             QVERIFY(SyncFixture::waitIdle());
             break;
         }
+        case 29: // a tag change that the server refuses, another device having deleted the tag
+            refusedTagChange(fleet, rng, story, who, n);
+            break;
         default:
             break;
         }
+    }
+
+    // Device `who` deletes a tag and syncs; another device that has not synced since renames
+    // or recolours it online, which the server refuses (20202: it holds the record as
+    // deleted), and then writes more tags: a new tag typed on a new task, another tag
+    // renamed, two renamed or two swapping titles. The refusal holds back none of them.
+    void refusedTagChange(Fleet &fleet, std::mt19937 &rng, Story &story, int who, int n)
+    {
+        auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
+        const int count = int(fleet.devices.size());
+        const int other = (who + 1 + pick(count - 1)) % count;
+        SyncDevice &x = *fleet.devices[size_t(who)];
+        SyncDevice &y = *fleet.devices[size_t(other)];
+        // A tag that both hold as the server stored it.
+        QList<std::pair<Tag, Tag>> shared;
+        for (const Tag &t : live<Tag>(*x.db, "tags"))
+            for (const Tag &there : y.db->tagsDao().getAllTagsWithIndexId(t.tagIndexId))
+                if (t.syncState == 100 && t.uuid > 0 && there.syncState == 100 && there.uuid == t.uuid
+                    && !tag_title::isReleased(t) && !tag_title::isReleased(there))
+                    shared.append({t, there});
+        if (shared.isEmpty())
+            return;
+        const auto [gone, held] = shared[pick(int(shared.size()))];
+
+        // The tag writes of this step meet no fault.
+        for (const char *verb : {"add", "update", "delete", "pull"})
+            for (const char *noun : {"Tag", "TodoTags"}) {
+                const QString path = QStringLiteral("/sync/%1%2").arg(QLatin1String(verb), QLatin1String(noun));
+                if (gated.contains(path)) {
+                    f->server->releaseGate(path);
+                    gated.remove(path);
+                }
+                Fault none = Fault::delay(0);
+                none.times = 1;
+                f->server->setFault(path, none);
+            }
+
+        QVERIFY(fleet.use(x));
+        story.deleters[gone.tagIndexId].insert(who);
+        story.writers[gone.tagIndexId].insert(who);
+        tagTitleDeleted(fleet, story, gone);
+        x.db->deleteTag(gone);
+        QVERIFY(fleet.sync(x));
+        bool deletedThere = false;
+        for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("tag")))
+            if (o.value(QStringLiteral("tagIndexId")).toString() == gone.tagIndexId)
+                deletedThere = o.value(QStringLiteral("syncState")).toInt() == -1;
+
+        const bool wasOnline = y.online;
+        y.online = true;
+        QVERIFY(fleet.use(y));
+        DatabaseProvider &db = *y.db;
+        const QString title = QStringLiteral("s%1d%2").arg(n).arg(other);
+        Tag change = held;
+        if (pick(2))
+            change.title = title;
+        else
+            change.color = QStringLiteral("#%1").arg(0x100000 + pick(0xefffff), 6, 16, QLatin1Char('0'));
+        const int sentBefore = requests.value(QStringLiteral("/sync/updateTag"));
+        const bool changed = db.updateTag(change);
+        if (changed) {
+            story.writers[held.tagIndexId].insert(other);
+            if (deletedThere)
+                story.deletionWins.insert(held.tagIndexId);
+        }
+        QVERIFY(SyncFixture::waitIdle());
+        if (changed && deletedThere) {
+            // It went up, and the stand-in refuses a change of a record it holds as deleted (20202).
+            bool sent = false;
+            const auto log = f->server->log(QStringLiteral("/sync/updateTag"));
+            const qsizetype since = requests.value(QStringLiteral("/sync/updateTag")) - sentBefore;
+            for (qsizetype i = std::max<qsizetype>(0, log.size() - since); i < log.size(); ++i)
+                for (const auto &[name, value] : log[i].fields)
+                    sent = sent || (name == QLatin1String("tagIndexId") && value == held.tagIndexId);
+            QVERIFY2(sent, "the change of a tag deleted elsewhere was not sent");
+        }
+
+        // What the device writes next, each with the title it gives (a new tag by its title).
+        QList<std::pair<QString, QString>> written;
+        QList<Tag> tags;
+        for (const Tag &t : live<Tag>(db, "tags"))
+            if (t.tagIndexId != held.tagIndexId && t.uuid > 0 && !tag_title::isReleased(t))
+                tags.append(t);
+        const int kind = pick(3);
+        if (kind == 0 || tags.isEmpty()) {
+            const QString tag = title + QStringLiteral("n");
+            InsertTodoOptions o;
+            o.tags = {tag};
+            const QString task = db.insertTodoCompanion(SyncFixture::newTodo(title), o);
+            story.lastTitle[task] = {other, title};
+            taggedOn(fleet, db, story, task);
+            written.append({QString(), tag});
+        } else if (kind == 1 || tags.size() < 2) {
+            Tag a = tags[pick(int(tags.size()))];
+            a.title = title + QStringLiteral("a");
+            if (db.updateTag(a)) {
+                story.writers[a.tagIndexId].insert(other);
+                written.append({a.tagIndexId, a.title});
+            }
+        } else {
+            const int i = pick(int(tags.size()));
+            const int j = (i + 1 + pick(int(tags.size()) - 1)) % int(tags.size());
+            Tag a = tags[i];
+            Tag b = tags[j];
+            const QString ta = a.title;
+            const QString tb = b.title;
+            story.writers[a.tagIndexId].insert(other);
+            story.writers[b.tagIndexId].insert(other);
+            if (pick(2)) {
+                a.title = title + QStringLiteral("a");
+                db.updateTag(a);
+                b.title = title + QStringLiteral("b");
+                db.updateTag(b);
+            } else {
+                a.title = title + QStringLiteral("a");
+                db.updateTag(a);
+                b.title = ta;
+                db.updateTag(b);
+                a.title = tb;
+                db.updateTag(a);
+            }
+            written.append({a.tagIndexId, a.title});
+            written.append({b.tagIndexId, b.title});
+        }
+        QVERIFY(SyncFixture::waitIdle());
+
+        // Every one of them is on the server now, unless the server holds that tag as deleted
+        // too, or one of its titles is still held by a deletion of this device that waits for
+        // a pull (what frees a title goes up before what takes it).
+        QSet<QString> heldTitles;
+        for (const Tag &t : db.tagsDao().getAllTagsWithState(-1))
+            heldTitles.insert(tag_title::realTitle(t));
+        bool waits = false;
+        for (const auto &[key, wanted] : std::as_const(written))
+            waits = waits || heldTitles.contains(wanted);
+        const QList<QJsonObject> records = f->server->records(fleet.userId, QStringLiteral("tag"));
+        for (const auto &[key, wanted] : std::as_const(written)) {
+            QString there = QStringLiteral("no such tag");
+            bool deleted = false;
+            for (const QJsonObject &o : records) {
+                const bool same = key.isEmpty() ? o.value(QStringLiteral("title")).toString() == wanted
+                                                : o.value(QStringLiteral("tagIndexId")).toString() == key;
+                if (!same)
+                    continue;
+                deleted = o.value(QStringLiteral("syncState")).toInt() == -1;
+                there = deleted ? QStringLiteral("it as deleted")
+                                : QLatin1Char('\'') + o.value(QStringLiteral("title")).toString() + QLatin1Char('\'');
+            }
+            const QString asWritten = QLatin1Char('\'') + wanted + QLatin1Char('\'');
+            if (!deleted && !waits)
+                QVERIFY2(there == asWritten,
+                         qPrintable(QStringLiteral("device %1 wrote tag %2 '%3' after a refused change of %4; the "
+                                                   "server holds %5")
+                                        .arg(other)
+                                        .arg(key, wanted, held.tagIndexId, there)));
+        }
+        y.online = wasOnline;
     }
 
     QHash<QString, int> requests;  // requests received per path
@@ -736,6 +936,10 @@ class TstSyncRandom : public QObject {
             if (std::includes(by.begin(), by.end(), w.begin(), w.end()))
                 out += QStringLiteral(" %1, deleted on device %2 only, is back;").arg(key).arg(*by.begin());
         }
+        // A change that the server refused for a deletion elsewhere lost to it.
+        for (const QString &key : story.deletionWins)
+            if (alive.contains(key))
+                out += QStringLiteral(" tag %1, deleted on the server before a change of it, is back;").arg(key);
         // A title that one device alone gave stays.
         for (const auto &[key, last] : story.lastTitle) {
             if (!alive.contains(key))
@@ -831,6 +1035,8 @@ private slots:
         QVERIFY(SyncAll::isIdle());
         const QString agreement = fleet.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+        const QString titles = fleet.tagTitles();
+        QVERIFY2(titles.isEmpty(), qPrintable(titles));
         const QString faults = outcomeFaults(fleet, story);
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
