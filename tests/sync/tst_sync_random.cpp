@@ -19,10 +19,12 @@ public:
 
 #include "sync_fixture.h"
 
+#include "db/tag_title.h"
 #include "utils/generate_util.h"
 #include "utils/my_time_util.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -131,6 +133,36 @@ struct Fleet : SyncDevices {
         return out;
     }
 
+    // Empty when no live tag holds a title sent in passage (the mark and a hex MD5 digest: see
+    // tag_title.h), on the stand-in or on any device, and every device gives each tag the
+    // stand-in's title; otherwise what differs.
+    QString tagTitles()
+    {
+        static const QRegularExpression passage(QStringLiteral("^\\x{0001}[0-9a-f]{32}$"));
+        QString out;
+        std::map<QString, QString> server;
+        for (const QJsonObject &o : f.server->records(userId, QStringLiteral("tag"))) {
+            if (o.value(QStringLiteral("syncState")).toInt() != 100)
+                continue;
+            const QString key = o.value(QStringLiteral("tagIndexId")).toString();
+            server[key] = o.value(QStringLiteral("title")).toString();
+            if (passage.match(server[key]).hasMatch())
+                out += QStringLiteral(" tag %1 is in passage on the server;").arg(key);
+        }
+        for (size_t i = 0; i < devices.size(); ++i)
+            for (const Tag &t : devices[i]->db->database().select<Tag>(
+                     QStringLiteral("SELECT * FROM tags WHERE sync_state <> -1 ORDER BY id;"))) {
+                if (passage.match(t.title).hasMatch())
+                    out += QStringLiteral(" tag %1 is in passage on device %2;").arg(t.tagIndexId).arg(i);
+                else if (server.count(t.tagIndexId) && server.at(t.tagIndexId) != t.title)
+                    out += QStringLiteral(" tag %1 is '%2' on device %3, '%4' on the server;")
+                               .arg(t.tagIndexId, t.title)
+                               .arg(i)
+                               .arg(server.at(t.tagIndexId));
+            }
+        return out;
+    }
+
     // Everything the devices and the stand-in hold, to tell whether a round changed anything.
     QString snapshot()
     {
@@ -177,6 +209,9 @@ class TstSyncRandom : public QObject {
         std::set<QString> tagged;
         std::set<QString> untagged;
         std::set<QString> deletedTagTitles;
+        // Tags whose change the server refused because another device had deleted them: the
+        // deletion wins.
+        std::set<QString> deletionWins;
     };
 
     template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
@@ -196,27 +231,67 @@ class TstSyncRandom : public QObject {
         return out;
     }
 
-    // A tag of this title is deleted: every task that carries one on any device may lose it.
-    static void tagTitleDeleted(Fleet &fleet, Story &story, const QString &title)
+    // The titles that a tag may end with, as the merge of its copies decides (by version, then
+    // sync time), whatever device renamed it: where a copy is deleted (on the server or on a
+    // device), the title it was deleted under, since a deletion wins (the server refuses
+    // every change of a record it holds as deleted); otherwise the titles of its highest
+    // version among the server's record and the devices' rows (of copies of one version, the
+    // one that goes up last wins).
+    static QSet<QString> settledTitles(Fleet &fleet, const QString &key)
     {
-        story.deletedTagTitles.insert(title);
+        struct Copy {
+            QString title;
+            qint64 version;
+            bool deleted;
+        };
+        QList<Copy> copies;
+        for (const QJsonObject &o : fleet.f.server->records(fleet.userId, QStringLiteral("tag")))
+            if (o.value(QStringLiteral("tagIndexId")).toString() == key)
+                copies.append({o.value(QStringLiteral("title")).toString(), o.value(QStringLiteral("version")).toInteger(),
+                               o.value(QStringLiteral("syncState")).toInt() == -1});
         for (const auto &d : fleet.devices)
-            for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
-                for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(link.tagIndexId))
-                    if (t.title == title)
-                        story.untagged.insert(link.todoIndexId);
+            for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(key))
+                copies.append({tag_title::realTitle(t), t.version, t.syncState == -1});
+        QSet<QString> out;
+        for (const Copy &c : std::as_const(copies))
+            if (c.deleted && !c.title.isEmpty())
+                out.insert(c.title);
+        if (!out.isEmpty())
+            return out;
+        qint64 top = -1;
+        for (const Copy &c : std::as_const(copies))
+            top = std::max(top, c.version);
+        for (const Copy &c : std::as_const(copies))
+            if (c.version == top && !c.title.isEmpty())
+                out.insert(c.title);
+        return out;
     }
 
-    // The task was given a tag on `db`. A tag of a title that a device deleted may be gone
-    // once the deletion comes (it is the deleted one, or one made apart that merges into it):
-    // that loss was a device's wish.
-    static void taggedOn(DatabaseProvider &db, Story &story, const QString &task)
+    // A tag is deleted: every task that carries it on any device (under whatever title a
+    // device not yet synced still gives it), or carries a tag that may end with its title
+    // (made apart, it merges into the deleted one), may lose it.
+    static void tagTitleDeleted(Fleet &fleet, Story &story, const Tag &tag)
+    {
+        story.deletedTagTitles.insert(tag.title);
+        for (const auto &d : fleet.devices)
+            for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
+                if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title))
+                    story.untagged.insert(link.todoIndexId);
+    }
+
+    // The task was given a tag on `db`. A tag that a device deleted, or that may end with a
+    // title a device deleted, may be gone once the deletion comes (it is the deleted one, or
+    // one made apart that merges into it): that loss was a device's wish.
+    static void taggedOn(Fleet &fleet, DatabaseProvider &db, Story &story, const QString &task)
     {
         story.tagged.insert(task);
-        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task))
-            for (const Tag &t : db.tagsDao().getAllTagsWithIndexId(link.tagIndexId))
-                if (story.deleters.count(t.tagIndexId) || story.deletedTagTitles.count(t.title))
+        for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task)) {
+            if (story.deleters.count(link.tagIndexId))
+                story.untagged.insert(task);
+            for (const QString &title : settledTitles(fleet, link.tagIndexId))
+                if (story.deletedTagTitles.count(title))
                     story.untagged.insert(task);
+        }
     }
 
     // One step of the story on device `who`.
@@ -226,7 +301,7 @@ class TstSyncRandom : public QObject {
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
         auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
-        const int op = pick(29);
+        const int op = pick(30);
         if (op == 0) {
             d.online = !d.online;
             return;
@@ -298,8 +373,11 @@ class TstSyncRandom : public QObject {
                 bool known = false;
                 for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("category")))
                     known = known || o.value(QStringLiteral("categoryIndexId")).toString() == key;
-                if (!known)
+                // A deletion of it that the server never stored does not stand against it.
+                if (!known) {
+                    story.deleters.erase(key);
                     wrote(key);
+                }
                 d.db->insertCategory(QString::fromLatin1(name), QString(), key);
             }
             return;
@@ -337,7 +415,7 @@ class TstSyncRandom : public QObject {
                 o.tags = {pick(2) ? QStringLiteral("work") : QStringLiteral("home")};
             const QString key = db.insertTodoCompanion(c, o);
             if (!o.tags.isEmpty())
-                taggedOn(db, story, key);
+                taggedOn(fleet, db, story, key);
             story.lastTitle[key] = {who, title};
             break;
         }
@@ -378,8 +456,12 @@ class TstSyncRandom : public QObject {
             if (tasks.isEmpty())
                 break;
             const Todo &t = tasks[pick(int(tasks.size()))];
-            for (const QString &key : subtree(db, t.todoIndexId))
+            // Its links go with it: where another device's write brings it back, it may come
+            // back without its tags.
+            for (const QString &key : subtree(db, t.todoIndexId)) {
                 wrote(key);
+                story.untagged.insert(key);
+            }
             wrote(t.parentIndexId);
             story.deleters[t.todoIndexId].insert(who);
             db.deleteTodo(t);
@@ -411,8 +493,10 @@ class TstSyncRandom : public QObject {
             story.deleters[c.categoryIndexId].insert(who);
             for (const Todo &t : db.todosDao().getAllTodosWithCategoryIndexId(c.categoryIndexId)) {
                 wrote(t.parentIndexId);
-                for (const QString &key : subtree(db, t.todoIndexId))
+                for (const QString &key : subtree(db, t.todoIndexId)) {
                     wrote(key);
+                    story.untagged.insert(key);
+                }
             }
             db.deleteCategory(c);
             break;
@@ -430,7 +514,7 @@ class TstSyncRandom : public QObject {
             titles << (choice == 0 ? QStringLiteral("work") : choice == 1 ? QStringLiteral("home") : title);
             titles.removeDuplicates();
             db.insertTags(t.todoIndexId, titles);
-            taggedOn(db, story, t.todoIndexId);
+            taggedOn(fleet, db, story, t.todoIndexId);
             break;
         }
         case 17: { // a tag taken off a task
@@ -450,7 +534,7 @@ class TstSyncRandom : public QObject {
                 break;
             const Tag &tag = tags[pick(int(tags.size()))];
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag.title);
+            tagTitleDeleted(fleet, story, tag);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             break;
@@ -498,7 +582,7 @@ class TstSyncRandom : public QObject {
                 if (link.syncState > -1)
                     carriers << link.todoIndexId;
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag.title);
+            tagTitleDeleted(fleet, story, tag);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
@@ -506,7 +590,7 @@ class TstSyncRandom : public QObject {
                                                      : QString();
             if (!task.isEmpty()) {
                 db.insertTags(task, tagsOf(db, task) << tag.title);
-                taggedOn(db, story, task);
+                taggedOn(fleet, db, story, task);
             }
             break;
         }
@@ -538,7 +622,7 @@ class TstSyncRandom : public QObject {
                 break;
             default:
                 story.deleters[a.tagIndexId].insert(who);
-                tagTitleDeleted(fleet, story, a.title);
+                tagTitleDeleted(fleet, story, a);
                 db.deleteTag(a);
                 b.title = ta;
                 db.updateTag(b);
@@ -569,13 +653,13 @@ class TstSyncRandom : public QObject {
             d.online = false;
             QVERIFY(fleet.use(d));
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag.title);
+            tagTitleDeleted(fleet, story, tag);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             d.online = true;
             QVERIFY(fleet.use(d));
             db.insertTags(task, tagsOf(db, task) << tag.title);
-            taggedOn(db, story, task);
+            taggedOn(fleet, db, story, task);
             if (!mayLoseIt)
                 story.untagged.erase(task);
             QVERIFY(SyncFixture::waitIdle());
@@ -613,9 +697,169 @@ class TstSyncRandom : public QObject {
             QVERIFY(SyncFixture::waitIdle());
             break;
         }
+        case 29: // a tag change that the server refuses, another device having deleted the tag
+            refusedTagChange(fleet, rng, story, who, n);
+            break;
         default:
             break;
         }
+    }
+
+    // Device `who` deletes a tag and syncs; another device that has not synced since renames
+    // or recolours it online, which the server refuses (20202: it holds the record as
+    // deleted), and then writes more tags: a new tag typed on a new task, another tag
+    // renamed, two renamed or two swapping titles. The refusal holds back none of them.
+    void refusedTagChange(Fleet &fleet, std::mt19937 &rng, Story &story, int who, int n)
+    {
+        auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
+        const int count = int(fleet.devices.size());
+        const int other = (who + 1 + pick(count - 1)) % count;
+        SyncDevice &x = *fleet.devices[size_t(who)];
+        SyncDevice &y = *fleet.devices[size_t(other)];
+        // A tag that both hold as the server stored it.
+        QList<std::pair<Tag, Tag>> shared;
+        for (const Tag &t : live<Tag>(*x.db, "tags"))
+            for (const Tag &there : y.db->tagsDao().getAllTagsWithIndexId(t.tagIndexId))
+                if (t.syncState == 100 && t.uuid > 0 && there.syncState == 100 && there.uuid == t.uuid
+                    && !tag_title::isReleased(t) && !tag_title::isReleased(there))
+                    shared.append({t, there});
+        if (shared.isEmpty())
+            return;
+        const auto [gone, held] = shared[pick(int(shared.size()))];
+
+        // The tag writes of this step meet no fault.
+        for (const char *verb : {"add", "update", "delete", "pull"})
+            for (const char *noun : {"Tag", "TodoTags"}) {
+                const QString path = QStringLiteral("/sync/%1%2").arg(QLatin1String(verb), QLatin1String(noun));
+                if (gated.contains(path)) {
+                    f->server->releaseGate(path);
+                    gated.remove(path);
+                }
+                Fault none = Fault::delay(0);
+                none.times = 1;
+                f->server->setFault(path, none);
+            }
+
+        QVERIFY(fleet.use(x));
+        story.deleters[gone.tagIndexId].insert(who);
+        story.writers[gone.tagIndexId].insert(who);
+        tagTitleDeleted(fleet, story, gone);
+        x.db->deleteTag(gone);
+        QVERIFY(fleet.sync(x));
+        bool deletedThere = false;
+        for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("tag")))
+            if (o.value(QStringLiteral("tagIndexId")).toString() == gone.tagIndexId)
+                deletedThere = o.value(QStringLiteral("syncState")).toInt() == -1;
+
+        const bool wasOnline = y.online;
+        y.online = true;
+        QVERIFY(fleet.use(y));
+        DatabaseProvider &db = *y.db;
+        const QString title = QStringLiteral("s%1d%2").arg(n).arg(other);
+        Tag change = held;
+        if (pick(2))
+            change.title = title;
+        else
+            change.color = QStringLiteral("#%1").arg(0x100000 + pick(0xefffff), 6, 16, QLatin1Char('0'));
+        const int sentBefore = requests.value(QStringLiteral("/sync/updateTag"));
+        const bool changed = db.updateTag(change);
+        if (changed) {
+            story.writers[held.tagIndexId].insert(other);
+            if (deletedThere)
+                story.deletionWins.insert(held.tagIndexId);
+        }
+        QVERIFY(SyncFixture::waitIdle());
+        if (changed && deletedThere) {
+            // It went up, and the stand-in refuses a change of a record it holds as deleted (20202).
+            bool sent = false;
+            const auto log = f->server->log(QStringLiteral("/sync/updateTag"));
+            const qsizetype since = requests.value(QStringLiteral("/sync/updateTag")) - sentBefore;
+            for (qsizetype i = std::max<qsizetype>(0, log.size() - since); i < log.size(); ++i)
+                for (const auto &[name, value] : log[i].fields)
+                    sent = sent || (name == QLatin1String("tagIndexId") && value == held.tagIndexId);
+            QVERIFY2(sent, "the change of a tag deleted elsewhere was not sent");
+        }
+
+        // What the device writes next, each with the title it gives (a new tag by its title).
+        QList<std::pair<QString, QString>> written;
+        QList<Tag> tags;
+        for (const Tag &t : live<Tag>(db, "tags"))
+            if (t.tagIndexId != held.tagIndexId && t.uuid > 0 && !tag_title::isReleased(t))
+                tags.append(t);
+        const int kind = pick(3);
+        if (kind == 0 || tags.isEmpty()) {
+            const QString tag = title + QStringLiteral("n");
+            InsertTodoOptions o;
+            o.tags = {tag};
+            const QString task = db.insertTodoCompanion(SyncFixture::newTodo(title), o);
+            story.lastTitle[task] = {other, title};
+            taggedOn(fleet, db, story, task);
+            written.append({QString(), tag});
+        } else if (kind == 1 || tags.size() < 2) {
+            Tag a = tags[pick(int(tags.size()))];
+            a.title = title + QStringLiteral("a");
+            if (db.updateTag(a)) {
+                story.writers[a.tagIndexId].insert(other);
+                written.append({a.tagIndexId, a.title});
+            }
+        } else {
+            const int i = pick(int(tags.size()));
+            const int j = (i + 1 + pick(int(tags.size()) - 1)) % int(tags.size());
+            Tag a = tags[i];
+            Tag b = tags[j];
+            const QString ta = a.title;
+            const QString tb = b.title;
+            story.writers[a.tagIndexId].insert(other);
+            story.writers[b.tagIndexId].insert(other);
+            if (pick(2)) {
+                a.title = title + QStringLiteral("a");
+                db.updateTag(a);
+                b.title = title + QStringLiteral("b");
+                db.updateTag(b);
+            } else {
+                a.title = title + QStringLiteral("a");
+                db.updateTag(a);
+                b.title = ta;
+                db.updateTag(b);
+                a.title = tb;
+                db.updateTag(a);
+            }
+            written.append({a.tagIndexId, a.title});
+            written.append({b.tagIndexId, b.title});
+        }
+        QVERIFY(SyncFixture::waitIdle());
+
+        // Every one of them is on the server now, unless the server holds that tag as deleted
+        // too, or one of its titles is still held by a deletion of this device that waits for
+        // a pull (what frees a title goes up before what takes it).
+        QSet<QString> heldTitles;
+        for (const Tag &t : db.tagsDao().getAllTagsWithState(-1))
+            heldTitles.insert(tag_title::realTitle(t));
+        bool waits = false;
+        for (const auto &[key, wanted] : std::as_const(written))
+            waits = waits || heldTitles.contains(wanted);
+        const QList<QJsonObject> records = f->server->records(fleet.userId, QStringLiteral("tag"));
+        for (const auto &[key, wanted] : std::as_const(written)) {
+            QString there = QStringLiteral("no such tag");
+            bool deleted = false;
+            for (const QJsonObject &o : records) {
+                const bool same = key.isEmpty() ? o.value(QStringLiteral("title")).toString() == wanted
+                                                : o.value(QStringLiteral("tagIndexId")).toString() == key;
+                if (!same)
+                    continue;
+                deleted = o.value(QStringLiteral("syncState")).toInt() == -1;
+                there = deleted ? QStringLiteral("it as deleted")
+                                : QLatin1Char('\'') + o.value(QStringLiteral("title")).toString() + QLatin1Char('\'');
+            }
+            const QString asWritten = QLatin1Char('\'') + wanted + QLatin1Char('\'');
+            if (!deleted && !waits)
+                QVERIFY2(there == asWritten,
+                         qPrintable(QStringLiteral("device %1 wrote tag %2 '%3' after a refused change of %4; the "
+                                                   "server holds %5")
+                                        .arg(other)
+                                        .arg(key, wanted, held.tagIndexId, there)));
+        }
+        y.online = wasOnline;
     }
 
     QHash<QString, int> requests;  // requests received per path
@@ -692,6 +936,10 @@ class TstSyncRandom : public QObject {
             if (std::includes(by.begin(), by.end(), w.begin(), w.end()))
                 out += QStringLiteral(" %1, deleted on device %2 only, is back;").arg(key).arg(*by.begin());
         }
+        // A change that the server refused for a deletion elsewhere lost to it.
+        for (const QString &key : story.deletionWins)
+            if (alive.contains(key))
+                out += QStringLiteral(" tag %1, deleted on the server before a change of it, is back;").arg(key);
         // A title that one device alone gave stays.
         for (const auto &[key, last] : story.lastTitle) {
             if (!alive.contains(key))
@@ -733,12 +981,17 @@ private slots:
     {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("devices");
-        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3.
+        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3 or ranges: KESTU_RANDOM_SEEDS=1-300,1000-1199.
         QList<unsigned> seeds{2u, 7u, 11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
         if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
             seeds.clear();
-            for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(',')))
-                seeds << x.toUInt();
+            for (const QString &x : qEnvironmentVariable("KESTU_RANDOM_SEEDS").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QStringList range = x.split(QLatin1Char('-'));
+                const unsigned first = range.first().trimmed().toUInt();
+                const unsigned last = range.size() > 1 ? range.last().trimmed().toUInt() : first;
+                for (unsigned seed = first; seed <= last; ++seed)
+                    seeds << seed;
+            }
         }
         for (unsigned seed : seeds)
             QTest::newRow(qPrintable(QStringLiteral("seed %1, %2 devices").arg(seed).arg(2 + seed % 2)))
@@ -782,6 +1035,8 @@ private slots:
         QVERIFY(SyncAll::isIdle());
         const QString agreement = fleet.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+        const QString titles = fleet.tagTitles();
+        QVERIFY2(titles.isEmpty(), qPrintable(titles));
         const QString faults = outcomeFaults(fleet, story);
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
