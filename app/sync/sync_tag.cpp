@@ -271,7 +271,10 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     // a version below its own, so that this device's own copy keeps winning), which frees
     // its old title and takes none; then the last one goes up in full, then the others. A
     // device that pulls a tag in passage holds it aside with its title unknown (no clash,
-    // no merge) until its full change comes.
+    // no merge) until its full change comes. When a refusal holds that full change back,
+    // the tag takes back on the server the title it held there before the pass (read with
+    // one pull of everything before the first change goes in passage): no title in passage
+    // outlives the pass that sent it, unless the pass is cut short without an answer.
     static inline TagUploadHold s_hold;
     static bool heldBack(const Row &r)
     {
@@ -283,6 +286,30 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
             s_hold.gone.insert(r.tagIndexId);
         else if (r.syncState == 1)
             s_hold.all = true;
+    }
+    // The titles of the live tags that the server holds now, by key (a pull of everything,
+    // read and not merged); none when it gives no list.
+    static QCoro::Task<std::optional<QHash<QString, QString>>> serverTitles(quint64 session)
+    {
+        const QString path = QStringLiteral("/sync/pullTag");
+        OrderedMap fields;
+        fields.append({QStringLiteral("latestTime"), QVariant(qint64(0))});
+        auto answer = co_await sync_support::post<QList<Pull>>(path, std::move(fields));
+        ensureSession(session);
+        if (!answer)
+            throw sync_support::NoAnswerError(path);
+        if (answer->code != 200 || !answer->data)
+            co_return std::nullopt;
+        QHash<QString, QString> titles;
+        for (const Pull &r : std::as_const(*answer->data))
+            if (r.tagIndexId.isSet() && r.title.isSet() && r.syncState.isSet() && r.syncState() == 100)
+                titles.insert(r.tagIndexId(), r.title());
+        co_return titles;
+    }
+    static OrderedMap passageFields(const Tag &t, const QString &title)
+    {
+        return {{"tagIndexId", t.tagIndexId}, {"title", title}, {"trend", t.trend}, {"version", t.version - 1},
+                {"syncTime", t.syncTime},     {"uuid", t.uuid}};
     }
     template <class PulledAt> static QCoro::Task<> upload(quint64 session, PulledAt pulledAt)
     {
@@ -303,12 +330,15 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
             if (!heldBack(t) && t.uuid > 0 && !tag_title::isReleased(t))
                 changes.append(t);
         const QString path = QStringLiteral("/sync/updateTag");
+        // What the server holds before anything goes in passage: a refusal that holds back
+        // the full change of a tag in passage puts its title back.
+        std::optional<QHash<QString, QString>> before;
+        if (changes.size() > 1)
+            before = co_await serverTitles(session);
+        QList<Tag> inPassage;
         for (qsizetype i = 0; i + 1 < changes.size(); ++i) {
             const Tag &t = changes.at(i);
-            OrderedMap fields{{"tagIndexId", t.tagIndexId}, {"title", tag_title::releasedTitle(t.tagIndexId)},
-                              {"trend", t.trend},           {"version", t.version - 1},
-                              {"syncTime", t.syncTime},     {"uuid", t.uuid}};
-            auto answer = co_await sync_support::post<Update>(path, std::move(fields));
+            auto answer = co_await sync_support::post<Update>(path, passageFields(t, tag_title::releasedTitle(t.tagIndexId)));
             ensureSession(session);
             if (!answer)
                 throw sync_support::NoAnswerError(path);
@@ -317,11 +347,37 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
                 refusedUpload(t, answer->code);
                 if (s_hold.all)
                     break;
+                continue;
             }
+            inPassage.append(t);
         }
         if (changes.size() > 1)
             s_hold.first = changes.last().tagIndexId;
         co_await SyncEngine<TagTraits>::update(session);
+        // A tag whose full change a refusal held back (or refused) leaves its passage: it takes
+        // back the title it held on the server before this pass, unless a change of this
+        // pass took that title meanwhile.
+        QSet<QString> taken;
+        for (const Tag &c : std::as_const(changes)) {
+            const QList<Tag> now = withKey(sync_support::provider(), c.tagIndexId);
+            if (now.size() == 1 && now.first().syncState == 100)
+                taken.insert(now.first().title);
+        }
+        for (const Tag &t : std::as_const(inPassage)) {
+            if (!s_hold.all || !before)
+                break;
+            if (!before->contains(t.tagIndexId) || taken.contains(before->value(t.tagIndexId)))
+                continue;
+            const QList<Tag> now = withKey(sync_support::provider(), t.tagIndexId);
+            if (now.size() != 1 || now.first().syncState != 1)
+                continue;
+            auto answer = co_await sync_support::post<Update>(path, passageFields(t, before->value(t.tagIndexId)));
+            ensureSession(session);
+            if (!answer)
+                throw sync_support::NoAnswerError(path);
+            if (answer->code != 200)
+                SyncEngine<TagTraits>::tellRefusal(t, answer->code, answer->message);
+        }
         co_await SyncEngine<TagTraits>::add(session, pulledAt);
     }
 

@@ -411,6 +411,9 @@ private slots:
             QTest::addRow("a and b swapped, the first request %s", how)
                 << 1 << update << int(kind) << 1 << b << a << none << none;
         }
+        // The change in passage goes back to its title when the full change after it is refused.
+        QTest::newRow("a and b swapped, the first full change refused by code")
+            << 1 << update << int(ByCode) << 2 << b << a << none << none;
         // The server keeps the old title "a" of the refused change: the new "a" waits for it.
         QTest::newRow("a renamed to c and typed again offline, the rename refused by code")
             << 7 << update << int(ByCode) << 1 << c << b << a << none;
@@ -522,6 +525,11 @@ private slots:
             QVERIFY(two.sync(two.a));
             QObject::disconnect(armed);
             QCOMPARE(seen >= faultAt, true);
+            // A refusal is an answer: the pass ends whole, and no title in passage outlives it.
+            if (faultKind == ByCode)
+                for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+                    if (r.value(QStringLiteral("syncState")).toInt() == 100)
+                        QVERIFY2(!hasMark(r.value(QStringLiteral("title")).toString()), "a title in passage outlived its pass");
             if (faultKind == Lost && passage)
                 f->server->releaseGate(faultPath);
         }
