@@ -358,14 +358,16 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         // back the title it held on the server before this pass, unless a change of this
         // pass took that title meanwhile.
         QSet<QString> taken;
-        for (const Tag &c : std::as_const(changes)) {
-            const QList<Tag> now = withKey(sync_support::provider(), c.tagIndexId);
-            if (now.size() == 1 && now.first().syncState == 100)
-                taken.insert(now.first().title);
+        if (s_hold.all && before && !inPassage.isEmpty()) {
+            for (const Tag &c : std::as_const(changes)) {
+                const QList<Tag> now = withKey(sync_support::provider(), c.tagIndexId);
+                if (now.size() == 1 && now.first().syncState == 100)
+                    taken.insert(now.first().title);
+            }
+        } else {
+            inPassage.clear();
         }
         for (const Tag &t : std::as_const(inPassage)) {
-            if (!s_hold.all || !before)
-                break;
             if (!before->contains(t.tagIndexId) || taken.contains(before->value(t.tagIndexId)))
                 continue;
             const QList<Tag> now = withKey(sync_support::provider(), t.tagIndexId);
