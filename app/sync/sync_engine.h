@@ -51,8 +51,9 @@
 //   like a record that can't be read.
 // - Every pull, a first or forced one too, meets the rows it finds by version; a first
 //   or forced pull only leaves out the records of keys unknown here that are not alive.
-// - A refused upload leaves its row as it is, and the next pass sends it again; each
-//   refusal (a row's key and version, the code) is told once in a session.
+// - A refused upload leaves its row as it is, and the next pass sends it again; a row
+//   refused for one reason (the code) is told once in a session, until a change of it
+//   goes through.
 // - Every wait is followed by a check of the sync session: an answer that belongs to an
 //   ended session writes nothing.
 #include "sync/sync_support.h"
@@ -285,6 +286,7 @@ public:
                 refusedUpload(*sent, answer->code);
                 continue;
             }
+            wentThrough(*sent);
             if (!answer->data)
                 continue;
             const Add &data = *answer->data;
@@ -340,6 +342,7 @@ public:
                 refusedUpload(*sent, answer->code);
                 continue;
             }
+            wentThrough(*sent);
             if (!answer->data)
                 continue;
             const Update &data = *answer->data;
@@ -392,23 +395,21 @@ public:
                 refusedUpload(row, answer->code);
                 continue;
             }
+            wentThrough(row);
             K::remove(sync_support::provider(), row);
         }
     }
 
-    // A refusal is told once: the same change of a row (its key and version) refused again
-    // with the same code, as every later pass sends it again until a pull settles it, says
-    // nothing new.
+    // A refusal is told once: a row refused again with the same code, as every later pass
+    // sends it again until a pull settles it, says nothing new, also when it was changed
+    // again here meanwhile (a newer version). Once a change of it goes through, a refusal
+    // is news again.
     static void tellRefusal(const Row &r, int code, const QString &message)
     {
-        const QString told = QString::fromUtf8("%1 %2 %3 %4")
-                                 .arg(SyncSession::current())
-                                 .arg(code)
-                                 .arg(r.version)
-                                 .arg(K::key(r));
-        if (s_told.contains(told))
+        QSet<int> &codes = s_told[toldKey(r)];
+        if (codes.contains(code))
             return;
-        s_told.insert(told);
+        codes.insert(code);
         sync_support::showRefusal(message);
     }
 
@@ -427,8 +428,14 @@ private:
             K::refusedUpload(r, code);
     }
 
-    // The refusals told so far (see tellRefusal).
-    static inline QSet<QString> s_told;
+    // The codes of the refusals told so far, by session and row key (see tellRefusal).
+    static inline QHash<QString, QSet<int>> s_told;
+    static QString toldKey(const Row &r)
+    {
+        return QString::fromUtf8("%1 %2").arg(SyncSession::current()).arg(K::key(r));
+    }
+    // A change of the row went through: what refuses it later is told again.
+    static void wentThrough(const Row &r) { s_told.remove(toldKey(r)); }
 
     // A row that a pulled record makes, stored once every record of the answer was met.
     struct NewRow {

@@ -274,7 +274,10 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
     // no merge) until its full change comes. When a refusal holds that full change back,
     // the tag takes back on the server the title it held there before the pass (read with
     // one pull of everything before the first change goes in passage): no title in passage
-    // outlives the pass that sent it, unless the pass is cut short without an answer.
+    // outlives the pass that sent it, unless the pass is cut short without an answer. A pass
+    // that can't read those titles (the read is refused) sends nothing in passage: its
+    // changes wait for the next upload, with what would take a title after them, as after
+    // a refused change.
     static inline TagUploadHold s_hold;
     static bool heldBack(const Row &r)
     {
@@ -333,8 +336,15 @@ struct TagTraits : SyncTraitsBase<Tag, AddTagEntity, UpdateTagEntity> {
         // What the server holds before anything goes in passage: a refusal that holds back
         // the full change of a tag in passage puts its title back.
         std::optional<QHash<QString, QString>> before;
-        if (changes.size() > 1)
+        if (changes.size() > 1) {
             before = co_await serverTitles(session);
+            if (!before) {
+                Log::d(QStringLiteral("sync Tag: the server's tag titles could not be read; %1 changes wait")
+                           .arg(changes.size()));
+                s_hold.all = true;
+                changes.clear();
+            }
+        }
         QList<Tag> inPassage;
         for (qsizetype i = 0; i + 1 < changes.size(); ++i) {
             const Tag &t = changes.at(i);

@@ -391,35 +391,45 @@ private slots:
         QTest::addColumn<QStringList>("ofTb"); // of the one that had "b"
         QTest::addColumn<QStringList>("ofTc"); // of a task made with "a" afterwards
         QTest::addColumn<QStringList>("ofTd"); // of a task that had "c" (the ring)
+        QTest::addColumn<bool>("readRefused"); // the read of the server's titles is refused by code
         const QStringList none, a{QStringLiteral("a")}, b{QStringLiteral("b")}, c{QStringLiteral("c")};
         const QString deletion = QStringLiteral("/sync/deleteTag"), update = QStringLiteral("/sync/updateTag");
-        QTest::newRow("a deleted, b renamed to a") << 0 << QString() << int(Lost) << 1 << none << a << none << none;
-        QTest::newRow("a and b swapped") << 1 << QString() << int(Lost) << 1 << b << a << none << none;
-        QTest::newRow("b renamed to c, then a to b") << 2 << QString() << int(Lost) << 1 << b << c << none << none;
+        QTest::newRow("a deleted, b renamed to a")
+            << 0 << QString() << int(Lost) << 1 << none << a << none << none << false;
+        QTest::newRow("a and b swapped") << 1 << QString() << int(Lost) << 1 << b << a << none << none << false;
+        QTest::newRow("b renamed to c, then a to b")
+            << 2 << QString() << int(Lost) << 1 << b << c << none << none << false;
         QTest::newRow("online: a deleted, typed again on its task")
-            << 3 << QString() << int(Lost) << 1 << a << b << none << none;
+            << 3 << QString() << int(Lost) << 1 << a << b << none << none << false;
         QTest::newRow("a deleted offline, typed again online")
-            << 4 << QString() << int(Lost) << 1 << none << b << a << none;
+            << 4 << QString() << int(Lost) << 1 << none << b << a << none << false;
         QTest::newRow("a renamed to c offline, typed again online")
-            << 5 << QString() << int(Lost) << 1 << c << b << a << none;
+            << 5 << QString() << int(Lost) << 1 << c << b << a << none << false;
         for (const FaultKind kind : {Lost, ByCode}) {
             const char *how = kind == Lost ? "lost" : "refused by code";
             QTest::addRow("a deleted, b renamed to a, the deletion %s", how)
-                << 0 << deletion << int(kind) << 1 << none << a << none << none;
+                << 0 << deletion << int(kind) << 1 << none << a << none << none << false;
             QTest::addRow("a deleted, typed again, the deletion %s", how)
-                << 6 << deletion << int(kind) << 1 << none << b << a << none;
+                << 6 << deletion << int(kind) << 1 << none << b << a << none << false;
             QTest::addRow("a and b swapped, the first request %s", how)
-                << 1 << update << int(kind) << 1 << b << a << none << none;
+                << 1 << update << int(kind) << 1 << b << a << none << none << false;
         }
         // The change in passage goes back to its title when the full change after it is refused.
         QTest::newRow("a and b swapped, the first full change refused by code")
-            << 1 << update << int(ByCode) << 2 << b << a << none << none;
+            << 1 << update << int(ByCode) << 2 << b << a << none << none << false;
         // The server keeps the old title "a" of the refused change: the new "a" waits for it.
         QTest::newRow("a renamed to c and typed again offline, the rename refused by code")
-            << 7 << update << int(ByCode) << 1 << c << b << a << none;
+            << 7 << update << int(ByCode) << 1 << c << b << a << none << false;
+        // The pass can't read the titles to put back: nothing goes in passage, the changes wait.
+        QTest::newRow("a and b swapped, the titles read refused, then the first full change")
+            << 1 << update << int(ByCode) << 2 << b << a << none << none << true;
+        // The tag whose full change is refused can't take back its old title: the ring's last
+        // change took it. It stays in passage, and B, holding it aside, merges nothing.
+        QTest::newRow("a, b, c renamed round, the second full change refused by code")
+            << 8 << update << int(ByCode) << 4 << b << c << none << a << false;
         // B pulls the ring while two of its changes are in passage and the third is stored late.
         QTest::newRow("a, b, c renamed round, the last full change lost")
-            << 8 << update << int(Lost) << 3 << b << c << none << a;
+            << 8 << update << int(Lost) << 3 << b << c << none << a << false;
     }
     void titlesChangedThroughEachOther()
     {
@@ -431,6 +441,7 @@ private slots:
         QFETCH(QStringList, ofTb);
         QFETCH(QStringList, ofTc);
         QFETCH(QStringList, ofTd);
+        QFETCH(bool, readRefused);
         TwoDevices two(*f, QString::number(++accounts));
         TitleWatch watch(*f->server, two.userId);
         DatabaseProvider *db = two.on(two.a, true);
@@ -516,20 +527,52 @@ private slots:
                           : passage           ? Fault::gate()
                                               : Fault::httpStatus(502);
             fault.times = 1;
-            int seen = 0;
+            // The sync's own pull of tags comes first, then the upload's read of the titles.
+            const QString pullTag = QStringLiteral("/sync/pullTag");
+            Fault readFault = Fault::refuse(20500, QStringLiteral("服务繁忙"));
+            readFault.times = 1;
+            int seen = 0, reads = 0;
             const auto armed = QObject::connect(f->server.get(), &StandinServer::requestLogged, [&](const QString &p) {
                 if (p == faultPath && ++seen == faultAt)
                     f->server->setFault(faultPath, fault);
+                if (readRefused && p == pullTag && ++reads == 2)
+                    f->server->setFault(pullTag, readFault);
             });
+            // The titles the server held before the pass, by key.
+            QHash<QString, QString> heldBefore;
+            for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+                heldBefore.insert(r.value(QStringLiteral("tagIndexId")).toString(),
+                                  r.value(QStringLiteral("title")).toString());
+            f->server->clearLog();
             tick();
             QVERIFY(two.sync(two.a));
             QObject::disconnect(armed);
-            QCOMPARE(seen >= faultAt, true);
-            // A refusal is an answer: the pass ends whole, and no title in passage outlives it.
-            if (faultKind == ByCode)
-                for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+            // A refusal is an answer: the pass ends whole, and no title in passage outlives it,
+            // but for a tag whose old title a change of the pass took (it has none to go back to).
+            if (faultKind == ByCode) {
+                QHash<QString, QString> holder; // title -> key, of the live tags
+                const QList<QJsonObject> records = f->server->records(two.userId, QStringLiteral("tag"));
+                for (const QJsonObject &r : records)
                     if (r.value(QStringLiteral("syncState")).toInt() == 100)
-                        QVERIFY2(!hasMark(r.value(QStringLiteral("title")).toString()), "a title in passage outlived its pass");
+                        holder.insert(r.value(QStringLiteral("title")).toString(),
+                                      r.value(QStringLiteral("tagIndexId")).toString());
+                for (const QJsonObject &r : records) {
+                    const QString key = r.value(QStringLiteral("tagIndexId")).toString();
+                    const QString title = r.value(QStringLiteral("title")).toString();
+                    if (r.value(QStringLiteral("syncState")).toInt() != 100 || !hasMark(title))
+                        continue;
+                    const QString old = heldBefore.value(key);
+                    QVERIFY2(holder.contains(old) && holder.value(old) != key, "a title in passage outlived its pass");
+                }
+            }
+            if (readRefused) {
+                QVERIFY(reads >= 2);
+                for (const auto &request : f->server->log(QStringLiteral("/sync/updateTag")))
+                    for (const auto &[name, value] : request.fields)
+                        QVERIFY2(name != QLatin1String("title") || !hasMark(value), "sent in passage, titles unread");
+            } else {
+                QCOMPARE(seen >= faultAt, true);
+            }
             if (faultKind == Lost && passage)
                 f->server->releaseGate(faultPath);
         }
@@ -585,30 +628,44 @@ private slots:
     }
 
     // B deleted tag "y" (or merged A's "y" into a "y" it made apart, which deletes A's on
-    // the server) and synced; A, not synced since, changes "y": the server refuses that with
-    // "数据不存在或已删除", rightly, and tells it once. Such a tag holds no title there, so the
-    // refusal holds back none of A's other tag writes, and no title sent in passage stays on
-    // the server: B, syncing before A does, sees them all, and a tag B puts on A's new task
-    // with the tag picker (which writes the tags B shows) keeps A's tag. In the end both
-    // devices and the server hold what the user left, titles and links.
+    // the server) and synced; A, not synced since, changes "y" (or deletes it too): the server
+    // refuses that with "数据不存在或已删除", rightly, and it is told once, also when A changes
+    // "y" again online and each change is refused in a pass of its own. Such a tag holds no
+    // title there, so the refusal holds back none of A's other tag writes, and no title sent
+    // in passage stays on the server: B, syncing before A does, sees them all, and a tag B
+    // puts on A's new task with the tag picker (which writes the tags B shows) keeps A's tag.
+    // In the end both devices and the server hold what the user left, titles and links.
     void refusedChangeOfADeletedTagHoldsNothingBack_data()
     {
         QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("online"); // each write of A goes up in a pass of its own
         QTest::addColumn<bool>("merged"); // B merged A's "y" into its own instead of deleting it
         QTest::addColumn<QStringList>("ofTx");
         QTest::addColumn<QStringList>("ofTy");
         QTest::addColumn<QStringList>("ofTw");
         const QStringList none, x{QStringLiteral("x")}, y{QStringLiteral("y")}, w{QStringLiteral("w")};
-        QTest::newRow("y renamed, then w renamed") << 0 << false << x << none << QStringList{QStringLiteral("w2")};
-        QTest::newRow("y recoloured") << 1 << false << x << none << w;
-        QTest::newRow("offline: x renamed, then y") << 2 << false << QStringList{QStringLiteral("x2")} << none << w;
-        QTest::newRow("offline: x and y swapped") << 3 << false << y << none << w;
-        QTest::newRow("merged: y renamed, then w renamed") << 0 << true << x << y << QStringList{QStringLiteral("w2")};
-        QTest::newRow("merged: offline, w renamed, then y") << 4 << true << x << y << QStringList{QStringLiteral("w2")};
+        QTest::newRow("y renamed, then w renamed")
+            << 0 << true << false << x << none << QStringList{QStringLiteral("w2")};
+        QTest::newRow("y recoloured") << 1 << true << false << x << none << w;
+        QTest::newRow("offline: x renamed, then y")
+            << 2 << false << false << QStringList{QStringLiteral("x2")} << none << w;
+        QTest::newRow("offline: x and y swapped") << 3 << false << false << y << none << w;
+        QTest::newRow("merged: y renamed, then w renamed")
+            << 0 << true << true << x << y << QStringList{QStringLiteral("w2")};
+        QTest::newRow("merged: offline, w renamed, then y")
+            << 4 << false << true << x << y << QStringList{QStringLiteral("w2")};
+        // Each change of "y" is refused with a version of its own.
+        QTest::newRow("online: y and x swapped") << 5 << true << false << y << none << w;
+        QTest::newRow("online: y renamed twice") << 6 << true << false << x << none << w;
+        // The refusal of "y" must not end the passage of the swap after it.
+        QTest::newRow("offline: y renamed, then x and w swapped") << 7 << false << false << w << none << x;
+        // The deletion refused as gone holds no title: the rename into it goes up at once.
+        QTest::newRow("online: y deleted too, then w renamed to y") << 8 << true << false << x << none << y;
     }
     void refusedChangeOfADeletedTagHoldsNothingBack()
     {
         QFETCH(int, change);
+        QFETCH(bool, online);
         QFETCH(bool, merged);
         QFETCH(QStringList, ofTx);
         QFETCH(QStringList, ofTy);
@@ -665,13 +722,13 @@ private slots:
         tick();
 
         // A, not synced since.
-        db = two.on(two.a, change < 2);
+        db = two.on(two.a, online);
         const auto rename = [&](const QString &from, const QString &to) {
             Tag t = tagOn(*db, from);
             t.title = to;
             const bool stored = db->updateTag(t);
             tick();
-            return stored;
+            return stored && (!online || SyncFixture::waitIdle());
         };
         switch (change) {
         case 0:
@@ -699,6 +756,41 @@ private slots:
             QVERIFY(rename(QStringLiteral("w"), QStringLiteral("w2")));
             QVERIFY(rename(QStringLiteral("y"), QStringLiteral("y2")));
             break;
+        case 5:
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("t")));
+            QVERIFY(rename(QStringLiteral("x"), QStringLiteral("y")));
+            QVERIFY(rename(QStringLiteral("t"), QStringLiteral("x")));
+            break;
+        case 6:
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("y2")));
+            QVERIFY(rename(QStringLiteral("y2"), QStringLiteral("y3")));
+            break;
+        case 7:
+            QVERIFY(rename(QStringLiteral("y"), QStringLiteral("y2")));
+            QVERIFY(rename(QStringLiteral("x"), QStringLiteral("t")));
+            QVERIFY(rename(QStringLiteral("w"), QStringLiteral("x")));
+            QVERIFY(rename(QStringLiteral("t"), QStringLiteral("w")));
+            break;
+        case 8: {
+            // The server answers a deletion of what it holds as deleted as it answers a change.
+            f->server->setFault(QStringLiteral("/sync/deleteTag"),
+                                Fault::refuse(20202, QStringLiteral("数据不存在或已删除")));
+            f->server->clearLog();
+            const QString wKey = tagOn(*db, QStringLiteral("w")).tagIndexId;
+            QVERIFY(db->deleteTag(tagOn(*db, QStringLiteral("y"))));
+            tick();
+            QVERIFY(SyncFixture::waitIdle());
+            QVERIFY(rename(QStringLiteral("w"), QStringLiteral("y")));
+            // The rename's pass sent the deletion again, was refused again, and took "y".
+            QVERIFY(f->server->log(QStringLiteral("/sync/deleteTag")).size() >= 2);
+            QString wOnServer;
+            for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+                if (r.value(QStringLiteral("tagIndexId")).toString() == wKey)
+                    wOnServer = r.value(QStringLiteral("title")).toString();
+            QCOMPARE(wOnServer, QStringLiteral("y"));
+            f->server->clearFaults();
+            break;
+        }
         }
         QVERIFY(SyncFixture::waitIdle());
         // Online, a new tag on a new task: its write starts the tags' upload.
@@ -750,6 +842,55 @@ private slots:
         }
         QTRY_COMPARE(toasts.texts.count(QStringLiteral("数据不存在或已删除")), 1);
         QCOMPARE(toasts.texts.size(), 1);
+    }
+
+    // A renames a tag online, change after change, each going up in a pass of its own. The
+    // server refuses one for a reason (its code) and then the next: that is told once, as the
+    // same refusal of the same tag. A change that goes through ends it: a refusal after that
+    // is news and is told again.
+    void refusalToldOnceUntilAChangeGoesThrough()
+    {
+        TwoDevices two(*f, QStringLiteral("told-") + QString::number(++accounts));
+        ToastWatch toasts;
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        db->insertTag(QStringLiteral("w"), QString());
+        QVERIFY(SyncFixture::waitIdle());
+        const QString busy = QStringLiteral("服务繁忙"), update = QStringLiteral("/sync/updateTag");
+        const auto rename = [&](const QString &to, bool refused) {
+            if (refused) {
+                Fault fault = Fault::refuse(20500, busy);
+                fault.times = 1;
+                f->server->setFault(update, fault);
+            }
+            Tag t = aliveTags(*db).first();
+            t.title = to;
+            tick();
+            const bool stored = db->updateTag(t) && SyncFixture::waitIdle();
+            QTest::qWait(20); // the toast's text is read once it is made
+            return stored;
+        };
+        f->server->clearLog();
+        QVERIFY(rename(QStringLiteral("w1"), true));
+        QVERIFY(rename(QStringLiteral("w2"), true));
+        QCOMPARE(f->server->log(update).size(), 2);
+        QCOMPARE(toasts.texts.count(busy), 1);
+        QVERIFY(rename(QStringLiteral("w3"), false));
+        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(1));
+        QCOMPARE(f->server->records(two.userId, QStringLiteral("tag")).first().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("w3"));
+        QVERIFY(rename(QStringLiteral("w4"), true));
+        QCOMPARE(toasts.texts.count(busy), 2);
+        QCOMPARE(toasts.texts.size(), 2);
+
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Tag> tags = aliveTags(*d->db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().title, QStringLiteral("w4"));
+        }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
 
     // B merged A's tag "work" into its own (made apart, stored first on the server) and
