@@ -61,6 +61,35 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error)
     *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
 }
+
+// Why an open failed, as the user is told (the log keeps the whole message).
+QString shownReason(const DbError &e)
+{
+    switch (e.code() & 0xff) {
+    case 0: // one of the open's own steps: the folder or the file could not be made
+        return QStringLiteral("无法创建或打开它");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写磁盘时出错");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开它");
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有读写它的权限");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("它正被其他程序占用");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("它已损坏");
+    default:
+        return QStringLiteral("打开它时出错（错误代码 %1）").arg(e.code());
+    }
+}
 } // namespace
 
 void AppDatabase::setForcedSyncHook(ForcedSyncHook hook)
@@ -124,8 +153,8 @@ Connection &AppDatabase::connection()
             m_conn.close();
         m_state = State::Failed;
         m_openError = e.message();
-        if (const auto *refused = dynamic_cast<const OpenRefusedError *>(&e))
-            m_openReason = refused->reason();
+        const auto *refused = dynamic_cast<const OpenRefusedError *>(&e);
+        m_openReason = refused ? refused->reason() : shownReason(e);
         Log::d(QStringLiteral("database: ") + m_openError);
         throw;
     }
@@ -186,23 +215,24 @@ void AppDatabase::open()
             throw DbError(QStringLiteral("cannot create the database directory"));
         QFile::setPermissions(info.absolutePath(), kOwnerOnly | QFile::ExeOwner);
     }
-    const auto refuse = [&file](const QString &reason) {
+    // The log's reason in English, the user's in Chinese.
+    const auto refuse = [&file](const QString &reason, const QString &shown) {
         throw OpenRefusedError(QStringLiteral("The database file %1 cannot be used: %2. It was left unchanged.")
                                    .arg(file, reason),
-                               reason);
+                               shown);
     };
     // A link would put the planner's data into (or take it from) a file elsewhere.
     if (info.isSymLink())
-        refuse(QStringLiteral("it is a symbolic link"));
+        refuse(QStringLiteral("it is a symbolic link"), QStringLiteral("它是一个符号链接"));
     if (info.isDir())
-        refuse(QStringLiteral("it is a folder, not a database"));
+        refuse(QStringLiteral("it is a folder, not a database"), QStringLiteral("它是一个文件夹，不是数据库"));
     // Read-only is told by the modes, not by a try: the superuser may write anyway.
     const QFileInfo folder(info.absolutePath());
     if (!(folder.permissions() & QFile::WriteOwner))
-        refuse(QStringLiteral("its folder is read-only"));
+        refuse(QStringLiteral("its folder is read-only"), QStringLiteral("它所在的文件夹是只读的"));
     if (info.exists()) {
         if (!(info.permissions() & QFile::WriteOwner))
-            refuse(QStringLiteral("read-only"));
+            refuse(QStringLiteral("read-only"), QStringLiteral("它是只读的"));
     } else {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -212,7 +242,7 @@ void AppDatabase::open()
     }
     m_conn.open(file);
     if (sqlite3_db_readonly(m_conn.handle(), "main") == 1)
-        refuse(QStringLiteral("read-only"));
+        refuse(QStringLiteral("read-only"), QStringLiteral("它是只读的"));
 
     int stored = 0;
     try {
@@ -222,7 +252,7 @@ void AppDatabase::open()
     } catch (const DbError &e) {
         // No database's header: left as it is. Damage behind a sound header is set aside.
         if ((e.code() & 0xff) == SQLITE_NOTADB)
-            refuse(QStringLiteral("not a database"));
+            refuse(QStringLiteral("not a database"), QStringLiteral("它不是数据库文件"));
         throw;
     }
     if (stored > kSchemaVersion) {
@@ -233,7 +263,7 @@ void AppDatabase::open()
                                    .arg(file)
                                    .arg(stored)
                                    .arg(kSchemaVersion),
-                               QStringLiteral("the file was written by a newer version (%1)").arg(stored));
+                               QStringLiteral("它由更新版本的应用写入（版本 %1），请更新应用后再打开").arg(stored));
     }
     // An open that writes nothing may leave the check for later (tryOpenLeavingCheck); the
     // migration writes, and so does the switch to WAL.
@@ -322,8 +352,10 @@ QString AppDatabase::setAsideDamaged()
                                  + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")),
                              true);
     } catch (const DbError &e) {
-        const QString reason = QStringLiteral("it is damaged and could not be moved aside (%1)").arg(e.message());
-        throw OpenRefusedError(QStringLiteral("The database file %1 cannot be used: %2.").arg(file, reason), reason);
+        throw OpenRefusedError(QStringLiteral("The database file %1 cannot be used: it is damaged and could not be "
+                                              "moved aside (%2).")
+                                   .arg(file, e.message()),
+                               QStringLiteral("它已损坏，且无法移到一旁"));
     }
     Log::d(QStringLiteral("database: the damaged file %1 was moved to %2").arg(file, target));
     // At once, before the new file is opened: nothing meant for the old file may reach it.

@@ -16,7 +16,8 @@ namespace db {
 class LiveQueryBase;
 
 // The file exists but can't be used (a folder, not a database, read-only, a later
-// version); nothing was changed on disk. reason() says why in a few words.
+// version); nothing was changed on disk. reason() says why in a few words, as the user is
+// told (in Chinese); the message says it for the log.
 class OpenRefusedError : public DbError {
 public:
     OpenRefusedError(const QString &message, QString reason) : DbError(message), m_reason(std::move(reason)) {}
@@ -111,8 +112,8 @@ public:
 
     // Why the file could not be opened (empty when it opened or was not tried yet).
     QString openError() const { return m_openError; }
-    // The short reason when the file exists but was refused ("read-only", "not a
-    // database", ...); empty otherwise.
+    // Why the file could not be opened, in a few words as the user is told (fixed Chinese:
+    // "它是只读的", "磁盘空间不足", ...); empty when it opened or was not tried yet.
     QString openReason() const { return m_openReason; }
     // Opens the file now when that was not tried yet; false when it could not be opened.
     bool tryOpen();

@@ -8,7 +8,7 @@ struct SignOutOutcome {
                     // uploaded (empty when everything was uploaded)
         MovedAside, // no copy could be made: the whole database went to `file`, and the
                     // tables are new and empty
-        Kept,       // neither could be done: nothing changed (`error` says why)
+        Kept,       // neither could be done: nothing changed (`error` says why, for the log)
     };
     Result result = Result::Emptied;
     QString file;

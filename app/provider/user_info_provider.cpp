@@ -106,10 +106,9 @@ bool UserInfoProvider::logout()
     if (hooks.deleteAll)
         outcome = hooks.deleteAll();
     if (outcome.result == SignOutOutcome::Result::Kept) {
-        // Signing out now would hand rows that were never uploaded to the next account.
-        SimpleDialogOptions options;
-        options.subContent = outcome.error;
-        DialogUtil::showSimpleDialog(nullptr, keptText(), QStringLiteral("无法退出登录"), options);
+        // Signing out now would hand rows that were never uploaded to the next account. The
+        // database's own reason is in the log; the user is told in the interface's words.
+        DialogUtil::showSimpleDialog(nullptr, keptText(), QStringLiteral("无法退出登录"));
         return false;
     }
     // The push account and the usage statistics exist on phones only.

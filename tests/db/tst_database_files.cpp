@@ -152,13 +152,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder as db.sqlite") << "folder" << "it is a folder, not a database";
-        QTest::newRow("0444 file") << "read-only file" << "read-only";
-        QTest::newRow("0555 folder") << "read-only folder" << "its folder is read-only";
-        QTest::newRow("version 51") << "v51" << "the file was written by a newer version (51)";
-        QTest::newRow("version 51, WAL") << "v51 wal" << "the file was written by a newer version (51)";
-        QTest::newRow("random bytes") << "garbage" << "not a database";
-        QTest::newRow("link to a database elsewhere") << "link" << "it is a symbolic link";
+        QTest::newRow("folder as db.sqlite") << "folder" << "它是一个文件夹，不是数据库";
+        QTest::newRow("0444 file") << "read-only file" << "它是只读的";
+        QTest::newRow("0555 folder") << "read-only folder" << "它所在的文件夹是只读的";
+        QTest::newRow("version 51") << "v51" << "它由更新版本的应用写入（版本 51），请更新应用后再打开";
+        QTest::newRow("version 51, WAL") << "v51 wal" << "它由更新版本的应用写入（版本 51），请更新应用后再打开";
+        QTest::newRow("random bytes") << "garbage" << "它不是数据库文件";
+        QTest::newRow("link to a database elsewhere") << "link" << "它是一个符号链接";
+        QTest::newRow("locked by another program") << "locked" << "它正被其他程序占用";
     }
     void unusableFileStopsTheStartUntouched()
     {
@@ -186,6 +187,14 @@ private slots:
             writeDatabase(file, kind.startsWith(QLatin1String("v51")) ? 51 : 50, kind.endsWith(QLatin1String("wal")));
             QFile::setPermissions(file, kind == QLatin1String("read-only file") ? kMode0444 : kMode0644);
         }
+        // Another program's write under way: not even a read gets in.
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(nullptr, &sqlite3_close);
+        if (kind == QLatin1String("locked")) {
+            sqlite3 *h = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+            holder.reset(h);
+            QCOMPARE(sqlite3_exec(h, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
         if (kind == QLatin1String("read-only folder"))
             QFile::setPermissions(m_env->dataDir(), kMode0555);
         const QStringList before = snapshot(m_env->dataDir());
@@ -198,10 +207,13 @@ private slots:
         DialogRoute *route = DialogRoute::openRoutes().first();
         const auto *message = route->findChild<QLabel *>(QStringLiteral("DialogMessage"));
         QVERIFY(message);
-        QVERIFY2(message->text().contains(file), qPrintable(message->text()));
-        QVERIFY2(message->text().contains(QStringLiteral(": ") + reason + QLatin1Char('.')),
-                 qPrintable(message->text()));
+        // In the interface's Chinese, the path as it is.
+        QCOMPARE(route->findChild<QLabel *>(QStringLiteral("DialogTitle"))->text(), QStringLiteral("无法打开数据库"));
+        QCOMPARE(message->text(), QStringLiteral("数据库文件\n%1\n无法使用：%2。\n\n"
+                                                 "磁盘上的文件没有任何改动。关闭此提示后，应用将退出。")
+                                      .arg(file, reason));
         QCOMPARE(message->textFormat(), Qt::PlainText);
+        QCOMPARE(route->findChild<QPushButton *>(QStringLiteral("ConfirmButton"))->text(), QStringLiteral("退出"));
         // A click outside does not close it; only the button does, and then the planner quits.
         QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
         QVERIFY(!route->isClosed());
@@ -264,8 +276,16 @@ private slots:
         DialogRoute *route = DialogRoute::openRoutes().first();
         const auto *message = route->findChild<QLabel *>(QStringLiteral("DialogMessage"));
         QVERIFY(message);
-        QVERIFY2(message->text().contains(dbPath() + QLatin1Char('\n')), qPrintable(message->text()));
-        QVERIFY2(message->text().contains(movedTo), qPrintable(message->text()));
+        // In the interface's Chinese, both paths as they are.
+        const QRegularExpression aside(QStringLiteral("\n(%1\\d{8}-\\d{6})\n")
+                                           .arg(QRegularExpression::escape(movedTo)));
+        const QString movedName = aside.match(message->text()).captured(1);
+        QVERIFY2(!movedName.isEmpty(), qPrintable(message->text()));
+        QCOMPARE(route->findChild<QLabel *>(QStringLiteral("DialogTitle"))->text(), QStringLiteral("数据库已损坏"));
+        QCOMPARE(message->text(), QStringLiteral("数据库文件\n%1\n已损坏，已原样保留为\n%2\n\n应用将使用新的数据库"
+                                                 "继续运行。登录后，您的清单、任务和标签会从服务器恢复。")
+                                      .arg(dbPath(), movedName));
+        QCOMPARE(route->findChild<QPushButton *>(QStringLiteral("ConfirmButton"))->text(), QStringLiteral("确定"));
         // Closing it closes the dialog alone.
         route->findChild<QPushButton *>(QStringLiteral("ConfirmButton"))->click();
         QCOMPARE(runUntilQuit([] { QTimer::singleShot(200, [] { QCoreApplication::exit(0); }); }), 0);

@@ -1,4 +1,6 @@
 #include "app_delegate.h"
+#include "db/app_database.h"
+#include "db/todos_dao.h"
 #include "host_style.h"
 #include "engine/engine_view.h"
 #include "engine/plugin_interfaces.h"
@@ -26,6 +28,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sqlite3.h>
 
 namespace {
 
@@ -57,7 +61,9 @@ QJsonObject readPrefs(const QString &configHome)
 // its debug lines on. What it writes to its error output is gathered in `output`.
 class Planner {
 public:
-    Planner(const QString &root, QStringList arguments = {})
+    // `extra` is added to the environment; `ignored` is a signal that the planner finds
+    // ignored when it starts (as under nohup).
+    Planner(const QString &root, QStringList arguments = {}, const QProcessEnvironment &extra = {}, int ignored = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -69,7 +75,20 @@ public:
         env.insert(QStringLiteral("KESTU_CONFIG"), root + QStringLiteral("/loopback.conf"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestu.debug=true"));
+        env.insert(extra);
         m_process.setProcessEnvironment(env);
+        // The ending signals as a desktop sends them, whatever this test's runner ignores.
+        m_process.setChildProcessModifier([ignored] {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+                ::sigaction(signalNumber, &byDefault, nullptr);
+            if (ignored) {
+                struct sigaction ignore {};
+                ignore.sa_handler = SIG_IGN;
+                ::sigaction(ignored, &ignore, nullptr);
+            }
+        });
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this] { m_output += QString::fromUtf8(m_process.readAllStandardError()); });
         m_process.start(QStringLiteral(KESTU_BINARY_DIR "/bin/kestu"), arguments);
@@ -109,6 +128,35 @@ void preparePlannerFolders(const QString &root)
     file.write(QJsonDocument(prefs).toJson());
 }
 
+// Runs `sql` on the database file from a connection of its own (beside the planner's).
+bool execIn(const QString &file, const char *sql)
+{
+    sqlite3 *h = nullptr;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_busy_timeout(h, 10000) == SQLITE_OK;
+    ok = ok && sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(h);
+    return ok;
+}
+
+// The title of the task `key` in the database file.
+QString storedTitle(const QString &file, const QString &key)
+{
+    QString title;
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray k = key.toUtf8();
+        if (sqlite3_prepare_v2(h, "SELECT title FROM todos WHERE todo_index_id = ?", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            title = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return title;
+}
+
 const QString kStarted = QStringLiteral("kestu started");
 const QString kTimetable = QStringLiteral("link: the class timetable");
 
@@ -131,6 +179,9 @@ private slots:
     void lockOfADeadPlannerIsTakenOver();
     void lockNamingThisProcessIsTakenOver();
     void handedOverStartRaisesTheWindow();
+    void endingSignalEndsAsQuitDoes_data();
+    void endingSignalEndsAsQuitDoes();
+    void signalIgnoredAtTheStartStaysIgnored();
     void styleIconsAreThePlatformStyles_data();
     void styleIconsAreThePlatformStyles();
 
@@ -406,6 +457,105 @@ void TestHost::handedOverStartRaisesTheWindow()
     QCOMPARE(LaunchLink::take(), QUrl(QStringLiteral("kestu://classtable")));
     QVERIFY(LaunchLink::take().isEmpty());
     LaunchLink::setForTesting(std::nullopt);
+}
+
+// The desktop's log-out or shut-down (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C
+// (SIGINT) end the planner as Ctrl+Q does: exit code 0, the title typed while the disk
+// refused it stored, the database's log written back into the file, the lock given back.
+void TestHost::endingSignalEndsAsQuitDoes_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("second"); // sent once the planner has begun to end (0: none)
+    QTest::addColumn<bool>("typed"); // else sent as soon as the lock is taken, while it starts
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0 << true;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 0 << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0 << true;
+    QTest::newRow("SIGTERM, then SIGINT while it ends") << int(SIGTERM) << int(SIGINT) << true;
+    QTest::newRow("SIGTERM while it starts") << int(SIGTERM) << 0 << false;
+}
+
+void TestHost::endingSignalEndsAsQuitDoes()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, second);
+    QFETCH(bool, typed);
+    QTemporaryDir root;
+    preparePlannerFolders(root.path());
+    const QString dataDir = root.path() + QStringLiteral("/data/kestu");
+    QVERIFY(QDir().mkpath(dataDir));
+    const QString file = dataDir + QStringLiteral("/db.sqlite");
+    const QString key = QStringLiteral("task-ended-by-signal");
+    {
+        db::AppDatabase made(file);
+        TodosCompanion c;
+        c.todoIndexId = key;
+        c.title = QStringLiteral("report");
+        // On today's list, which the task tab shows first.
+        const QDate today = QDate::currentDate();
+        c.dateYear = today.year();
+        c.dateMonth = today.month();
+        c.dateDay = today.day();
+        TodosDao(&made).insertTodo(c);
+        made.close();
+    }
+    // The disk refuses the title (as a full disk would) until the test frees it.
+    QVERIFY(execIn(file, "CREATE TRIGGER refused BEFORE UPDATE OF title ON todos "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+
+    QProcessEnvironment hand;
+    if (typed) {
+        hand.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KESTU_BINARY_DIR "/test-plugins"));
+        hand.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestutypist"));
+    }
+    Planner planner(root.path(), {}, hand);
+    QVERIFY2(planner.running(), qPrintable(planner.output()));
+    if (typed) {
+        QTRY_VERIFY_WITH_TIMEOUT(planner.output().contains(QStringLiteral("typist: ")) || !planner.running(), 40000);
+        QVERIFY2(planner.output().contains(QStringLiteral("typist: held")), qPrintable(planner.output()));
+        QCOMPARE(storedTitle(file, key), QStringLiteral("report"));
+        // Room on the disk again; the title stays held until the planner ends.
+        QVERIFY(execIn(file, "DROP TRIGGER refused;"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::lockPath(dataDir)) || !planner.running(), 30000);
+    }
+    QVERIFY2(planner.running(), qPrintable(planner.output()));
+
+    const auto pid = pid_t(planner.process().processId());
+    QCOMPARE(::kill(pid, signalNumber), 0);
+    if (second) {
+        // Once the planner has begun to end (it may be gone by then).
+        QTRY_VERIFY_WITH_TIMEOUT(planner.output().contains(QStringLiteral("received: the planner ends"))
+                                     || !planner.running(),
+                                 30000);
+        ::kill(pid, second);
+    }
+    QVERIFY(!planner.running() || planner.process().waitForFinished(30000));
+    QVERIFY2(planner.process().exitStatus() == QProcess::NormalExit, qPrintable(planner.output()));
+    QCOMPARE(planner.process().exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+    QVERIFY(!QFileInfo::exists(SingleInstance::lockPath(dataDir)));
+    QLockFile lock(SingleInstance::lockPath(dataDir));
+    QVERIFY(lock.tryLock(0));
+    lock.unlock();
+    if (typed)
+        QCOMPARE(storedTitle(file, key), QStringLiteral("report typed"));
+}
+
+// Started under nohup, the planner outlives the terminal; it still ends at SIGTERM.
+void TestHost::signalIgnoredAtTheStartStaysIgnored()
+{
+    QTemporaryDir root;
+    preparePlannerFolders(root.path());
+    Planner planner(root.path(), {}, {}, SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(planner.output().contains(kStarted) || !planner.running(), 30000);
+    const auto pid = pid_t(planner.process().processId());
+    QCOMPARE(::kill(pid, SIGHUP), 0);
+    QTest::qWait(1000);
+    QVERIFY2(planner.running(), qPrintable(planner.output()));
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY(planner.process().waitForFinished(30000));
+    QCOMPARE(planner.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(planner.process().exitCode(), 0);
 }
 
 QTEST_MAIN(TestHost)

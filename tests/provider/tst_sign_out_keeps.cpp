@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -333,6 +334,10 @@ private slots:
         } else {
             QCOMPARE(title, QStringLiteral("无法退出登录"));
             QCOMPARE(message, UserInfoProvider::keptText());
+            // In the interface's Chinese alone: the database's own reason is for the log.
+            for (const QLabel *label : routes.first()->findChildren<QLabel *>())
+                QVERIFY2(!label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                         qPrintable(label->text()));
         }
         routes.first()->close();
         OverlayHost::set(nullptr);

@@ -23,10 +23,11 @@ bool DatabaseProblem::checkAtStart(QWidget *view, db::AppDatabase &database)
                      [view](const QString &file, const QString &movedTo) { showSetAside(view, file, movedTo); });
     if (database.tryOpenLeavingCheck())
         return true;
-    // A refused file has a short reason; any other failure shows its whole message.
-    const QString reason = database.openReason().isEmpty() ? database.openError() : database.openReason();
-    Log::d(QStringLiteral("start-up stopped: the database %1 cannot be used: %2").arg(database.path(), reason));
-    show(view, database.path(), reason);
+    // The log has the whole message; the user is told the short reason.
+    Log::d(QStringLiteral("start-up stopped: the database %1 cannot be used: %2")
+               .arg(database.path(), database.openError()));
+    const QString reason = database.openReason();
+    show(view, database.path(), reason.isEmpty() ? QStringLiteral("打开它时出错") : reason);
     return false;
 }
 
@@ -48,19 +49,18 @@ void DatabaseProblem::checkWhenShown(QWidget *view, db::AppDatabase &database)
 DialogRoute *DatabaseProblem::show(QWidget *view, const QString &file, const QString &reason)
 {
     // The path and the reason are shown as plain text, whatever they hold.
-    const QString text = QStringLiteral("The database file\n%1\ncannot be used: %2.\n\nNothing was changed on disk. "
-                                        "The planner quits when this message is closed.")
+    const QString text = QStringLiteral("数据库文件\n%1\n无法使用：%2。\n\n"
+                                        "磁盘上的文件没有任何改动。关闭此提示后，应用将退出。")
                              .arg(QDir::toNativeSeparators(file), reason);
-    return open(view, QStringLiteral("The planner cannot open its database"), text, QStringLiteral("Quit"), true);
+    return open(view, QStringLiteral("无法打开数据库"), text, QStringLiteral("退出"), true);
 }
 
 DialogRoute *DatabaseProblem::showSetAside(QWidget *view, const QString &file, const QString &movedTo)
 {
-    const QString text = QStringLiteral("The database file\n%1\nis damaged. It was kept, unchanged, as\n%2\n\n"
-                                        "The planner goes on with a new database. When you are signed in, your "
-                                        "lists, tasks and tags come back from the server.")
+    const QString text = QStringLiteral("数据库文件\n%1\n已损坏，已原样保留为\n%2\n\n"
+                                        "应用将使用新的数据库继续运行。登录后，您的清单、任务和标签会从服务器恢复。")
                              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(movedTo));
-    return open(view, QStringLiteral("The planner's database was damaged"), text, QStringLiteral("OK"), false);
+    return open(view, QStringLiteral("数据库已损坏"), text, QStringLiteral("确定"), false);
 }
 
 DialogRoute *DatabaseProblem::open(QWidget *view, const QString &titleText, const QString &text,
