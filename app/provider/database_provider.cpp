@@ -1433,6 +1433,7 @@ bool DatabaseProvider::hasUnsyncedRows()
 SignOutOutcome DatabaseProvider::deleteAll()
 {
     SignOutOutcome outcome;
+    const QScopedValueRollback<bool> signingOut(m_signingOut, true);
     const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     try {
         // What was never uploaded is kept in a copy of the whole file before the tables are
@@ -1483,5 +1484,6 @@ SignOutOutcome DatabaseProvider::deleteAll()
     HomeWidgetUtil::update();
     // The task the focus timer credits belonged to the account that left.
     setSelectedTodo(std::nullopt);
+    emit signedOut();
     return outcome;
 }

@@ -161,8 +161,11 @@ public:
     // db.sqlite.signed-out-<yyyyMMdd-HHmmss>.bak beside it (0600). When that copy or the
     // emptying fails, the whole file goes aside instead, to db.sqlite.moved-<yyyyMMdd-HHmmss>,
     // and a new, empty one takes its place (the focus records and the timetable are copied
-    // over); when even that fails, nothing changes and the outcome says so.
+    // over); when even that fails, nothing changes and the outcome says so. signingOut()
+    // holds while it runs (a close it makes, to move the file, is no end of the planner);
+    // signedOut() follows when the account's rows are gone.
     SignOutOutcome deleteAll();
+    bool signingOut() const { return m_signingOut; }
     bool hasUnsyncedRows();
 
     // The task rows with this key in any sync state (the sync's and the writes' look-up).
@@ -197,6 +200,9 @@ signals:
     // A write of the facade failed and was undone. The one place where every failed write is
     // reported: `code` is SQLite's extended result code (0 when the failure was not SQLite's).
     void writeFailed(int code, const QString &message);
+    // A sign-out emptied the synced tables or moved the file aside: what the screens held
+    // for the account that left ends here.
+    void signedOut();
 
 private:
     void init(const QString &path);
@@ -260,4 +266,5 @@ private:
     int m_operationDepth = 0;
     bool m_quietFailures = false; // see QuietFailures
     int m_saveFailures = 0;
+    bool m_signingOut = false; // see deleteAll()
 };

@@ -7,10 +7,13 @@
 #include "table_rows.h"
 #include "todo_page_fixture.h"
 
+#include "network/model/sync_entities.h"
 #include "provider/new_todo_input_provider.h"
 #include "provider/page_index_provider.h"
 #include "provider/schedule_running_provider.h"
+#include "provider/sign_out_outcome.h"
 #include "provider/todo_running_provider.h"
+#include "sync/sync_todo.h"
 #include "ui/common/expanded_control_button.h"
 #include "ui/schedule/day/schedule_day_widget.h"
 #include "ui/todo/new_todo_input_widget.h"
@@ -28,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -40,6 +44,13 @@ namespace {
 const QDateTime kNow(QDate(2024, 5, 15), QTime(10, 0));
 
 int refuseCommit(void *)
+{
+    return 1;
+}
+
+// As a progress handler: every statement is stopped at its first step, reads too (as when
+// the disk refuses reads or the file is gone).
+int refuseStep(void *)
 {
     return 1;
 }
@@ -124,6 +135,23 @@ private:
         return f.db->insertTodoCompanion(c);
     }
     Todo stored(const QString &key) { return f.db->todosWithIndexId(key).value(0); }
+    // Stores `t` as the sync stores a task pulled from the server (`latest` 0: the first
+    // pull after a sign-in).
+    static void pull(const Todo &t, qint64 latest)
+    {
+        QJsonObject record = t.toJson();
+        record.insert(QStringLiteral("syncState"), 100);
+        SyncTodo::merge({PullTodoEntity::fromJson(record)}, latest);
+    }
+    // The log line of a typed text that the end, or a sign-out, did not store.
+    static QString lostLine(bool title, const QString &key, const QString &why, qsizetype length)
+    {
+        return QStringLiteral("the %1 of the task %2 typed on its detail page is not stored (%3) and %4 lost "
+                              "(%5 characters)")
+            .arg(title ? QStringLiteral("title") : QStringLiteral("notes"), key, why,
+                 title ? QStringLiteral("is") : QStringLiteral("are"))
+            .arg(length);
+    }
     static QString selected() { return ThemeWrapper::of<TodoRunningProvider>().todoIndexId; }
 
     // The task list as the task tab shows it.
@@ -177,6 +205,7 @@ private slots:
     void cleanup()
     {
         sqlite3_commit_hook(handle(), nullptr, nullptr);
+        sqlite3_progress_handler(handle(), 0, nullptr, nullptr);
         FirstScreen::shown();
         QCoro::waitFor(MediaUtil::releaseAudioPlayer());
         f.tearDown();
@@ -207,13 +236,17 @@ private slots:
         QTest::newRow("the detail page's title typed, refused at commit") << "title edit" << "commit";
         QTest::newRow("the detail page's title typed, then left once the disk is freed") << "title left"
                                                                                           << "UPDATE ON todos";
+        QTest::newRow("the detail page's notes typed, then left once the disk is freed") << "notes left"
+                                                                                          << "UPDATE ON todos";
         QTest::newRow("a sub-task added on the detail page") << "sub-task add" << "INSERT ON todos";
     }
     void aRefusedWriteOffersNothing()
     {
         QFETCH(QString, action);
         QFETCH(QString, refusal);
-        const bool titleTyped = action.startsWith(QLatin1String("title "));
+        // The title or the notes typed on the detail page.
+        const bool notesTyped = action.startsWith(QLatin1String("notes "));
+        const bool titleTyped = action.startsWith(QLatin1String("title ")) || notesTyped;
         const QString other = add(QStringLiteral("其他"));
         const QString key = add(QStringLiteral("打卡"), QString(), action == QLatin1String("repeating row box"));
         const QString sub = add(QStringLiteral("子任务"), key);
@@ -332,19 +365,22 @@ private slots:
             TodoPageFixture::settle();
             if (titleTyped) {
                 // Typed key by key: each keystroke is a write.
-                act = [detail] {
-                    QTest::keyClicks(detail->titleEdit(), QStringLiteral("ab"));
+                act = [detail, notesTyped] {
+                    QTest::keyClicks(notesTyped ? detail->contentEdit() : detail->titleEdit(), QStringLiteral("ab"));
                     TodoPageFixture::settle();
                 };
-                typed = [detail] { return detail->titleEdit()->toPlainText(); };
-                typedAfter = QStringLiteral("打卡ab");
+                typed = [detail, notesTyped] {
+                    return (notesTyped ? detail->contentEdit() : detail->titleEdit())->toPlainText();
+                };
+                typedAfter = notesTyped ? QStringLiteral("ab") : QStringLiteral("打卡ab");
                 refusedWrites = 2;
-                if (action == QLatin1String("title left")) {
+                if (action.endsWith(QLatin1String(" left"))) {
                     // Nothing more is typed: the field is only entered and left.
-                    actAgain = [detail] {
-                        detail->titleEdit()->setFocus(Qt::MouseFocusReason);
-                        QTRY_VERIFY(detail->titleEdit()->hasFocus());
-                        detail->titleEdit()->clearFocus();
+                    actAgain = [detail, notesTyped] {
+                        QPlainTextEdit *field = notesTyped ? detail->contentEdit() : detail->titleEdit();
+                        field->setFocus(Qt::MouseFocusReason);
+                        QTRY_VERIFY(field->hasFocus());
+                        field->clearFocus();
                         TodoPageFixture::settle();
                     };
                 }
@@ -397,20 +433,27 @@ private slots:
         QVERIFY(f.db->completingTodos.isEmpty());
         if (detail)
             QCOMPARE(detail->completeBox()->isChecked(), stored(key).complete);
+        // The stored text of the field typed in.
+        const auto storedText = [this, notesTyped](const QString &task) {
+            return notesTyped ? stored(task).content : stored(task).title;
+        };
+        const auto unsavedMark = [&detail, notesTyped] {
+            return notesTyped ? detail->contentUnsavedMark() : detail->titleUnsavedMark();
+        };
         if (titleTyped) {
-            // The page does not pass the typed title off as stored, and keeps it when the
+            // The page does not pass the typed text off as stored, and keeps it when the
             // field is left, when the task is delivered again and when it is shown again.
-            QVERIFY(detail->titleUnsavedMark()->isVisible());
-            detail->titleEdit()->clearFocus();
-            QVERIFY(!detail->titleEdit()->hasFocus());
+            QVERIFY(unsavedMark()->isVisible());
+            (notesTyped ? detail->contentEdit() : detail->titleEdit())->clearFocus();
+            QVERIFY(!detail->titleEdit()->hasFocus() && !detail->contentEdit()->hasFocus());
             PageUtil::startTodoDetailPageWithId(other);
             TodoPageFixture::settle();
-            QCOMPARE(typed(), stored(other).title);
-            QVERIFY(!detail->titleUnsavedMark()->isVisible());
+            QCOMPARE(typed(), storedText(other));
+            QVERIFY(!unsavedMark()->isVisible());
             PageUtil::startTodoDetailPageWithId(key);
             TodoPageFixture::settle();
             QCOMPARE(typed(), typedAfter);
-            QVERIFY(detail->titleUnsavedMark()->isVisible());
+            QVERIFY(unsavedMark()->isVisible());
             QCOMPARE(toasts.count, 1);
             QCOMPARE(snapshot(), before);
         }
@@ -426,10 +469,10 @@ private slots:
             QVERIFY(typed().isEmpty());
             QCOMPARE(stored(selected()).title, typedBefore);
         } else if (titleTyped) {
-            QCOMPARE(stored(key).title, typed());
-            if (action == QLatin1String("title left"))
+            QCOMPARE(storedText(key), typed());
+            if (action.endsWith(QLatin1String(" left")))
                 QCOMPARE(typed(), typedAfter);
-            QVERIFY(!detail->titleUnsavedMark()->isVisible());
+            QVERIFY(!unsavedMark()->isVisible());
             QCOMPARE(toasts.count, 1);
         } else if (action == QLatin1String("list rename")) {
             QVERIFY(typed().isNull()); // the editor closed
@@ -442,24 +485,60 @@ private slots:
 
     // A title or notes typed while writes are refused, left unstored when another task is
     // shown (and the page perhaps gone): the planner ending, by Ctrl+Q or by closing its
-    // window, stores it once the disk is freed; when it still can't be stored the end goes
-    // on and the log names what was lost.
+    // window, stores it once the disk is freed, where the stored field still holds the text
+    // it was typed over (the other field may have changed). A newer text stored meanwhile
+    // (another computer's, pulled by the sync) stays, with its version and nothing to
+    // upload; a sign-out ends what was held for its account, also when the first pull after
+    // the next sign-in brings the task back as it was. When the text can't be stored (the
+    // disk still refuses writes, or every statement fails, reads too) the end goes on and
+    // the log names what was lost by task, field and length: its line is matched whole. A
+    // sign-out is never refused for what is held.
     void unstoredTextIsStoredWhenThePlannerEnds_data()
     {
         QTest::addColumn<bool>("title");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("pageGone");
-        QTest::addColumn<bool>("freed");
-        QTest::newRow("title, Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << false << true;
-        QTest::newRow("notes, refused at commit, Ctrl+Q") << false << "commit" << "Ctrl+Q" << false << true;
-        QTest::newRow("title, the window closed") << true << "commit" << "window" << false << true;
-        QTest::newRow("notes, the window closed") << false << "UPDATE ON todos" << "window" << false << true;
-        QTest::newRow("title, its page gone, Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << true << true;
-        QTest::newRow("notes, its page gone, the window closed") << false << "commit" << "window" << true << true;
-        QTest::newRow("title, still refused at Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << false << false;
+        // "freed"; "refused": writes still refused at the end; "failing": every statement
+        // fails from the end, or from the sign-out when there is one.
+        QTest::addColumn<QString>("disk");
+        // Once the text is held: "" nothing; "pulled": another computer's text of the field,
+        // stored by the sync; "pulled while typing": the same between two refused keystrokes
+        // (the disk freed for a moment); "other field pulled": another computer's text of
+        // the other field; "sign-out": signed out and in again.
+        QTest::addColumn<QString>("between");
+        QTest::newRow("title, Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << false << "freed" << "";
+        QTest::newRow("notes, refused at commit, Ctrl+Q") << false << "commit" << "Ctrl+Q" << false << "freed" << "";
+        QTest::newRow("title, the window closed") << true << "commit" << "window" << false << "freed" << "";
+        QTest::newRow("notes, the window closed") << false << "UPDATE ON todos" << "window" << false << "freed" << "";
+        QTest::newRow("title, its page gone, Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << true << "freed"
+                                                      << "";
+        QTest::newRow("notes, its page gone, the window closed") << false << "commit" << "window" << true << "freed"
+                                                                 << "";
+        QTest::newRow("title, still refused at Ctrl+Q") << true << "UPDATE ON todos" << "Ctrl+Q" << false
+                                                        << "refused" << "";
         QTest::newRow("notes, its page gone, still refused at the end") << false << "commit" << "window" << true
-                                                                        << false;
+                                                                        << "refused" << "";
+        QTest::newRow("title renamed on another computer and pulled, Ctrl+Q")
+            << true << "UPDATE ON todos" << "Ctrl+Q" << false << "freed" << "pulled";
+        QTest::newRow("notes changed on another computer and pulled, its page gone, the window closed")
+            << false << "commit" << "window" << true << "freed" << "pulled";
+        QTest::newRow("title renamed on another computer and pulled between two refused keystrokes")
+            << true << "commit" << "Ctrl+Q" << false << "freed" << "pulled while typing";
+        QTest::newRow("notes, the title renamed on another computer and pulled")
+            << false << "UPDATE ON todos" << "Ctrl+Q" << false << "freed" << "other field pulled";
+        QTest::newRow("title, signed out and in again, Ctrl+Q")
+            << true << "UPDATE ON todos" << "Ctrl+Q" << false << "freed" << "sign-out";
+        QTest::newRow("notes, its page gone, signed out and in again, the window closed")
+            << false << "commit" << "window" << true << "freed" << "sign-out";
+        QTest::newRow("title, every statement failing at Ctrl+Q")
+            << true << "UPDATE ON todos" << "Ctrl+Q" << false << "failing" << "";
+        QTest::newRow("notes, its page gone, every statement failing at the end")
+            << false << "commit" << "window" << true << "failing" << "";
+        QTest::newRow("title, every statement failing at a sign-out")
+            << true << "commit" << "Ctrl+Q" << false << "failing" << "sign-out";
+        QTest::newRow("notes, every statement failing at a sign-out")
+            << false << "UPDATE ON todos" << "window" << false << "failing" << "sign-out";
     }
     void unstoredTextIsStoredWhenThePlannerEnds()
     {
@@ -467,12 +546,23 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QString, end);
         QFETCH(bool, pageGone);
-        QFETCH(bool, freed);
+        QFETCH(QString, disk);
+        QFETCH(QString, between);
         const QString other = add(QStringLiteral("其他"));
         const QString key = add(QStringLiteral("打卡"));
+        const Todo asTyped = stored(key);
+        const auto fieldOf = [](Todo &t, bool ofTitle) -> QString & { return ofTitle ? t.title : t.content; };
         const auto storedText = [this, title, key] { return title ? stored(key).title : stored(key).content; };
         const QString storedBefore = storedText();
         const QString typedText = storedBefore + QStringLiteral("ab");
+        // Another computer's text of a field, as the sync stores it.
+        const QString newer = QStringLiteral("另一台电脑写的");
+        const auto pullNewer = [this, key, &fieldOf, &newer](bool ofTitle) {
+            Todo t = stored(key);
+            fieldOf(t, ofTitle) = newer;
+            ++t.version;
+            pull(t, 1);
+        };
         PageUtil::startTodoDetailPageWithId(key);
         auto *detail = new TodoDetailPage(1, f.window.get());
         detail->resize(500, 700);
@@ -487,9 +577,17 @@ private slots:
         field(detail)->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(field(detail)->hasFocus());
         field(detail)->moveCursor(QTextCursor::End);
-        QTest::keyClicks(field(detail), QStringLiteral("ab"));
+        QTest::keyClicks(field(detail), QStringLiteral("a"));
+        if (between == QLatin1String("pulled while typing")) {
+            release(refusal);
+            pullNewer(title);
+            refuse(refusal);
+            TodoPageFixture::settle();
+        }
+        QTest::keyClicks(field(detail), QStringLiteral("b"));
         field(detail)->clearFocus();
         TodoPageFixture::settle();
+        QCOMPARE(field(detail)->toPlainText(), typedText);
         QVERIFY(mark(detail)->isVisible());
         PageUtil::startTodoDetailPageWithId(other);
         TodoPageFixture::settle();
@@ -510,17 +608,49 @@ private slots:
             PageUtil::startTodoDetailPageWithId(other);
             TodoPageFixture::settle();
         }
-        QCOMPARE(storedText(), storedBefore);
+        QCOMPARE(storedText(), between == QLatin1String("pulled while typing") ? newer : storedBefore);
 
-        if (freed) {
-            release(refusal);
+        // What the end, or the sign-out, says was lost; nothing else is.
+        QString lostWhy;
+        if (between == QLatin1String("sign-out"))
+            lostWhy = QStringLiteral("its account signed out");
+        else if (disk == QLatin1String("refused"))
+            lostWhy = QStringLiteral("the disk refused it");
+        else if (disk == QLatin1String("failing"))
+            lostWhy = QStringLiteral("its task could not be read");
+        else if (between.startsWith(QLatin1String("pulled")))
+            lostWhy = QStringLiteral("the stored one is not the one it was typed over");
+        if (lostWhy.isEmpty())
             QTest::failOnWarning(QRegularExpression(QStringLiteral("lost")));
-        } else {
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("%1 of the task %2 .*lost")
-                                                        .arg(title ? QStringLiteral("title") : QStringLiteral("notes"),
-                                                             QRegularExpression::escape(key))));
+        else
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(lostLine(title, key, lostWhy, typedText.size())));
+        if (disk != QLatin1String("refused"))
+            release(refusal);
+        if (between == QLatin1String("pulled"))
+            pullNewer(title);
+        else if (between == QLatin1String("other field pulled"))
+            pullNewer(!title);
+        const bool failing = disk == QLatin1String("failing");
+        const auto failEveryStatement = [this] { sqlite3_progress_handler(handle(), 1, &refuseStep, nullptr); };
+        if (between == QLatin1String("sign-out")) {
+            if (failing)
+                failEveryStatement();
+            const SignOutOutcome out = f.db->deleteAll(); // an exception here would end the planner
+            QCOMPARE(out.result, disk == QLatin1String("failing") ? SignOutOutcome::Result::MovedAside
+                                                                  : SignOutOutcome::Result::Emptied);
+            QVERIFY(f.db->todosWithIndexId(key).isEmpty());
+            // Signed in again, the first pull brings the task back as the server holds it.
+            Todo back = asTyped;
+            back.uuid = 4242;
+            back.version = 1;
+            back.syncState = 100;
+            pull(back, 0);
+            QCOMPARE(storedText(), storedBefore);
         }
+        const Todo beforeTheEnd = stored(key);
+        if (failing && between.isEmpty())
+            failEveryStatement();
+
         // The planner ends as the host ends it: Ctrl+Q closes every window, the close button
         // closes the window; the last window closed ends the event loop.
         QTimer::singleShot(0, f.window.get(), [this, end] {
@@ -536,7 +666,15 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         stuck.stop();
 
-        QCOMPARE(storedText(), freed ? typedText : storedBefore);
+        Todo now = stored(key);
+        if (disk == QLatin1String("freed") && (between.isEmpty() || between == QLatin1String("other field pulled"))) {
+            QCOMPARE(fieldOf(now, title), typedText);
+            if (!between.isEmpty())
+                QCOMPARE(fieldOf(now, !title), newer);
+        } else {
+            // Untouched: the text, its version, and nothing to upload.
+            QCOMPARE(now.toString(), beforeTheEnd.toString());
+        }
     }
 };
 

@@ -56,36 +56,47 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
+using UnsavedTexts = QHash<QString, TodoDetailPage::UnsavedText>;
+
+QString &fieldOf(Todo &t, bool isTitle)
+{
+    return isTitle ? t.title : t.content;
+}
+
 // Writes `text` as the title (or notes) of the stored task `key` for a field of the page,
 // and keeps it in `unsaved` when the write is refused; see TodoDetailPage::unsavedTexts.
-void storeTypedText(DatabaseProvider &database, QHash<QString, QString> &unsaved, bool isTitle, const QString &key,
+void storeTypedText(DatabaseProvider &database, UnsavedTexts &unsaved, bool isTitle, const QString &key,
                     const QString &text)
 {
     const bool refusedBefore = unsaved.contains(key);
     if (refusedBefore) {
         // Typed back to what is stored: nothing is left to store.
-        const auto now = database.getTodoWithCategoryFromTodoIndexId(key);
-        if (now && (isTitle ? now->todo.title : now->todo.content) == text) {
-            unsaved.remove(key);
-            return;
+        try {
+            const auto now = database.getTodoWithCategoryFromTodoIndexId(key);
+            if (now && (isTitle ? now->todo.title : now->todo.content) == text) {
+                unsaved.remove(key);
+                return;
+            }
+        } catch (const db::DbError &) {
+            // Not read: the write below tries, and is refused or not.
         }
     }
     // Only this field of the stored task changes. A refused write is told here, once for
     // a run of refused keystrokes, not by the facade at each of them.
     const int failuresBefore = database.saveFailures();
     bool stored = false;
+    std::optional<QString> typedOver;
     {
         const DatabaseProvider::QuietFailures quiet(database);
         stored = database.updateStoredTodo(
             key,
-            [isTitle, text](Todo &t) {
-                if (isTitle)
-                    t.title = text;
-                else
-                    t.content = text;
+            [isTitle, text, &typedOver](Todo &t) {
+                typedOver = fieldOf(t, isTitle);
+                fieldOf(t, isTitle) = text;
             },
             false, false);
     }
@@ -94,52 +105,94 @@ void storeTypedText(DatabaseProvider &database, QHash<QString, QString> &unsaved
     } else if (database.saveFailures() != failuresBefore) {
         if (!refusedBefore)
             ToastUtil::showError(DatabaseProvider::saveFailedText());
-        unsaved.insert(key, text);
+        TodoDetailPage::UnsavedText &held = unsaved[key];
+        held.text = text;
+        // The texts typed after the first refused write were never stored: what they all
+        // replace is what was stored then.
+        if (!held.typedOver)
+            held.typedOver = typedOver;
     }
 }
 
 // The titles and notes that the detail pages could not store, for one database. When it
-// closes, at the end of the planner, each is stored once more as when its field is left;
-// what still can't be stored ends there, and the log says so.
-class UnsavedTexts : public QObject {
+// closes, at the end of the planner, each is stored where the stored field still holds
+// what it was typed over; what is not stored ends there, and the log says so. A sign-out
+// ends those of the account that leaves.
+class HeldTexts : public QObject {
 public:
-    QHash<QString, QString> titles;
-    QHash<QString, QString> contents;
+    UnsavedTexts titles;
+    UnsavedTexts contents;
 
-    static UnsavedTexts &of(DatabaseProvider &database)
+    static HeldTexts &of(DatabaseProvider &database)
     {
         const QString name = QStringLiteral("DetailUnsavedTexts");
         if (auto *held = database.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-            return *static_cast<UnsavedTexts *>(held);
-        return *new UnsavedTexts(database, name);
+            return *static_cast<HeldTexts *>(held);
+        return *new HeldTexts(database, name);
     }
 
 private:
-    UnsavedTexts(DatabaseProvider &database, const QString &name) : QObject(&database)
+    HeldTexts(DatabaseProvider &database, const QString &name) : QObject(&database)
     {
         setObjectName(name);
-        connect(&database.database(), &db::AppDatabase::aboutToClose, this, [this, &database] { storeAll(database); });
+        connect(&database.database(), &db::AppDatabase::aboutToClose, this, [this, &database] {
+            // The close that moves the file aside at a sign-out is no end: the texts go
+            // with the account.
+            if (!database.signingOut())
+                storeAll(database);
+        });
+        connect(&database, &DatabaseProvider::signedOut, this, [this] {
+            for (const bool isTitle : {true, false}) {
+                const UnsavedTexts held = std::exchange(isTitle ? titles : contents, {});
+                for (auto it = held.cbegin(); it != held.cend(); ++it)
+                    lost(isTitle, it.key(), it.value(), QStringLiteral("its account signed out"));
+            }
+        });
     }
 
+    // The log names what is lost, never what it said.
+    static void lost(bool isTitle, const QString &key, const TodoDetailPage::UnsavedText &held, const QString &why)
+    {
+        qWarning().noquote() << QStringLiteral("the %1 of the task %2 typed on its detail page is not stored (%3) "
+                                               "and %4 lost (%5 characters)")
+                                    .arg(isTitle ? QStringLiteral("title") : QStringLiteral("notes"), key, why,
+                                         isTitle ? QStringLiteral("is") : QStringLiteral("are"))
+                                    .arg(held.text.size());
+    }
+
+    // Never throws: the planner ends whatever the disk does.
     void storeAll(DatabaseProvider &database)
     {
         for (const bool isTitle : {true, false}) {
-            QHash<QString, QString> &held = isTitle ? titles : contents;
-            const QHash<QString, QString> typed = held; // storing changes `held`
-            for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
-                // A task gone meanwhile has nothing to store into.
-                if (database.getTodoWithCategoryFromTodoIndexId(it.key()))
-                    storeTypedText(database, held, isTitle, it.key(), it.value());
-            }
-            // The log names what is lost, never what it said.
+            const UnsavedTexts held = std::exchange(isTitle ? titles : contents, {});
             for (auto it = held.cbegin(); it != held.cend(); ++it)
-                qWarning().noquote() << QStringLiteral("the %1 of the task %2 typed on its detail page could not be "
-                                                       "stored and %3 lost (%4 characters)")
-                                            .arg(isTitle ? QStringLiteral("title") : QStringLiteral("notes"),
-                                                 it.key(), isTitle ? QStringLiteral("is") : QStringLiteral("are"))
-                                            .arg(it.value().size());
-            held.clear();
+                storeAtTheEnd(database, isTitle, it.key(), it.value());
         }
+    }
+
+    // Stores `held` where the stored field still holds what it was typed over. A text
+    // stored since (by the sync, from another computer) is newer than it: that one stays.
+    static void storeAtTheEnd(DatabaseProvider &database, bool isTitle, const QString &key,
+                              const TodoDetailPage::UnsavedText &held)
+    {
+        QString why = QStringLiteral("the disk refused it");
+        try {
+            const QList<Todo> rows = database.todosWithIndexId(key);
+            if (rows.size() != 1 || rows.first().syncState == -1)
+                return lost(isTitle, key, held, QStringLiteral("its task is gone"));
+            Todo now = rows.first();
+            if (fieldOf(now, isTitle) == held.text)
+                return;
+            if (!held.typedOver || fieldOf(now, isTitle) != *held.typedOver)
+                return lost(isTitle, key, held, QStringLiteral("the stored one is not the one it was typed over"));
+            const DatabaseProvider::QuietFailures quiet(database);
+            if (database.updateStoredTodo(
+                    key, [isTitle, &held](Todo &t) { fieldOf(t, isTitle) = held.text; }, false, false))
+                return;
+        } catch (const db::DbError &) {
+            why = QStringLiteral("its task could not be read");
+        }
+        lost(isTitle, key, held, why);
     }
 };
 
@@ -980,10 +1033,10 @@ void TodoDetailPage::showItem(const TodoWithCategory &item)
     // for another task always takes this one's. Text typed here that could not be stored
     // stays in its field.
     if (m_titleKey != t.todoIndexId || !m_titleEdit->hasFocus())
-        setFieldText(m_titleEdit, unsavedTexts(true).value(t.todoIndexId, t.title));
+        setFieldText(m_titleEdit, unsavedTexts(true).value(t.todoIndexId, {t.title, std::nullopt}).text);
     m_titleKey = t.todoIndexId;
     if (m_contentKey != t.todoIndexId || !m_contentEdit->hasFocus())
-        setFieldText(m_contentEdit, unsavedTexts(false).value(t.todoIndexId, t.content));
+        setFieldText(m_contentEdit, unsavedTexts(false).value(t.todoIndexId, {t.content, std::nullopt}).text);
     m_contentKey = t.todoIndexId;
     showUnsavedMarks();
 
@@ -1144,9 +1197,9 @@ void TodoDetailPage::onTextEdited(DetailTextEdit *edit)
     storeFieldText(edit, key, text);
 }
 
-QHash<QString, QString> &TodoDetailPage::unsavedTexts(bool titles)
+QHash<QString, TodoDetailPage::UnsavedText> &TodoDetailPage::unsavedTexts(bool titles)
 {
-    UnsavedTexts &held = UnsavedTexts::of(DatabaseProvider::current());
+    HeldTexts &held = HeldTexts::of(DatabaseProvider::current());
     return titles ? held.titles : held.contents;
 }
 

@@ -120,6 +120,13 @@ public:
     // stored.
     QLabel *titleUnsavedMark() const { return built()->m_titleUnsaved; }
     QLabel *contentUnsavedMark() const { return built()->m_contentUnsaved; }
+    // A title (or notes) typed on a detail page that could not be stored, with the stored
+    // text it was typed over: the field's stored text when the first of its refused writes
+    // was tried (unknown when that could not be read).
+    struct UnsavedText {
+        QString text;
+        std::optional<QString> typedOver;
+    };
     QAbstractButton *addSubTodoButton() const { return built()->m_addSub; }
     SubTodoListView *subTodoList() const { return built()->m_subList; }
     TodoImageSection *imageSection() const { return built()->m_imageSection; }
@@ -190,9 +197,11 @@ private:
     // task is shown again, and tries again at the next edit and when it is left; the user
     // is told once until a write of it succeeds or the text is back to what is stored. It is
     // held for the database, not by the page: a page that goes (with the selection, with
-    // its dialog) leaves it to the next page that shows the task, and whatever is still
-    // held is stored when the planner ends.
-    static QHash<QString, QString> &unsavedTexts(bool titles);
+    // its dialog) leaves it to the next page that shows the task. Whatever is still held
+    // when the planner ends is stored where the stored field still holds the text it was
+    // typed over, and nowhere else: a newer text stored since (pulled from another
+    // computer) stays. A sign-out ends what is held for the account.
+    static QHash<QString, UnsavedText> &unsavedTexts(bool titles);
     void showUnsavedMarks();
     void appendUpdate();
     void closeSubTodoInput();
