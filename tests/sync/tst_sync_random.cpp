@@ -208,7 +208,7 @@ class TstSyncRandom : public QObject {
         // wish: a tag taken off them, or a tag of a title they carried deleted.
         std::set<QString> tagged;
         std::set<QString> untagged;
-        std::set<QString> deletedTagTitles;
+        std::map<QString, std::set<int>> deletedTagTitles; // and the devices that deleted a tag of it
         // Tags whose change the server refused because another device had deleted them: the
         // deletion wins.
         std::set<QString> deletionWins;
@@ -270,9 +270,9 @@ class TstSyncRandom : public QObject {
     // A tag is deleted: every task that carries it on any device (under whatever title a
     // device not yet synced still gives it), or carries a tag that may end with its title
     // (made apart, it merges into the deleted one), may lose it.
-    static void tagTitleDeleted(Fleet &fleet, Story &story, const Tag &tag)
+    static void tagTitleDeleted(Fleet &fleet, Story &story, const Tag &tag, int who)
     {
-        story.deletedTagTitles.insert(tag.title);
+        story.deletedTagTitles[tag.title].insert(who);
         for (const auto &d : fleet.devices)
             for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
                 if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title))
@@ -291,6 +291,23 @@ class TstSyncRandom : public QObject {
             for (const QString &title : settledTitles(fleet, link.tagIndexId))
                 if (story.deletedTagTitles.count(title))
                     story.untagged.insert(task);
+        }
+    }
+
+    // Device `who` renamed the tag on `db`. Where another device deleted a tag of the title it
+    // took, the renamed one may be merged by title into that one on a device that has not yet
+    // heard of the deletion; the deletion wins when it arrives, and the links moved to it go
+    // with it: the tasks that carry the renamed tag may lose it.
+    static void renamedOn(Fleet &fleet, DatabaseProvider &db, Story &story, const QString &tag, int who)
+    {
+        for (const Tag &t : db.tagsDao().getAllTagsWithIndexId(tag)) {
+            const auto deleted = story.deletedTagTitles.find(tag_title::realTitle(t));
+            if (t.syncState == -1 || deleted == story.deletedTagTitles.end() || deleted->second == std::set<int>{who})
+                continue;
+            for (const auto &d : fleet.devices)
+                for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
+                    if (link.tagIndexId == tag)
+                        story.untagged.insert(link.todoIndexId);
         }
     }
 
@@ -534,7 +551,7 @@ class TstSyncRandom : public QObject {
                 break;
             const Tag &tag = tags[pick(int(tags.size()))];
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag);
+            tagTitleDeleted(fleet, story, tag, who);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             break;
@@ -582,7 +599,7 @@ class TstSyncRandom : public QObject {
                 if (link.syncState > -1)
                     carriers << link.todoIndexId;
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag);
+            tagTitleDeleted(fleet, story, tag, who);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
@@ -622,12 +639,14 @@ class TstSyncRandom : public QObject {
                 break;
             default:
                 story.deleters[a.tagIndexId].insert(who);
-                tagTitleDeleted(fleet, story, a);
+                tagTitleDeleted(fleet, story, a, who);
                 db.deleteTag(a);
                 b.title = ta;
                 db.updateTag(b);
                 break;
             }
+            renamedOn(fleet, db, story, a.tagIndexId, who);
+            renamedOn(fleet, db, story, b.tagIndexId, who);
             break;
         }
         case 24: { // a full disk while a pull stores one kind: what could not be stored comes later
@@ -653,7 +672,7 @@ class TstSyncRandom : public QObject {
             d.online = false;
             QVERIFY(fleet.use(d));
             story.deleters[tag.tagIndexId].insert(who);
-            tagTitleDeleted(fleet, story, tag);
+            tagTitleDeleted(fleet, story, tag, who);
             wrote(tag.tagIndexId);
             db.deleteTag(tag);
             d.online = true;
@@ -743,7 +762,7 @@ class TstSyncRandom : public QObject {
         QVERIFY(fleet.use(x));
         story.deleters[gone.tagIndexId].insert(who);
         story.writers[gone.tagIndexId].insert(who);
-        tagTitleDeleted(fleet, story, gone);
+        tagTitleDeleted(fleet, story, gone, who);
         x.db->deleteTag(gone);
         QVERIFY(fleet.sync(x));
         bool deletedThere = false;
@@ -780,8 +799,12 @@ class TstSyncRandom : public QObject {
             QVERIFY2(sent, "the change of a tag deleted elsewhere was not sent");
         }
 
-        // What the device writes next, each with the title it gives (a new tag by its title).
-        QList<std::pair<QString, QString>> written;
+        // What the device writes next, each with the title it gives (a new tag by its title) and
+        // the title the server should then hold.
+        struct Written {
+            QString key, title, expected;
+        };
+        QList<Written> written;
         QList<Tag> tags;
         for (const Tag &t : live<Tag>(db, "tags"))
             if (t.tagIndexId != held.tagIndexId && t.uuid > 0 && !tag_title::isReleased(t))
@@ -794,13 +817,13 @@ class TstSyncRandom : public QObject {
             const QString task = db.insertTodoCompanion(SyncFixture::newTodo(title), o);
             story.lastTitle[task] = {other, title};
             taggedOn(fleet, db, story, task);
-            written.append({QString(), tag});
+            written.append({QString(), tag, tag});
         } else if (kind == 1 || tags.size() < 2) {
             Tag a = tags[pick(int(tags.size()))];
             a.title = title + QStringLiteral("a");
             if (db.updateTag(a)) {
                 story.writers[a.tagIndexId].insert(other);
-                written.append({a.tagIndexId, a.title});
+                written.append({a.tagIndexId, a.title, a.title});
             }
         } else {
             const int i = pick(int(tags.size()));
@@ -824,9 +847,20 @@ class TstSyncRandom : public QObject {
                 a.title = tb;
                 db.updateTag(a);
             }
-            written.append({a.tagIndexId, a.title});
-            written.append({b.tagIndexId, b.title});
+            written.append({a.tagIndexId, a.title, a.title});
+            written.append({b.tagIndexId, b.title, b.title});
+            renamedOn(fleet, db, story, a.tagIndexId, other);
+            renamedOn(fleet, db, story, b.tagIndexId, other);
         }
+        // A tag that a third device changed since this one last pulled may be of a higher
+        // version on the server than the one written here: the server's copy wins (the merge by
+        // version) and keeps its title.
+        for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("tag")))
+            for (Written &w : written)
+                if (!w.key.isEmpty() && o.value(QStringLiteral("tagIndexId")).toString() == w.key)
+                    for (const Tag &t : db.tagsDao().getAllTagsWithIndexId(w.key))
+                        if (o.value(QStringLiteral("version")).toInteger() > t.version)
+                            w.expected = o.value(QStringLiteral("title")).toString();
         QVERIFY(SyncFixture::waitIdle());
 
         // Every one of them is on the server now, unless the server holds that tag as deleted
@@ -836,28 +870,27 @@ class TstSyncRandom : public QObject {
         for (const Tag &t : db.tagsDao().getAllTagsWithState(-1))
             heldTitles.insert(tag_title::realTitle(t));
         bool waits = false;
-        for (const auto &[key, wanted] : std::as_const(written))
-            waits = waits || heldTitles.contains(wanted);
+        for (const Written &w : std::as_const(written))
+            waits = waits || heldTitles.contains(w.title);
         const QList<QJsonObject> records = f->server->records(fleet.userId, QStringLiteral("tag"));
-        for (const auto &[key, wanted] : std::as_const(written)) {
+        for (const Written &w : std::as_const(written)) {
             QString there = QStringLiteral("no such tag");
             bool deleted = false;
             for (const QJsonObject &o : records) {
-                const bool same = key.isEmpty() ? o.value(QStringLiteral("title")).toString() == wanted
-                                                : o.value(QStringLiteral("tagIndexId")).toString() == key;
+                const bool same = w.key.isEmpty() ? o.value(QStringLiteral("title")).toString() == w.title
+                                                  : o.value(QStringLiteral("tagIndexId")).toString() == w.key;
                 if (!same)
                     continue;
                 deleted = o.value(QStringLiteral("syncState")).toInt() == -1;
                 there = deleted ? QStringLiteral("it as deleted")
                                 : QLatin1Char('\'') + o.value(QStringLiteral("title")).toString() + QLatin1Char('\'');
             }
-            const QString asWritten = QLatin1Char('\'') + wanted + QLatin1Char('\'');
             if (!deleted && !waits)
-                QVERIFY2(there == asWritten,
+                QVERIFY2(there == QLatin1Char('\'') + w.expected + QLatin1Char('\''),
                          qPrintable(QStringLiteral("device %1 wrote tag %2 '%3' after a refused change of %4; the "
-                                                   "server holds %5")
+                                                   "server holds %5, not '%6'")
                                         .arg(other)
-                                        .arg(key, wanted, held.tagIndexId, there)));
+                                        .arg(w.key, w.title, held.tagIndexId, there, w.expected)));
         }
         y.online = wasOnline;
     }
