@@ -6,7 +6,11 @@ BUILD_DIR=${1:-build}
 shift || true # what follows the build folder goes to the planner (kestu://classtable)
 BIN="$BUILD_DIR/bin"
 
-cleanup() { [ -n "${STANDIN_PID:-}" ] && kill "$STANDIN_PID" 2>/dev/null || true; }
+cleanup() {
+  if [ -n "${STANDIN_PID:-}" ]; then kill "$STANDIN_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_DIR:-}" ]; then rm -rf "$XVFB_DIR"; fi
+}
 trap cleanup EXIT
 
 if [ -x "$BIN/kestu-standin" ]; then
@@ -24,7 +28,28 @@ if [ -x "$BIN/kestu-standin" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1440x900x24" "$BIN/kestu" "$@"
-  exit $?
+  # The X server runs in a session of its own: Ctrl+C or a closed terminal reaches the
+  # planner, which ends as at Ctrl+Q (it stores what it holds), not the display under it.
+  XVFB_DIR=$(mktemp -d)
+  setsid Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$XVFB_DIR/display" 2>"$XVFB_DIR/log" &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [ -s "$XVFB_DIR/display" ] && break; sleep 0.1; done
+  if [ ! -s "$XVFB_DIR/display" ]; then
+    cat "$XVFB_DIR/log" >&2
+    echo "Xvfb did not start; see its messages above." >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$XVFB_DIR/display")"
 fi
-"$BIN/kestu" "$@"
+
+# Ctrl+C, a closed terminal or a signal to this script end the planner as Ctrl+Q does, and
+# the stand-in and the display stay until it has stored what it holds and ended.
+"$BIN/kestu" "$@" &
+KESTU_PID=$!
+trap 'kill -TERM "$KESTU_PID" 2>/dev/null || true' HUP INT TERM
+while :; do
+  status=0
+  wait "$KESTU_PID" || status=$?
+  kill -0 "$KESTU_PID" 2>/dev/null || break
+done
+exit "$status"
