@@ -67,6 +67,18 @@ public:
     }
 };
 
+// The reasons of the focus-outs of the widgets it watches.
+class FocusOutWatch : public QObject {
+public:
+    QList<Qt::FocusReason> reasons;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            reasons.append(static_cast<QFocusEvent *>(event)->reason());
+        return false;
+    }
+};
+
 DialogRoute *topRoute()
 {
     const auto routes = DialogRoute::openRoutes();
@@ -238,6 +250,10 @@ private slots:
                                                                                           << "UPDATE ON todos";
         QTest::newRow("the detail page's notes typed, then left once the disk is freed") << "notes left"
                                                                                           << "UPDATE ON todos";
+        QTest::newRow("the detail page's title typed, then left for another window once the disk is freed")
+            << "title left for another window" << "commit";
+        QTest::newRow("the detail page's title typed, its second key while reads fail too") << "title unread"
+                                                                                             << "UPDATE ON todos";
         QTest::newRow("a sub-task added on the detail page") << "sub-task add" << "INSERT ON todos";
     }
     void aRefusedWriteOffersNothing()
@@ -369,17 +385,44 @@ private slots:
                     QTest::keyClicks(notesTyped ? detail->contentEdit() : detail->titleEdit(), QStringLiteral("ab"));
                     TodoPageFixture::settle();
                 };
+                if (action == QLatin1String("title unread")) {
+                    // The title is held from the first key; at the second every statement
+                    // fails, reads too (the stored title is not read back).
+                    act = [this, detail] {
+                        QTest::keyClicks(detail->titleEdit(), QStringLiteral("a"));
+                        sqlite3_progress_handler(handle(), 1, &refuseStep, nullptr);
+                        QTest::keyClicks(detail->titleEdit(), QStringLiteral("b"));
+                        sqlite3_progress_handler(handle(), 0, nullptr, nullptr);
+                        TodoPageFixture::settle();
+                    };
+                    actAgain = [detail] {
+                        QTest::keyClicks(detail->titleEdit(), QStringLiteral("c"));
+                        TodoPageFixture::settle();
+                    };
+                }
                 typed = [detail, notesTyped] {
                     return (notesTyped ? detail->contentEdit() : detail->titleEdit())->toPlainText();
                 };
                 typedAfter = notesTyped ? QStringLiteral("ab") : QStringLiteral("打卡ab");
                 refusedWrites = 2;
-                if (action.endsWith(QLatin1String(" left"))) {
-                    // Nothing more is typed: the field is only entered and left.
-                    actAgain = [detail, notesTyped] {
+                if (action.contains(QLatin1String(" left"))) {
+                    // Nothing more is typed: the field is only entered and left, for another
+                    // place of the page or for another window.
+                    const bool forAnotherWindow = action.endsWith(QLatin1String(" for another window"));
+                    actAgain = [detail, notesTyped, forAnotherWindow] {
                         QPlainTextEdit *field = notesTyped ? detail->contentEdit() : detail->titleEdit();
+                        QTRY_VERIFY(field->window()->isActiveWindow());
                         field->setFocus(Qt::MouseFocusReason);
                         QTRY_VERIFY(field->hasFocus());
+                        if (forAnotherWindow) {
+                            QWidget elsewhere;
+                            elsewhere.show();
+                            elsewhere.activateWindow();
+                            QTRY_VERIFY(elsewhere.isActiveWindow());
+                            QVERIFY(!field->hasFocus());
+                            TodoPageFixture::settle();
+                            return;
+                        }
                         field->clearFocus();
                         TodoPageFixture::settle();
                     };
@@ -470,7 +513,7 @@ private slots:
             QCOMPARE(stored(selected()).title, typedBefore);
         } else if (titleTyped) {
             QCOMPARE(storedText(key), typed());
-            if (action.endsWith(QLatin1String(" left")))
+            if (action.contains(QLatin1String(" left")))
                 QCOMPARE(typed(), typedAfter);
             QVERIFY(!unsavedMark()->isVisible());
             QCOMPARE(toasts.count, 1);
@@ -484,19 +527,23 @@ private slots:
     }
 
     // A title or notes typed while writes are refused, left unstored when another task is
-    // shown (and the page perhaps gone): the planner ending, by Ctrl+Q or by closing its
-    // window, stores it once the disk is freed, where the stored field still holds the text
-    // it was typed over (the other field may have changed). A newer text stored meanwhile
-    // (another computer's, pulled by the sync) stays, with its version and nothing to
-    // upload; a sign-out ends what was held for its account, also when the first pull after
-    // the next sign-in brings the task back as it was. When the text can't be stored (the
-    // disk still refuses writes, or every statement fails, reads too) the end goes on and
-    // the log names what was lost by task, field and length: its line is matched whole. A
-    // sign-out is never refused for what is held.
+    // shown (and the page perhaps gone), or still in its focused field when the planner
+    // ends: the planner ending, by Ctrl+Q, by closing its window or by an ending signal,
+    // stores it once the disk is freed, where the stored field still holds the text it was
+    // typed over (the other field may have changed). The closing window, no longer the
+    // active one, takes the focus from the field (as on X): that is no leaving of the field.
+    // A newer text stored meanwhile (another computer's, pulled by the sync) stays, with its
+    // version and nothing to upload; a sign-out ends what was held for its account, also
+    // when the first pull after the next sign-in brings the task back as it was. When the
+    // text can't be stored (the disk still refuses writes, or every statement fails, reads
+    // too) the end goes on and the log names what was lost by task, field and length: its
+    // line is matched whole. A sign-out is never refused for what is held.
     void unstoredTextIsStoredWhenThePlannerEnds_data()
     {
         QTest::addColumn<bool>("title");
         QTest::addColumn<QString>("refusal");
+        // "Ctrl+Q", "window" (its close button) or "signal" (SIGTERM, SIGHUP, SIGINT); "...
+        // while typing": the field still has the focus then, in the active window.
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("pageGone");
         // "freed"; "refused": writes still refused at the end; "failing": every statement
@@ -539,6 +586,20 @@ private slots:
             << true << "commit" << "Ctrl+Q" << false << "failing" << "sign-out";
         QTest::newRow("notes, every statement failing at a sign-out")
             << false << "UPDATE ON todos" << "window" << false << "failing" << "sign-out";
+        QTest::newRow("title, Ctrl+Q while typing")
+            << true << "UPDATE ON todos" << "Ctrl+Q while typing" << false << "freed" << "";
+        QTest::newRow("notes, a signal while typing")
+            << false << "commit" << "signal while typing" << false << "freed" << "";
+        QTest::newRow("title renamed on another computer and pulled, Ctrl+Q while typing")
+            << true << "commit" << "Ctrl+Q while typing" << false << "freed" << "pulled";
+        QTest::newRow("notes changed on another computer and pulled, Ctrl+Q while typing")
+            << false << "UPDATE ON todos" << "Ctrl+Q while typing" << false << "freed" << "pulled";
+        QTest::newRow("title renamed on another computer and pulled, a signal while typing")
+            << true << "UPDATE ON todos" << "signal while typing" << false << "freed" << "pulled";
+        QTest::newRow("notes changed on another computer and pulled, a signal while typing")
+            << false << "commit" << "signal while typing" << false << "freed" << "pulled";
+        QTest::newRow("title renamed on another computer and pulled, the window closed while typing")
+            << true << "UPDATE ON todos" << "window while typing" << false << "freed" << "pulled";
     }
     void unstoredTextIsStoredWhenThePlannerEnds()
     {
@@ -548,6 +609,7 @@ private slots:
         QFETCH(bool, pageGone);
         QFETCH(QString, disk);
         QFETCH(QString, between);
+        const bool typing = end.endsWith(QLatin1String(" while typing"));
         const QString other = add(QStringLiteral("其他"));
         const QString key = add(QStringLiteral("打卡"));
         const Todo asTyped = stored(key);
@@ -585,13 +647,16 @@ private slots:
             TodoPageFixture::settle();
         }
         QTest::keyClicks(field(detail), QStringLiteral("b"));
-        field(detail)->clearFocus();
+        if (!typing)
+            field(detail)->clearFocus();
         TodoPageFixture::settle();
         QCOMPARE(field(detail)->toPlainText(), typedText);
         QVERIFY(mark(detail)->isVisible());
-        PageUtil::startTodoDetailPageWithId(other);
-        TodoPageFixture::settle();
-        QCOMPARE(field(detail)->toPlainText(), title ? stored(other).title : stored(other).content);
+        if (!typing) {
+            PageUtil::startTodoDetailPageWithId(other);
+            TodoPageFixture::settle();
+            QCOMPARE(field(detail)->toPlainText(), title ? stored(other).title : stored(other).content);
+        }
         if (pageGone) {
             // The page goes (as a page over the root page goes with the selection); a page
             // that shows the task later still shows what was typed, as not stored.
@@ -647,17 +712,33 @@ private slots:
             pull(back, 0);
             QCOMPARE(storedText(), storedBefore);
         }
+        // The field being typed in keeps what the user typed (a delivery of the stored task
+        // does not replace it), and the focus, in the active window.
+        FocusOutWatch focusWatch;
+        if (typing) {
+            TodoPageFixture::settle();
+            QCOMPARE(detail->shownItem()->todo.toString(), stored(key).toString());
+            QCOMPARE(field(detail)->toPlainText(), typedText);
+            QVERIFY(field(detail)->hasFocus());
+            QCOMPARE(QApplication::activeWindow(), f.window.get());
+            field(detail)->installEventFilter(&focusWatch);
+        }
         const Todo beforeTheEnd = stored(key);
         if (failing && between.isEmpty())
             failEveryStatement();
 
         // The planner ends as the host ends it: Ctrl+Q closes every window, the close button
-        // closes the window; the last window closed ends the event loop.
+        // closes the window, a signal closes every window and leaves the event loop; the last
+        // window closed ends the event loop.
         QTimer::singleShot(0, f.window.get(), [this, end] {
-            if (end == QLatin1String("Ctrl+Q"))
+            if (end.startsWith(QLatin1String("Ctrl+Q"))) {
                 QApplication::closeAllWindows();
-            else
+            } else if (end.startsWith(QLatin1String("signal"))) {
+                QApplication::closeAllWindows();
+                QCoreApplication::exit(0);
+            } else {
                 f.window->close();
+            }
         });
         QTimer stuck;
         stuck.setSingleShot(true);
@@ -666,6 +747,10 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         stuck.stop();
 
+        // The window took the focus from the field as it closed: it was no longer the active
+        // window.
+        if (typing)
+            QCOMPARE(focusWatch.reasons, QList<Qt::FocusReason>{Qt::ActiveWindowFocusReason});
         Todo now = stored(key);
         if (disk == QLatin1String("freed") && (between.isEmpty() || between == QLatin1String("other field pulled"))) {
             QCOMPARE(fieldOf(now, title), typedText);

@@ -472,7 +472,11 @@ void DetailTextEdit::resizeEvent(QResizeEvent *event)
 void DetailTextEdit::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    emit focusLost();
+    // A window that closes (Ctrl+Q, its close button, an ending signal: the end of the
+    // planner) is hidden first and then no longer the active window, which takes the focus
+    // from the field. Nobody left the field: what it holds is left to the end.
+    if (!window()->isHidden())
+        emit focusLost();
 }
 
 // ---- painted buttons ----

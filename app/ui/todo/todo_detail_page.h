@@ -45,6 +45,8 @@ public:
     static bool hasLongRun(const QString &text);
 
 signals:
+    // The field lost the focus while its window stays: the user left it. The focus that the
+    // window takes as it closes is not told.
     void focusLost();
 
 protected:
