@@ -17,11 +17,15 @@ public:
 #include "sync_fixture.h"
 #include "two_devices.h"
 
+#include "db/app_database.h"
+#include "provider/user_info_provider.h"
 #include "ui/app/overlay_host.h"
 #include "ui/todo/selected_category_tag_widget.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
+#include <sqlite3.h>
 
 using Fault = StandinServer::Fault;
 
@@ -53,11 +57,13 @@ struct TitleWatch {
     }
 };
 
-// The texts of the toasts shown while it lives.
+// The texts of the toasts shown while it lives. A toast's text is set once it is made, and
+// read from the event loop: `unread` counts the toasts made whose text is not read yet.
 class ToastWatch : public QObject {
 public:
     QWidget host;
     QStringList texts;
+    int unread = 0;
 
     ToastWatch()
     {
@@ -70,9 +76,11 @@ public:
         if (watched == &host && e->type() == QEvent::ChildAdded) {
             // Its text is set once it is made.
             QPointer<QObject> toast = static_cast<QChildEvent *>(e)->child();
+            ++unread;
             QTimer::singleShot(0, this, [this, toast] {
                 if (const auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("ToastText")) : nullptr)
                     texts << label->text();
+                --unread;
             });
         }
         return false;
@@ -121,6 +129,11 @@ class TstSyncTagsLists : public QObject {
         return out;
     }
     static bool hasMark(const QString &text) { return text.contains(QChar(0x1)); }
+    // What the server says when it refuses a change with `code`.
+    static QString refusalText(int code)
+    {
+        return code == 20500 ? QStringLiteral("服务繁忙") : QStringLiteral("操作过于频繁 (%1)").arg(code);
+    }
 
 private slots:
     void initTestCase()
@@ -844,53 +857,127 @@ private slots:
         QCOMPARE(toasts.texts.size(), 1);
     }
 
-    // A renames a tag online, change after change, each going up in a pass of its own. The
-    // server refuses one for a reason (its code) and then the next: that is told once, as the
-    // same refusal of the same tag. A change that goes through ends it: a refusal after that
-    // is news and is told again.
+    // A's tag "w" is added and renamed online, each change going up in a pass of its own.
+    // The server refuses some of them for a reason (its code): that is told once, as the
+    // same refusal of the same tag, also when the tag is changed and refused again, until a
+    // change of it goes through (its add too); a refusal after that is news and is told
+    // again. So is one for another reason, and one in a new sync session: after a sign-out
+    // and a sign-in, or after A's file was found damaged and set aside.
+    // A step is "add" or "rename", gone through or refused with a code ("rename 20500");
+    // "sync" (a full sync of A); "sign out" (and in again, then a full sync); "set aside"
+    // (A's file found damaged: a new one, refilled from the server). `told` names, step by
+    // step, the toast that the step shows (empty for none).
+    void refusalToldOnceUntilAChangeGoesThrough_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("told");
+        const QString busy = refusalText(20500), often = refusalText(20300), none;
+        QTest::newRow("changed and refused again, through, refused")
+            << QStringList{"add", "rename 20500", "rename 20500", "rename", "rename 20500"}
+            << QStringList{none, busy, none, none, busy};
+        QTest::newRow("refused again after a sign-out and a sign-in")
+            << QStringList{"add", "rename 20500", "sign out", "rename 20500"} << QStringList{none, busy, none, busy};
+        QTest::newRow("refused again after the file was set aside")
+            << QStringList{"add", "rename 20500", "set aside", "rename 20500"} << QStringList{none, busy, none, busy};
+        QTest::newRow("the add refused, then through, then a change refused")
+            << QStringList{"add 20500", "sync", "rename 20500"} << QStringList{busy, none, busy};
+        QTest::newRow("refused for another code, then for both again")
+            << QStringList{"add", "rename 20500", "rename 20300", "rename 20500", "rename 20300"}
+            << QStringList{none, busy, often, none, none};
+    }
     void refusalToldOnceUntilAChangeGoesThrough()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, told);
+        QCOMPARE(told.size(), steps.size());
         TwoDevices two(*f, QStringLiteral("told-") + QString::number(++accounts));
         ToastWatch toasts;
+        // A's new file is refilled from the server first: that sync's uploads are not a step's.
+        QVERIFY(two.sync(two.a));
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
-        db->insertTag(QStringLiteral("w"), QString());
-        QVERIFY(SyncFixture::waitIdle());
-        const QString busy = QStringLiteral("服务繁忙"), update = QStringLiteral("/sync/updateTag");
-        const auto rename = [&](const QString &to, bool refused) {
-            if (refused) {
-                Fault fault = Fault::refuse(20500, busy);
-                fault.times = 1;
-                f->server->setFault(update, fault);
-            }
-            Tag t = aliveTags(*db).first();
-            t.title = to;
-            tick();
-            const bool stored = db->updateTag(t) && SyncFixture::waitIdle();
-            QTest::qWait(20); // the toast's text is read once it is made
-            return stored;
+        const auto serverTitles = [&] {
+            QStringList out;
+            for (const QJsonObject &r : f->server->records(two.userId, QStringLiteral("tag")))
+                if (r.value(QStringLiteral("syncState")).toInt() == 100)
+                    out << r.value(QStringLiteral("title")).toString();
+            return out;
         };
+        QString here, onServer; // the tag's title on A and on the server
+        int renames = 0;
+        QStringList shown;
         f->server->clearLog();
-        QVERIFY(rename(QStringLiteral("w1"), true));
-        QVERIFY(rename(QStringLiteral("w2"), true));
-        QCOMPARE(f->server->log(update).size(), 2);
-        QCOMPARE(toasts.texts.count(busy), 1);
-        QVERIFY(rename(QStringLiteral("w3"), false));
-        QCOMPARE(two.serverRecords(QStringLiteral("tag"), QStringLiteral("tagIndexId")).size(), size_t(1));
-        QCOMPARE(f->server->records(two.userId, QStringLiteral("tag")).first().value(QStringLiteral("title")).toString(),
-                 QStringLiteral("w3"));
-        QVERIFY(rename(QStringLiteral("w4"), true));
-        QCOMPARE(toasts.texts.count(busy), 2);
-        QCOMPARE(toasts.texts.size(), 2);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps.at(i);
+            bool refused = false;
+            const int code = step.section(QLatin1Char(' '), -1).toInt(&refused);
+            const QString action = refused ? step.section(QLatin1Char(' '), 0, -2) : step;
+            tick();
+            if (action == QLatin1String("add") || action == QLatin1String("rename")) {
+                const bool add = action == QLatin1String("add");
+                const QString path = add ? QStringLiteral("/sync/addTag") : QStringLiteral("/sync/updateTag");
+                if (refused) {
+                    Fault fault = Fault::refuse(code, refusalText(code));
+                    fault.times = 1;
+                    f->server->setFault(path, fault);
+                }
+                const qsizetype sent = f->server->log(path).size();
+                here = add ? QStringLiteral("w") : QStringLiteral("w") + QString::number(++renames);
+                if (add) {
+                    db->insertTag(here, QString());
+                } else {
+                    Tag t = aliveTags(*db).first();
+                    t.title = here;
+                    QVERIFY(db->updateTag(t));
+                }
+                QVERIFY(SyncFixture::waitIdle());
+                QCOMPARE(f->server->log(path).size(), sent + 1);
+                if (!refused)
+                    onServer = here;
+            } else if (action == QLatin1String("sync")) {
+                QVERIFY(two.sync(two.a));
+                onServer = here;
+            } else if (action == QLatin1String("sign out")) {
+                auto &user = ThemeWrapper::of<UserInfoProvider>();
+                const QString token = SpUtil::getData<QString>(SpKeys::token, QString());
+                QVERIFY(user.logout());
+                QVERIFY(aliveTags(*db).isEmpty());
+                user.saveUserInfo(two.userId, QString(), QString(), false, token);
+                QVERIFY(two.sync(two.a));
+                here = onServer;
+            } else if (action == QLatin1String("set aside")) {
+                QSignalSpy aside(&db->database(), &db::AppDatabase::damagedFileSetAside);
+                QVERIFY(db->database().reportFailure(
+                    db::DbError(QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT)));
+                QVERIFY(aside.wait(5000));
+                // The new file's refill starts from the event loop.
+                QTRY_COMPARE(aliveTags(*db).size(), 1);
+                QVERIFY(SyncFixture::waitIdle());
+                here = onServer;
+            } else {
+                QFAIL(qPrintable(QStringLiteral("no such step: ") + step));
+            }
+            const QList<Tag> tags = aliveTags(*db);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().title, here);
+            QCOMPARE(serverTitles(), onServer.isEmpty() ? QStringList() : QStringList{onServer});
+            if (!told.at(i).isEmpty())
+                shown << told.at(i);
+            QTRY_COMPARE(toasts.unread, 0);
+            QVERIFY2(toasts.texts == shown,
+                     qPrintable(step + QStringLiteral(": ") + toasts.texts.join(QLatin1Char('|'))));
+        }
 
         QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
         for (TwoDevices::Device *d : {&two.a, &two.b}) {
             const QList<Tag> tags = aliveTags(*d->db);
             QCOMPARE(tags.size(), 1);
-            QCOMPARE(tags.first().title, QStringLiteral("w4"));
+            QCOMPARE(tags.first().title, here);
         }
         const QString agreement = two.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+        QTRY_COMPARE(toasts.unread, 0);
+        QCOMPARE(toasts.texts, shown);
     }
 
     // B merged A's tag "work" into its own (made apart, stored first on the server) and
