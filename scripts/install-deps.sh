@@ -18,8 +18,8 @@ PACKAGES=(
   libsqlite3-dev qtkeychain-qt6-dev librlottie-dev libqrencode-dev qcoro-qt6-dev
   # remaking the effect sounds (scripts/make_sounds.sh)
   sox libsox-fmt-mp3
-  # tests only: decoding QR codes in a test
-  libzbar-dev
+  # tests only: decoding QR codes in a test; an X client (xdpyinfo) that knocks on make run's display
+  libzbar-dev x11-utils
   # fonts
   fonts-lxgw-wenkai fonts-bebas-neue fonts-roboto-unhinted fonts-noto-cjk
   # colour emoji (the seed-user mark on the Me tab)
