@@ -507,10 +507,17 @@ QString DatabaseProvider::insertTodoCompanion(TodosCompanion companion, const In
     QString key;
     const bool stored = transact([&] {
         const std::optional<QString> copySource = companion.todoIndexId;
-        key = insertTodoRow(std::move(companion), options, copySource ? nextOccurrenceKey(*copySource) : QString());
+        const QString copyKey = copySource ? nextOccurrenceKey(*copySource) : QString();
+        const bool madeHere = copySource && todosWithIndexId(copyKey).isEmpty();
+        key = insertTodoRow(std::move(companion), options, copyKey);
         if (copySource) {
             // The copies wait in state 0 for the next task upload.
-            copySubTodos(*copySource, key);
+            QStringList made = copySubTodos(*copySource, key);
+            if (madeHere)
+                made.prepend(key);
+            else
+                checkHasSubTodosAndUpdate(key); // a task that was here before: a change of it
+            settleCopiedMarks(made);
         } else {
             upload(&SyncTodo::startAddTask);
         }
@@ -525,7 +532,7 @@ QString DatabaseProvider::nextOccurrenceKey(const QString &completedIndexId)
 }
 
 QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOptions &options,
-                                        const QString &copyKey)
+                                        const QString &copyKey, bool markParent)
 {
     const QString key = copyKey.isEmpty() ? GenerateUtil::generateIndexId() : copyKey;
     companion.todoIndexId = key;
@@ -543,20 +550,22 @@ QString DatabaseProvider::insertTodoRow(TodosCompanion companion, const InsertOp
         throw std::invalid_argument("a new task needs its parentIndexId");
     if (options.moveFocus)
         selectOnceStored(key);
-    checkHasSubTodosAndUpdate(*companion.parentIndexId, true);
+    if (markParent)
+        checkHasSubTodosAndUpdate(*companion.parentIndexId, true);
     insertTags(key, options.tags, !copyKey.isEmpty());
     return key;
 }
 
-void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId)
+QStringList DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId)
 {
     // Level by level with a list of what is left: a chain of sub-tasks can be thousands
     // deep, and one that loops is copied once round. The empty key is no task's parent.
+    QStringList made;
     if (sourceIndexId.isEmpty())
-        return;
+        return made;
     const QHash<QString, QStringList> subs = subTodoKeys();
     if (!subs.contains(sourceIndexId))
-        return;
+        return made;
     QList<std::pair<QString, QString>> pending{{sourceIndexId, newParentIndexId}};
     QSet<QString> visited;
     while (!pending.isEmpty()) {
@@ -601,8 +610,33 @@ void DatabaseProvider::copySubTodos(const QString &sourceIndexId, const QString 
             o.hasGroupIndexId = true;
             o.hasParentIndexId = true;
             o.tags = titles;
-            const QString copy = insertTodoRow(c, o, copyKey);
+            // Its parent is a copy made in this write too, whose mark is settled with the rest.
+            const QString copy = insertTodoRow(c, o, copyKey, false);
+            made.append(copy);
             pending.append({s.todoIndexId, copy});
+        }
+    }
+    return made;
+}
+
+void DatabaseProvider::settleCopiedMarks(const QStringList &madeKeys)
+{
+    // The copies are born as they are on every device that makes them, untouched (version
+    // 0): a device that makes them after another did yields to that one's records. A mark
+    // copied from a source that was not up to date (a sub-task pulled before its parent's
+    // mark) is set right here, as part of making the row, not as a change of it.
+    if (madeKeys.isEmpty())
+        return;
+    const QHash<QString, QStringList> subs = subTodoKeys();
+    for (const QString &key : madeKeys) {
+        const auto row = single(m_todosDao->getAllTodosWithTodoIndexId(key));
+        if (!row)
+            continue;
+        const bool has = subs.contains(key);
+        if (row->hasSubTodos != has) {
+            Todo marked = *row;
+            marked.hasSubTodos = has;
+            m_todosDao->updateTodo(marked);
         }
     }
 }

@@ -241,11 +241,18 @@ private:
     std::optional<Todo> changeCompletion(const QString &key, bool complete, bool copyRepeat);
     // Stores one new task (and its tags) without copying sub-tasks or starting its upload,
     // under `copyKey` when given (a copy that every device makes alike), else a new key.
-    QString insertTodoRow(TodosCompanion companion, const InsertOptions &options, const QString &copyKey = {});
+    // `markParent` false leaves the parent's "has sub-tasks" mark to the caller.
+    QString insertTodoRow(TodosCompanion companion, const InsertOptions &options, const QString &copyKey = {},
+                          bool markParent = true);
     // The key of the occurrence that follows the completed one: the same on every device.
     static QString nextOccurrenceKey(const QString &completedIndexId);
     void markTodoTagsDeleted(const QString &todoIndexId);
-    void copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId);
+    // Copies the live sub-tasks below `sourceIndexId` under `newParentIndexId`; the keys of
+    // the copies made.
+    QStringList copySubTodos(const QString &sourceIndexId, const QString &newParentIndexId);
+    // The "has sub-tasks" mark of each task made by a copy, from what is under it now, set
+    // without bookkeeping: making the row is no change of it.
+    void settleCopiedMarks(const QStringList &madeKeys);
     bool writeTodo(Todo merged, const Todo &content, const QString &storedList, bool changeComplete, bool needSync);
     QString selectedTodoIndexId() const;
     bool isSmallLayout() const;

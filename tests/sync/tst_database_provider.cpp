@@ -260,6 +260,55 @@ private slots:
         QVERIFY(f->db->completingTodos.isEmpty());
     }
 
+    // Sub-task marks that are out of date (a sub-task pulled before its parent's mark, or the
+    // last one deleted elsewhere): the next occurrence and its sub-task copies are born with
+    // marks of their own, untouched (version 0), like on every device that makes them.
+    void nextOccurrenceBornUntouched_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("deepest");
+        QTest::newRow("marks that miss their sub-tasks") << false << true;
+        QTest::newRow("marks of sub-tasks that are gone") << true << false;
+    }
+    void nextOccurrenceBornUntouched()
+    {
+        QFETCH(bool, marked);
+        QFETCH(bool, deepest);
+        TodosCompanion c = SyncFixture::newTodo(QStringLiteral("daily"));
+        c.dateYear = 2022;
+        c.dateMonth = 5;
+        c.dateDay = 3;
+        c.repeatMode = 1;
+        const QString key = f->db->insertTodoCompanion(c);
+        const QString sub = f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("step"), key));
+        if (deepest)
+            f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("part"), sub));
+        for (const QString &k : {key, sub}) {
+            Todo t = *f->todo(k);
+            t.hasSubTodos = marked;
+            f->db->todosDao().updateTodo(t);
+        }
+        f->db->completeTodo(*f->todo(key), true);
+
+        QString next;
+        for (const Todo &t : f->allTodos())
+            if (t.title == QLatin1String("daily") && !t.complete)
+                next = t.todoIndexId;
+        QVERIFY(!next.isEmpty());
+        const QList<Todo> steps = f->db->todosDao().getAllTodosWithParentIndexId(next);
+        QCOMPARE(steps.size(), 1);
+        const QList<Todo> parts = f->db->todosDao().getAllTodosWithParentIndexId(steps.first().todoIndexId);
+        QCOMPARE(parts.size(), deepest ? 1 : 0);
+        QList<Todo> made{*f->todo(next), steps.first()};
+        made << parts;
+        for (const Todo &t : made) {
+            QCOMPARE(t.version, 0);
+            QCOMPARE(t.syncState, 0);
+        }
+        QVERIFY(made[0].hasSubTodos);
+        QCOMPARE(made[1].hasSubTodos, deepest);
+    }
+
     void reopeningASubTaskReopensItsParents()
     {
         const QString a = f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("a")));

@@ -16,6 +16,7 @@ public:
 #include "sync_fixture.h"
 #include "two_devices.h"
 
+#include "sync/sync_todo.h"
 #include "utils/my_time_util.h"
 
 class TstSyncApart : public QObject {
@@ -36,6 +37,38 @@ class TstSyncApart : public QObject {
     {
         const QList<Todo> rows = alive(db, title);
         return rows.size() == 1 ? rows.first().todoIndexId : QString();
+    }
+
+    // Empty when A, B and the stand-in give every live task the same synced fields (the ones
+    // an add sends, its version among them); otherwise the first field that differs.
+    QString sameContents(TwoDevices &two)
+    {
+        QString out;
+        std::map<QString, QJsonObject> server;
+        for (const QJsonObject &o : f->server->records(two.userId, QStringLiteral("todo")))
+            if (o.value(QStringLiteral("syncState")).toInt() == 100)
+                server[o.value(QStringLiteral("todoIndexId")).toString()] = o;
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            const QList<Todo> rows = d->db->database().select<Todo>(
+                QStringLiteral("SELECT * FROM todos WHERE sync_state > -1 ORDER BY id;"));
+            if (rows.size() != qsizetype(server.size()))
+                out += QStringLiteral(" %1 holds %2 tasks, the server %3;")
+                           .arg(d == &two.a ? "A" : "B")
+                           .arg(rows.size())
+                           .arg(server.size());
+            for (const Todo &row : rows) {
+                const auto found = server.find(row.todoIndexId);
+                const QJsonObject there = found != server.end() ? found->second : QJsonObject();
+                for (const auto &[name, value] : SyncTodo::todoToMapAdd(row))
+                    if (value.toString() != there.value(name).toVariant().toString()) {
+                        out += QStringLiteral(" task %1 has %2 '%3' on %4, '%5' on the server;")
+                                   .arg(row.todoIndexId, name, value.toString(), d == &two.a ? "A" : "B",
+                                        there.value(name).toVariant().toString());
+                        break;
+                    }
+            }
+        }
+        return out;
     }
 
 private slots:
@@ -108,6 +141,113 @@ private slots:
             for (const Todo &t : occurrences)
                 QCOMPARE(tagsOf(*d->db, t.todoIndexId), QStringList{QStringLiteral("habit")});
         }
+        const QString agreement = two.agree();
+        QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
+    }
+
+    // A change of a daily task's sub-tasks reached B while the task's "has sub-tasks" mark
+    // still waited on A: a sub-task A added (B's copy of the next occurrence has one), or the
+    // only one A deleted (B's copy has none). Apart, both complete the task, and A renames the
+    // next occurrence. B's copy of it is born untouched (version 0, its own mark set as it is
+    // made), so A's rename stays, on both devices and the server, whether A syncs before B
+    // completes the task or B syncs first.
+    void renamedNextOccurrenceKept_data()
+    {
+        QTest::addColumn<bool>("subTask");
+        QTest::addColumn<bool>("bSyncsFirst");
+        QTest::newRow("with a sub-task, A syncs first") << true << false;
+        QTest::newRow("with a sub-task, B syncs first") << true << true;
+        QTest::newRow("without a sub-task, A syncs first") << false << false;
+        QTest::newRow("without a sub-task, B syncs first") << false << true;
+    }
+    void renamedNextOccurrenceKept()
+    {
+        QFETCH(bool, subTask);
+        QFETCH(bool, bSyncsFirst);
+        TwoDevices two(*f, QString::number(++accounts));
+        DatabaseProvider *db = two.on(two.a, true);
+        QVERIFY(db);
+        const QDate today = Clock::now().date();
+        TodosCompanion daily = SyncFixture::newTodo(QStringLiteral("daily"));
+        daily.repeatMode = 1;
+        daily.dateYear = today.year();
+        daily.dateMonth = today.month();
+        daily.dateDay = today.day();
+        const QString key = db->insertTodoCompanion(daily);
+        if (!subTask)
+            db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("gone"), key));
+        QVERIFY(two.sync(two.a));
+        tick();
+        QVERIFY(two.sync(two.b));
+
+        // The sub-task's add or deletion goes up at once; the task's mark waits on A for the
+        // next task upload.
+        tick();
+        db = two.on(two.a, true);
+        QVERIFY(db);
+        if (subTask)
+            db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("step"), key));
+        else
+            db->deleteTodo(alive(*db, QStringLiteral("gone")).first());
+        QVERIFY(SyncFixture::waitIdle());
+        QCOMPARE(db->todosWithIndexId(key).first().syncState, 1);
+        tick();
+        QVERIFY(two.sync(two.b));
+        QCOMPARE(alive(*two.b.db, QStringLiteral("step")).size(), subTask ? 1 : 0);
+        QCOMPARE(alive(*two.b.db, QStringLiteral("gone")).size(), 0);
+        QCOMPARE(two.b.db->todosWithIndexId(key).first().hasSubTodos, !subTask);
+
+        // Offline, A completes the task and renames the next occurrence.
+        tick();
+        db = two.on(two.a, false);
+        QVERIFY(db);
+        db->completeTodo(*db->todosWithIndexId(key).begin(), true);
+        QString next;
+        for (const Todo &t : alive(*db, QStringLiteral("daily")))
+            if (!t.complete)
+                next = t.todoIndexId;
+        QVERIFY(!next.isEmpty());
+        tick();
+        QVERIFY(db->updateStoredTodo(next, [](Todo &t) { t.title = QStringLiteral("renamed"); }));
+        if (!bSyncsFirst) {
+            tick();
+            QVERIFY(two.sync(two.a));
+        }
+
+        // B, offline, completes it too, after A did: the same next occurrence, untouched, with
+        // its own mark.
+        tick();
+        db = two.on(two.b, false);
+        QVERIFY(db);
+        db->completeTodo(*db->todosWithIndexId(key).begin(), true);
+        const QList<Todo> copies = db->todosWithIndexId(next);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.first().title, QStringLiteral("daily"));
+        QCOMPARE(copies.first().version, 0);
+        QCOMPARE(copies.first().hasSubTodos, subTask);
+        tick();
+        QVERIFY(two.sync(two.b));
+        if (bSyncsFirst) {
+            tick();
+            QVERIFY(two.sync(two.a));
+        }
+        QVERIFY(two.syncInTurns(two.a, two.b, [this] { tick(); }));
+
+        const QJsonObject server = [&] {
+            for (const QJsonObject &o : f->server->records(two.userId, QStringLiteral("todo")))
+                if (o.value(QStringLiteral("todoIndexId")).toString() == next)
+                    return o;
+            return QJsonObject();
+        }();
+        QCOMPARE(server.value(QStringLiteral("title")).toString(), QStringLiteral("renamed"));
+        QCOMPARE(server.value(QStringLiteral("hasSubTodos")).toBool(), subTask);
+        for (TwoDevices::Device *d : {&two.a, &two.b}) {
+            QCOMPARE(alive(*d->db, QStringLiteral("renamed")).size(), 1);
+            QCOMPARE(alive(*d->db, QStringLiteral("step")).size(), subTask ? 2 : 0);
+            QCOMPARE(alive(*d->db, QStringLiteral("gone")).size(), 0);
+        }
+        const QString contents = sameContents(two);
+        QVERIFY2(contents.isEmpty(), qPrintable(contents));
         const QString agreement = two.agree();
         QVERIFY2(agreement.isEmpty(), qPrintable(agreement));
     }
