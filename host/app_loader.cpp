@@ -16,13 +16,17 @@ EngineViewCreateFn AppLoader::load(QString *error)
         tried << clean;
         if (!QFileInfo::exists(clean))
             continue;
-        // The library stays loaded for the life of the process.
-        auto *library = new QLibrary(clean);
-        library->setLoadHints(QLibrary::ExportExternalSymbolsHint);
+        // The application owns the library object and frees it when it goes; the library
+        // itself stays loaded to the end of the process (its code and data outlive the
+        // application object: what it left to the static destructors still runs and is
+        // still reachable then).
+        auto *library = new QLibrary(clean, QCoreApplication::instance());
+        library->setLoadHints(QLibrary::ExportExternalSymbolsHint | QLibrary::PreventUnloadHint);
         if (!library->load()) {
             if (error)
                 *error = QStringLiteral("Kestu could not load its application library %1: %2")
                              .arg(clean, library->errorString());
+            delete library;
             return nullptr;
         }
         auto fn = reinterpret_cast<EngineViewCreateFn>(library->resolve(kEngineViewCreateSymbol));

@@ -184,6 +184,7 @@ bool AppDatabase::runPendingCheck()
     try {
         checkSound();
         m_checkPending = false;
+        Log::d(QStringLiteral("database: the check found the file sound"));
         return true;
     } catch (const DamagedFileError &e) {
         Log::d(QStringLiteral("database: ") + e.message());
@@ -268,7 +269,9 @@ void AppDatabase::open()
     // An open that writes nothing may leave the check for later (tryOpenLeavingCheck); the
     // migration writes, and so does the switch to WAL.
     m_checkPending = m_checkMayWait && stored == kSchemaVersion && journalModeIsWal();
-    if (!m_checkPending)
+    if (m_checkPending)
+        Log::d(QStringLiteral("database: opened; its check waits for the first frame or the first write"));
+    else
         checkSound();
     m_conn.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     m_conn.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
@@ -381,12 +384,41 @@ void AppDatabase::close()
     // that db.sqlite alone holds everything.
     if (m_state == State::Open)
         m_state = State::NotOpened;
-    // A file not checked yet gets nothing written: its log, if a crash left one, stays beside
-    // it for the next open.
     if (std::exchange(m_checkPending, false))
-        m_conn.closeWithoutCheckpoint();
+        closeUnchecked();
     else
         m_conn.close();
+}
+
+// The planner ends before the check of its file has run (at a signal or a quit while it
+// starts): only reads reached the file. A file not checked yet gets nothing written, yet
+// the end leaves db.sqlite alone, as every end does:
+// - an empty log (no crash left one): closing writes nothing into the file and removes the
+//   log and its index as at every close; the next start checks the file;
+// - a log that a crash left: it is written back once the check has found the file sound; a
+//   damaged file is set aside with it, byte for byte, as when the check finds it at any
+//   other time;
+// - a check that could not run leaves the file and its log as they are.
+void AppDatabase::closeUnchecked()
+{
+    const QFileInfo log(path() + QStringLiteral("-wal"));
+    if (!m_conn.isOpen() || !log.exists() || log.size() == 0) {
+        m_conn.close();
+        return;
+    }
+    try {
+        checkSound();
+    } catch (const DamagedFileError &e) {
+        Log::d(QStringLiteral("database: ") + e.message());
+        setAsideAndForget();
+        return;
+    } catch (const DbError &e) {
+        Log::d(QStringLiteral("database: the check could not run; the file and its log stay as they are: ")
+               + e.message());
+        m_conn.closeWithoutCheckpoint();
+        return;
+    }
+    m_conn.close();
 }
 
 bool AppDatabase::journalModeIsWal()

@@ -121,8 +121,8 @@ public:
     // already in WAL mode) leaves its check (a read of every page) pending, so that the first
     // screen need not wait for it. A pending check runs at runPendingCheck() and, at the
     // latest, before the first write: a damaged file is still found, and set aside, before
-    // anything is written to it. Until then only reads reach the file, and closing it does
-    // not write its log back.
+    // anything is written to it. Until then only reads reach the file, and closing it
+    // writes nothing into it before the check (see close()).
     bool tryOpenLeavingCheck();
     bool checkPending() const { return m_checkPending; }
     // Runs the check the open left pending (nothing when none is). False when it found the
@@ -144,8 +144,11 @@ public:
     // this one, in one transaction. Throws when that failed; nothing is copied then.
     void copyRowsFrom(const QString &file, const QList<const TableInfo *> &tables);
 
-    // Closes the connection (done when the application quits); the next statement opens
-    // the file again. aboutToClose() is emitted first.
+    // Closes the connection (done when the application quits), writing the log back into
+    // the file: db.sqlite alone is left. A file whose check is pending gets its log written
+    // back only when the log is empty (nothing to write) or the check, run now, finds it
+    // sound; a damaged one is set aside. The next statement opens the file again.
+    // aboutToClose() is emitted first.
     void close();
 
     // A damaged file: met by any statement of the open, its check included (before any
@@ -174,6 +177,7 @@ private:
     enum class State { NotOpened, Opening, Open, Failed };
     void open();
     void checkSound();
+    void closeUnchecked();
     Connection &writeConnection();
     void forgetOpenFile();
     void setAsideAndForget();

@@ -5,6 +5,7 @@
 #include "plugin_registry.h"
 #include "provider/theme_state_provider.h"
 #include "utils/launch_link.h"
+#include "utils/log.h"
 #include "utils/sp_keys.h"
 #include "utils/startup_probe.h"
 #include "utils/system_brightness.h"
@@ -123,6 +124,7 @@ void EngineView::runEntry()
     ++m_entryRuns;
     m_pluginsAtEntry = PluginRegistry::instance().keys().size();
     emit entryStarted();
+    Log::d(QStringLiteral("engine: the application's entry runs"));
     m_entry(this);
 }
 

@@ -106,6 +106,12 @@ int rowsIn(const QString &path, const char *table)
     return n;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Runs the application's event loop until something quits it; answers its exit code
 // (99 when nothing did within 10 s).
 int runUntilQuit(const std::function<void()> &inside)
@@ -430,6 +436,102 @@ private slots:
         QCOMPARE(rowsIn(bak, "todos"), 1);
         QCOMPARE(rowsIn(dbPath(), "todos"), 0);
         QCOMPARE(rowsIn(dbPath(), "tomatoes"), 0); // every table is there
+    }
+
+    // The planner quits (a signal while it starts) before the check of its file has run:
+    // nothing but a sound file's log is ever written into it, and db.sqlite is left alone.
+    // A file with an empty log (the usual case) stays byte for byte as it was, damaged or
+    // not, and the next start's check still finds the damage; a log that a crash left is
+    // written back into a sound file, and goes aside with a damaged one, byte for byte.
+    void quitBeforeTheCheckLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("crashLog");
+        QTest::newRow("sound") << false << false;
+        QTest::newRow("damaged") << true << false;
+        QTest::newRow("sound, with a log a crash left") << false << true;
+        QTest::newRow("damaged, with a log a crash left") << true << true;
+    }
+    void quitBeforeTheCheckLeavesTheFileAlone()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, crashLog);
+        const QString wal = dbPath() + QStringLiteral("-wal");
+        {
+            AppDatabase made(dbPath());
+            QList<TodosCompanion> rows;
+            for (int i = 0; i < 200; ++i) {
+                TodosCompanion c;
+                c.todoIndexId = QStringLiteral("task-%1").arg(i);
+                c.title = QStringLiteral("task %1 ").arg(i) + QString(100, QLatin1Char('x'));
+                rows << c;
+            }
+            TodosDao(&made).insertAllTodo(rows);
+            made.close();
+        }
+        if (crashLog) {
+            // Written, then gone without a close that writes the log back (as at a crash).
+            AppDatabase made(dbPath());
+            TagsCompanion c;
+            c.tagIndexId = QStringLiteral("tag-in-the-log");
+            c.title = QStringLiteral("in the log");
+            TagsDao(&made).insertTag(c);
+            sqlite3_db_config(made.connection().handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+        QCOMPARE(QFileInfo(wal).size() > 0, crashLog);
+        if (damaged) {
+            // The last pages of rows, which the open's own statements never read.
+            QFile f(dbPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() >= 12 * 4096);
+            QVERIFY(f.seek(f.size() - 2 * 4096));
+            QByteArray garbage(2 * 4096, '\0');
+            for (int i = 0; i < garbage.size(); ++i)
+                garbage[i] = char((i * 7919 + 13) % 251);
+            QCOMPARE(f.write(garbage), garbage.size());
+        }
+        const QByteArray file = readAll(dbPath());
+        const QByteArray log = readAll(wal);
+        {
+            AppDatabase database(dbPath());
+            QVERIFY2(database.tryOpenLeavingCheck(), qPrintable(database.openError()));
+            QVERIFY(database.checkPending());
+            // What the first screen reads.
+            QCOMPARE(TagsDao(&database).getAllTagsWithState(0).size(), crashLog ? 1 : 0);
+            QCOMPARE(runUntilQuit([] { QCoreApplication::quit(); }), 0);
+            QVERIFY(!database.checkPending());
+        }
+        const QStringList names =
+            QDir(m_env->dataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (damaged && crashLog) {
+            // Set aside with its log, as the check finds a damaged file at any other time.
+            const QStringList aside =
+                names.filter(QRegularExpression(QStringLiteral("^db\\.sqlite\\.damaged-\\d{8}-\\d{6}$")));
+            QCOMPARE(aside.size(), 1);
+            const QString movedTo = m_env->dataDir() + QLatin1Char('/') + aside.first();
+            QCOMPARE(readAll(movedTo), file);
+            QCOMPARE(readAll(movedTo + QStringLiteral("-wal")), log);
+            QVERIFY2(names.filter(QRegularExpression(QStringLiteral("^db\\.sqlite(-|$)"))).isEmpty(),
+                     qPrintable(names.join(QLatin1Char(' '))));
+            return;
+        }
+        QCOMPARE(names, QStringList{QStringLiteral("db.sqlite")});
+        if (!crashLog) {
+            // Nothing was written into the file.
+            QVERIFY(readAll(dbPath()) == file);
+        } else {
+            // db.sqlite alone holds what the log held.
+            QCOMPARE(rowsIn(dbPath(), "tags"), 1);
+            QCOMPARE(rowsIn(dbPath(), "todos"), 200);
+        }
+        if (damaged) {
+            // The next start still finds the damage, and sets the file aside.
+            AppDatabase database(dbPath());
+            QVERIFY(database.tryOpenLeavingCheck());
+            QVERIFY(database.checkPending());
+            QVERIFY(!database.runPendingCheck());
+            QVERIFY(!QFile::exists(dbPath()));
+        }
     }
 
     void cleanQuitLeavesEverythingInTheFile()

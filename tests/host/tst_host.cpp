@@ -157,6 +157,15 @@ QString storedTitle(const QString &file, const QString &key)
     return title;
 }
 
+// What the planner's data folder holds beside db.sqlite (its log, its index, the lock, ...).
+QStringList besideTheFile(const QString &dataDir)
+{
+    QStringList names =
+        QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeOne(QStringLiteral("db.sqlite"));
+    return names;
+}
+
 const QString kStarted = QStringLiteral("kestu started");
 const QString kTimetable = QStringLiteral("link: the class timetable");
 
@@ -181,6 +190,8 @@ private slots:
     void handedOverStartRaisesTheWindow();
     void endingSignalEndsAsQuitDoes_data();
     void endingSignalEndsAsQuitDoes();
+    void endingSignalWhileItStarts_data();
+    void endingSignalWhileItStarts();
     void signalIgnoredAtTheStartStaysIgnored();
     void styleIconsAreThePlatformStyles_data();
     void styleIconsAreThePlatformStyles();
@@ -471,7 +482,6 @@ void TestHost::endingSignalEndsAsQuitDoes_data()
     QTest::newRow("SIGHUP") << int(SIGHUP) << 0 << true;
     QTest::newRow("SIGINT") << int(SIGINT) << 0 << true;
     QTest::newRow("SIGTERM, then SIGINT while it ends") << int(SIGTERM) << int(SIGINT) << true;
-    QTest::newRow("SIGTERM while it starts") << int(SIGTERM) << 0 << false;
 }
 
 void TestHost::endingSignalEndsAsQuitDoes()
@@ -532,13 +542,66 @@ void TestHost::endingSignalEndsAsQuitDoes()
     QVERIFY(!planner.running() || planner.process().waitForFinished(30000));
     QVERIFY2(planner.process().exitStatus() == QProcess::NormalExit, qPrintable(planner.output()));
     QCOMPARE(planner.process().exitCode(), 0);
-    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
-    QVERIFY(!QFileInfo::exists(SingleInstance::lockPath(dataDir)));
+    QCOMPARE(besideTheFile(dataDir), QStringList());
     QLockFile lock(SingleInstance::lockPath(dataDir));
     QVERIFY(lock.tryLock(0));
     lock.unlock();
     if (typed)
         QCOMPARE(storedTitle(file, key), QStringLiteral("report typed"));
+}
+
+// A signal that comes while the planner starts (the desktop logs out or shuts down as it
+// opens) ends it as Ctrl+Q does, at every moment from the lock's taking through the first
+// frame: exit code 0, the lock given back, and db.sqlite alone in the data folder with its
+// rows, also when the check of the file had not run yet. Each row's signal comes at the
+// moment the planner writes the row's debug line: a hand loaded into the planner sends it
+// there, before the planner goes on.
+void TestHost::endingSignalWhileItStarts_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("lock taken") << QStringLiteral("planner.lock is taken");
+    QTest::newRow("engine entry runs") << QStringLiteral("engine: the application's entry runs");
+    QTest::newRow("database open, its check pending") << QStringLiteral("database: opened; its check waits");
+    QTest::newRow("root page built") << kStarted;
+    QTest::newRow("first frame") << QStringLiteral("first frame shown");
+    QTest::newRow("file checked") << QStringLiteral("database: the check found the file sound");
+}
+
+void TestHost::endingSignalWhileItStarts()
+{
+    QFETCH(QString, moment);
+    QTemporaryDir root;
+    preparePlannerFolders(root.path());
+    const QString dataDir = root.path() + QStringLiteral("/data/kestu");
+    QVERIFY(QDir().mkpath(dataDir));
+    const QString file = dataDir + QStringLiteral("/db.sqlite");
+    const QString key = QStringLiteral("task-before-the-signal");
+    {
+        db::AppDatabase made(file);
+        TodosCompanion c;
+        c.todoIndexId = key;
+        c.title = QStringLiteral("report");
+        TodosDao(&made).insertTodo(c);
+        made.close();
+    }
+    QCOMPARE(besideTheFile(dataDir), QStringList());
+
+    QProcessEnvironment hand;
+    hand.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KESTU_BINARY_DIR "/test-plugins"));
+    hand.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestusignaller"));
+    hand.insert(QStringLiteral("KESTU_SIGNAL_AT"), moment);
+    hand.insert(QStringLiteral("KESTU_SIGNAL"), QString::number(SIGTERM));
+    Planner planner(root.path(), {}, hand);
+    QVERIFY(!planner.running() || planner.process().waitForFinished(30000));
+    QVERIFY2(planner.output().contains(QStringLiteral("signaller: signal %1 at: ").arg(SIGTERM)),
+             qPrintable(planner.output()));
+    QVERIFY2(planner.process().exitStatus() == QProcess::NormalExit, qPrintable(planner.output()));
+    QCOMPARE(planner.process().exitCode(), 0);
+    QCOMPARE(besideTheFile(dataDir), QStringList());
+    QCOMPARE(storedTitle(file, key), QStringLiteral("report"));
+    QLockFile lock(SingleInstance::lockPath(dataDir));
+    QVERIFY(lock.tryLock(0));
+    lock.unlock();
 }
 
 // Started under nohup, the planner outlives the terminal; it still ends at SIGTERM.

@@ -606,6 +606,7 @@ void IndexPage::paintEvent(QPaintEvent *event)
     if (m_firstFrameDone)
         return;
     m_firstFrameDone = true;
+    Log::d(QStringLiteral("root page: first frame shown"));
     // Once the first frame is on the screen: the rest of what the tab reads, the resume and
     // the start-up checks, then the other tabs, one per idle turn. The first tab waits for
     // the checks: a zero timer started here could fire before the events queued behind this
