@@ -139,22 +139,62 @@ bool execIn(const QString &file, const char *sql)
     return ok;
 }
 
-// The title of the task `key` in the database file.
-QString storedTitle(const QString &file, const QString &key)
-{
+// What the database file holds of the task `key`.
+struct StoredTask {
     QString title;
+    QString notes;
+    qint64 version = -1;
+    int syncState = -2;
+};
+
+StoredTask storedTask(const QString &file, const QString &key)
+{
+    StoredTask task;
     sqlite3 *h = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *st = nullptr;
         const QByteArray k = key.toUtf8();
-        if (sqlite3_prepare_v2(h, "SELECT title FROM todos WHERE todo_index_id = ?", -1, &st, nullptr) == SQLITE_OK
+        if (sqlite3_prepare_v2(h, "SELECT title, content, version, sync_state FROM todos WHERE todo_index_id = ?", -1,
+                               &st, nullptr)
+                == SQLITE_OK
             && sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            title = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            && sqlite3_step(st) == SQLITE_ROW) {
+            task.title = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            task.notes = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+            task.version = sqlite3_column_int64(st, 2);
+            task.syncState = sqlite3_column_int(st, 3);
+        }
         sqlite3_finalize(st);
     }
     sqlite3_close(h);
-    return title;
+    return task;
+}
+
+// Stores `text` as the title (or the notes) of the task `key` from a connection of its own,
+// as the sync stores a newer record pulled from another computer: one version up, nothing
+// left to upload.
+bool storeAsPulled(const QString &file, const QString &key, bool notes, const QString &text)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray t = text.toUtf8();
+    const QByteArray k = key.toUtf8();
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_busy_timeout(h, 10000) == SQLITE_OK;
+    ok = ok
+        && sqlite3_prepare_v2(h,
+                              notes ? "UPDATE todos SET content = ?, version = version + 1, sync_state = 100 "
+                                      "WHERE todo_index_id = ?"
+                                    : "UPDATE todos SET title = ?, version = version + 1, sync_state = 100 "
+                                      "WHERE todo_index_id = ?",
+                              -1, &st, nullptr)
+            == SQLITE_OK;
+    ok = ok && sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = ok && sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = ok && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(h) == 1;
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return ok;
 }
 
 // What the planner's data folder holds beside db.sqlite (its log, its index, the lock, ...).
@@ -473,22 +513,44 @@ void TestHost::handedOverStartRaisesTheWindow()
 // The desktop's log-out or shut-down (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C
 // (SIGINT) end the planner as Ctrl+Q does: exit code 0, the title typed while the disk
 // refused it stored, the database's log written back into the file, the lock given back.
+// A title or notes still in its focused field when the planner ends (by SIGTERM or by
+// Ctrl+Q typed into the window) is stored at the end as well, where the stored field still
+// holds what it was typed over: the focus that the closing window takes from the field is
+// no leaving of it, so a newer text pulled from another computer meanwhile stays, with its
+// version and nothing to upload.
 void TestHost::endingSignalEndsAsQuitDoes_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<int>("second"); // sent once the planner has begun to end (0: none)
-    QTest::addColumn<bool>("typed"); // else sent as soon as the lock is taken, while it starts
-    QTest::newRow("SIGTERM") << int(SIGTERM) << 0 << true;
-    QTest::newRow("SIGHUP") << int(SIGHUP) << 0 << true;
-    QTest::newRow("SIGINT") << int(SIGINT) << 0 << true;
-    QTest::newRow("SIGTERM, then SIGINT while it ends") << int(SIGTERM) << int(SIGINT) << true;
+    QTest::addColumn<int>("signalNumber"); // 0: Ctrl+Q, typed into the window
+    QTest::addColumn<int>("second");       // sent once the planner has begun to end (0: none)
+    QTest::addColumn<bool>("notes");       // typed into the notes, else into the title
+    QTest::addColumn<bool>("focused");     // the field keeps the focus until the end
+    QTest::addColumn<bool>("newer");       // a newer text pulled once the disk is freed
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0 << false << false << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 0 << false << false << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0 << false << false << false;
+    QTest::newRow("SIGTERM, then SIGINT while it ends") << int(SIGTERM) << int(SIGINT) << false << false << false;
+    for (const bool notes : {false, true}) {
+        for (const int signalNumber : {int(SIGTERM), 0}) {
+            for (const bool newer : {false, true}) {
+                const QString row = QStringLiteral("%1 focused, %2%3")
+                                        .arg(notes ? QStringLiteral("notes") : QStringLiteral("title"),
+                                             signalNumber ? QStringLiteral("SIGTERM") : QStringLiteral("Ctrl+Q"),
+                                             newer ? (notes ? QStringLiteral(", newer notes pulled")
+                                                            : QStringLiteral(", a newer title pulled"))
+                                                   : QString());
+                QTest::newRow(qPrintable(row)) << signalNumber << 0 << notes << true << newer;
+            }
+        }
+    }
 }
 
 void TestHost::endingSignalEndsAsQuitDoes()
 {
     QFETCH(int, signalNumber);
     QFETCH(int, second);
-    QFETCH(bool, typed);
+    QFETCH(bool, notes);
+    QFETCH(bool, focused);
+    QFETCH(bool, newer);
     QTemporaryDir root;
     preparePlannerFolders(root.path());
     const QString dataDir = root.path() + QStringLiteral("/data/kestu");
@@ -500,6 +562,7 @@ void TestHost::endingSignalEndsAsQuitDoes()
         TodosCompanion c;
         c.todoIndexId = key;
         c.title = QStringLiteral("report");
+        c.content = QStringLiteral("draft");
         // On today's list, which the task tab shows first.
         const QDate today = QDate::currentDate();
         c.dateYear = today.year();
@@ -508,30 +571,51 @@ void TestHost::endingSignalEndsAsQuitDoes()
         TodosDao(&made).insertTodo(c);
         made.close();
     }
-    // The disk refuses the title (as a full disk would) until the test frees it.
-    QVERIFY(execIn(file, "CREATE TRIGGER refused BEFORE UPDATE OF title ON todos "
-                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    const auto field = [notes](const StoredTask &task) { return notes ? task.notes : task.title; };
+    const QString before = field(storedTask(file, key));
+    // The disk refuses the field (as a full disk would) until the test frees it.
+    QVERIFY(execIn(file, notes ? "CREATE TRIGGER refused BEFORE UPDATE OF content ON todos "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                               : "CREATE TRIGGER refused BEFORE UPDATE OF title ON todos "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
 
+    // The typist types into the field; the file tells it when to type Ctrl+Q.
+    const QString quitNow = root.path() + QStringLiteral("/quit-now");
     QProcessEnvironment hand;
-    if (typed) {
-        hand.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KESTU_BINARY_DIR "/test-plugins"));
-        hand.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestutypist"));
-    }
+    hand.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KESTU_BINARY_DIR "/test-plugins"));
+    hand.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestutypist"));
+    if (notes)
+        hand.insert(QStringLiteral("KESTU_TYPIST_FIELD"), QStringLiteral("notes"));
+    if (focused)
+        hand.insert(QStringLiteral("KESTU_TYPIST_KEEP_FOCUS"), QStringLiteral("1"));
+    if (!signalNumber)
+        hand.insert(QStringLiteral("KESTU_TYPIST_QUIT_AT"), quitNow);
     Planner planner(root.path(), {}, hand);
     QVERIFY2(planner.running(), qPrintable(planner.output()));
-    if (typed) {
-        QTRY_VERIFY_WITH_TIMEOUT(planner.output().contains(QStringLiteral("typist: ")) || !planner.running(), 40000);
-        QVERIFY2(planner.output().contains(QStringLiteral("typist: held")), qPrintable(planner.output()));
-        QCOMPARE(storedTitle(file, key), QStringLiteral("report"));
-        // Room on the disk again; the title stays held until the planner ends.
-        QVERIFY(execIn(file, "DROP TRIGGER refused;"));
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::lockPath(dataDir)) || !planner.running(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(planner.output().contains(QStringLiteral("typist: ")) || !planner.running(), 40000);
+    QVERIFY2(planner.output().contains(QStringLiteral("typist: held")), qPrintable(planner.output()));
+    QCOMPARE(field(storedTask(file, key)), before);
+    // Room on the disk again; the text stays held until the planner ends (or its field is
+    // left).
+    QVERIFY(execIn(file, "DROP TRIGGER refused;"));
+    const QString typed = before + QStringLiteral(" typed");
+    const QString pulled = notes ? QStringLiteral("draft, as changed elsewhere") : QStringLiteral("final report");
+    StoredTask asPulled;
+    if (newer) {
+        QVERIFY(storeAsPulled(file, key, notes, pulled));
+        asPulled = storedTask(file, key);
+        QCOMPARE(field(asPulled), pulled);
     }
     QVERIFY2(planner.running(), qPrintable(planner.output()));
 
     const auto pid = pid_t(planner.process().processId());
-    QCOMPARE(::kill(pid, signalNumber), 0);
+    if (signalNumber) {
+        QCOMPARE(::kill(pid, signalNumber), 0);
+    } else {
+        QFile told(quitNow);
+        QVERIFY(told.open(QIODevice::WriteOnly));
+        told.close();
+    }
     if (second) {
         // Once the planner has begun to end (it may be gone by then).
         QTRY_VERIFY_WITH_TIMEOUT(planner.output().contains(QStringLiteral("received: the planner ends"))
@@ -542,12 +626,28 @@ void TestHost::endingSignalEndsAsQuitDoes()
     QVERIFY(!planner.running() || planner.process().waitForFinished(30000));
     QVERIFY2(planner.process().exitStatus() == QProcess::NormalExit, qPrintable(planner.output()));
     QCOMPARE(planner.process().exitCode(), 0);
+    if (!signalNumber) {
+        // Ended by the Quit action's shortcut, typed while the field had the focus.
+        QVERIFY2(planner.output().contains(QStringLiteral("typist: Ctrl+Q into the focused field")),
+                 qPrintable(planner.output()));
+        QVERIFY2(planner.output().contains(QStringLiteral("typist: quit by its shortcut")),
+                 qPrintable(planner.output()));
+    }
     QCOMPARE(besideTheFile(dataDir), QStringList());
     QLockFile lock(SingleInstance::lockPath(dataDir));
     QVERIFY(lock.tryLock(0));
     lock.unlock();
-    if (typed)
-        QCOMPARE(storedTitle(file, key), QStringLiteral("report typed"));
+    const StoredTask now = storedTask(file, key);
+    if (newer) {
+        QCOMPARE(field(now), pulled);
+        QCOMPARE(now.version, asPulled.version);
+        QCOMPARE(now.syncState, 100);
+        QVERIFY2(planner.output().contains(QStringLiteral("is not stored (the stored one is not the one it was "
+                                                          "typed over)")),
+                 qPrintable(planner.output()));
+    } else {
+        QCOMPARE(field(now), typed);
+    }
 }
 
 // A signal that comes while the planner starts (the desktop logs out or shuts down as it
@@ -598,7 +698,7 @@ void TestHost::endingSignalWhileItStarts()
     QVERIFY2(planner.process().exitStatus() == QProcess::NormalExit, qPrintable(planner.output()));
     QCOMPARE(planner.process().exitCode(), 0);
     QCOMPARE(besideTheFile(dataDir), QStringList());
-    QCOMPARE(storedTitle(file, key), QStringLiteral("report"));
+    QCOMPARE(storedTask(file, key).title, QStringLiteral("report"));
     QLockFile lock(SingleInstance::lockPath(dataDir));
     QVERIFY(lock.tryLock(0));
     lock.unlock();
