@@ -214,6 +214,8 @@ class TstSyncRandom : public QObject {
         std::set<QString> deletionWins;
     };
 
+    static bool noFaults() { return qEnvironmentVariableIntValue("KESTU_RANDOM_NOFAULT") == 1; }
+
     template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
     {
         return db.database().select<Row>(
@@ -318,7 +320,14 @@ class TstSyncRandom : public QObject {
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
         auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
-        const int op = pick(30);
+        int op = pick(30);
+        // KESTU_RANDOM_NOFAULT=1: a story without injected faults. A step that draws a held
+        // answer, a 502, a refused write or a held add draws once more, from the same
+        // generator, among the user changes (5 to 23, and 26).
+        if (noFaults() && (op == 3 || op == 4 || op == 24 || op == 25 || op == 27)) {
+            const int change = pick(20);
+            op = change < 19 ? 5 + change : 26;
+        }
         if (op == 0) {
             d.online = !d.online;
             return;
@@ -1014,7 +1023,8 @@ private slots:
     {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("devices");
-        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3 or ranges: KESTU_RANDOM_SEEDS=1-300,1000-1199.
+        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3 or ranges: KESTU_RANDOM_SEEDS=1-300,1000-1199;
+        // KESTU_RANDOM_NOFAULT=1 runs them without injected faults (see step()).
         QList<unsigned> seeds{2u, 7u, 11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
         if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
             seeds.clear();
