@@ -216,6 +216,18 @@ class TstSyncRandom : public QObject {
 
     static bool noFaults() { return qEnvironmentVariableIntValue("KESTU_RANDOM_NOFAULT") == 1; }
 
+    // Whether `db` holds a live record of any kind under `key`.
+    static bool holdsLive(DatabaseProvider &db, const QString &key)
+    {
+        for (const SyncedKind &k : kKinds)
+            if (db.database().readWith<bool>(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND sync_state > -1 LIMIT 1;")
+                        .arg(QLatin1String(k.table), QLatin1String(k.keyColumn)),
+                    {key}, [](db::Statement &st, const db::ColumnIndex &) { return st.step(); }))
+                return true;
+        return false;
+    }
+
     template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
     {
         return db.database().select<Row>(
@@ -319,7 +331,22 @@ class TstSyncRandom : public QObject {
         SyncDevice &d = *fleet.devices[size_t(who)];
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
-        auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
+        // A device that writes a record it holds live wants it kept: a deletion of it that
+        // this device made before has lost (the record came back to it by the merge by
+        // version) and is no longer its wish.
+        auto wrote = [&](const QString &key) {
+            story.writers[key].insert(who);
+            const auto deleted = story.deleters.find(key);
+            if (deleted != story.deleters.end() && deleted->second.count(who) && holdsLive(*d.db, key)) {
+                deleted->second.erase(who);
+                if (deleted->second.empty())
+                    story.deleters.erase(deleted);
+            }
+        };
+        auto deletes = [&](const QString &key) {
+            wrote(key);
+            story.deleters[key].insert(who);
+        };
         int op = pick(30);
         // KESTU_RANDOM_NOFAULT=1: a story without injected faults. A step that draws a held
         // answer, a 502, a refused write or a held add draws once more, from the same
@@ -399,10 +426,13 @@ class TstSyncRandom : public QObject {
                 bool known = false;
                 for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("category")))
                     known = known || o.value(QStringLiteral("categoryIndexId")).toString() == key;
-                // A deletion of it that the server never stored does not stand against it.
+                // A deletion of it that the server never stored does not stand against it, nor
+                // a title that a copy the server never stored was given: it is made with its
+                // starter title.
                 if (!known) {
                     story.deleters.erase(key);
                     wrote(key);
+                    story.lastTitle[key] = {who, QString::fromLatin1(name)};
                 }
                 d.db->insertCategory(QString::fromLatin1(name), QString(), key);
             }
@@ -489,7 +519,7 @@ class TstSyncRandom : public QObject {
                 story.untagged.insert(key);
             }
             wrote(t.parentIndexId);
-            story.deleters[t.todoIndexId].insert(who);
+            deletes(t.todoIndexId);
             db.deleteTodo(t);
             break;
         }
@@ -515,8 +545,7 @@ class TstSyncRandom : public QObject {
             if (lists.isEmpty())
                 break;
             const Category &c = lists[pick(int(lists.size()))];
-            wrote(c.categoryIndexId);
-            story.deleters[c.categoryIndexId].insert(who);
+            deletes(c.categoryIndexId);
             for (const Todo &t : db.todosDao().getAllTodosWithCategoryIndexId(c.categoryIndexId)) {
                 wrote(t.parentIndexId);
                 for (const QString &key : subtree(db, t.todoIndexId)) {
@@ -548,10 +577,9 @@ class TstSyncRandom : public QObject {
             if (links.isEmpty())
                 break;
             const TodoTag &link = links[pick(int(links.size()))];
-            story.deleters[link.todoTagsIndexId].insert(who);
+            deletes(link.todoTagsIndexId);
             story.untagged.insert(link.todoIndexId);
             story.linkTag[link.todoTagsIndexId] = link.tagIndexId;
-            wrote(link.todoTagsIndexId);
             db.deleteTodoTags(link);
             break;
         }
@@ -559,9 +587,8 @@ class TstSyncRandom : public QObject {
             if (tags.isEmpty())
                 break;
             const Tag &tag = tags[pick(int(tags.size()))];
-            story.deleters[tag.tagIndexId].insert(who);
+            deletes(tag.tagIndexId);
             tagTitleDeleted(fleet, story, tag, who);
-            wrote(tag.tagIndexId);
             db.deleteTag(tag);
             break;
         }
@@ -594,8 +621,7 @@ class TstSyncRandom : public QObject {
             if (velks.isEmpty())
                 break;
             const Velk &v = velks[pick(int(velks.size()))];
-            story.deleters[v.velkIndexId].insert(who);
-            wrote(v.velkIndexId);
+            deletes(v.velkIndexId);
             db.deleteVelk(v);
             break;
         }
@@ -607,9 +633,8 @@ class TstSyncRandom : public QObject {
             for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTagIndexId(tag.tagIndexId))
                 if (link.syncState > -1)
                     carriers << link.todoIndexId;
-            story.deleters[tag.tagIndexId].insert(who);
+            deletes(tag.tagIndexId);
             tagTitleDeleted(fleet, story, tag, who);
-            wrote(tag.tagIndexId);
             db.deleteTag(tag);
             const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
                                  : !tasks.isEmpty()  ? tasks[pick(int(tasks.size()))].todoIndexId
@@ -647,7 +672,7 @@ class TstSyncRandom : public QObject {
                 db.updateTag(a);
                 break;
             default:
-                story.deleters[a.tagIndexId].insert(who);
+                deletes(a.tagIndexId);
                 tagTitleDeleted(fleet, story, a, who);
                 db.deleteTag(a);
                 b.title = ta;
@@ -680,9 +705,8 @@ class TstSyncRandom : public QObject {
             const bool wasOnline = d.online;
             d.online = false;
             QVERIFY(fleet.use(d));
-            story.deleters[tag.tagIndexId].insert(who);
+            deletes(tag.tagIndexId);
             tagTitleDeleted(fleet, story, tag, who);
-            wrote(tag.tagIndexId);
             db.deleteTag(tag);
             d.online = true;
             QVERIFY(fleet.use(d));
@@ -712,8 +736,7 @@ class TstSyncRandom : public QObject {
             }
             story.lastTitle[key] = {who, title};
             QVERIFY(SyncFixture::waitIdle());
-            wrote(key);
-            story.deleters[key].insert(who);
+            deletes(key);
             if (isTask) {
                 const QList<Todo> rows = db.todosWithIndexId(key);
                 if (!rows.isEmpty())
