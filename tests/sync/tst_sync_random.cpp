@@ -212,6 +212,8 @@ class TstSyncRandom : public QObject {
         // Tags whose change the server refused because another device had deleted them: the
         // deletion wins.
         std::set<QString> deletionWins;
+        // Every title that each tag has held so far, on the server or on a device.
+        std::map<QString, std::set<QString>> tagTitlesHeld;
     };
 
     static bool noFaults() { return qEnvironmentVariableIntValue("KESTU_RANDOM_NOFAULT") == 1; }
@@ -281,29 +283,76 @@ class TstSyncRandom : public QObject {
         return out;
     }
 
+    // Notes the titles that the tags hold now, on the stand-in and on every device (a title
+    // in passage is none).
+    static void noteTagTitles(Fleet &fleet, Story &story)
+    {
+        for (const QJsonObject &o : fleet.f.server->records(fleet.userId, QStringLiteral("tag"))) {
+            const QString title = o.value(QStringLiteral("title")).toString();
+            if (!title.isEmpty() && !title.startsWith(tag_title::kMark))
+                story.tagTitlesHeld[o.value(QStringLiteral("tagIndexId")).toString()].insert(title);
+        }
+        for (const auto &d : fleet.devices)
+            for (const Tag &t : d->db->database().select<Tag>(QStringLiteral("SELECT * FROM tags;")))
+                if (const QString title = tag_title::realTitle(t); !title.isEmpty())
+                    story.tagTitlesHeld[t.tagIndexId].insert(title);
+    }
+
+    // Whether tag `from` may have been merged by title into tag `into` already, on a device
+    // that held them both under one title: the two have held one title, and `from` is deleted
+    // (as the tag that yields is) on the stand-in or on a device. Its links that reach a
+    // device later still name it.
+    static bool mayHaveMergedInto(Fleet &fleet, const Story &story, const QString &from, const QString &into)
+    {
+        if (from == into)
+            return false;
+        const auto a = story.tagTitlesHeld.find(from);
+        const auto b = story.tagTitlesHeld.find(into);
+        if (a == story.tagTitlesHeld.end() || b == story.tagTitlesHeld.end())
+            return false;
+        if (std::none_of(a->second.begin(), a->second.end(), [&](const QString &t) { return b->second.count(t); }))
+            return false;
+        for (const QJsonObject &o : fleet.f.server->records(fleet.userId, QStringLiteral("tag")))
+            if (o.value(QStringLiteral("tagIndexId")).toString() == from && o.value(QStringLiteral("syncState")).toInt() == -1)
+                return true;
+        for (const auto &d : fleet.devices)
+            for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(from))
+                if (t.syncState == -1)
+                    return true;
+        return false;
+    }
+
     // A tag is deleted: every task that carries it on any device (under whatever title a
-    // device not yet synced still gives it), or carries a tag that may end with its title
-    // (made apart, it merges into the deleted one), may lose it.
+    // device not yet synced still gives it), carries a tag that may end with its title
+    // (made apart, it merges into the deleted one), or carries a tag that may have been
+    // merged into it already (that tag is the deleted one from then on), may lose it.
     static void tagTitleDeleted(Fleet &fleet, Story &story, const Tag &tag, int who)
     {
         story.deletedTagTitles[tag.title].insert(who);
+        noteTagTitles(fleet, story);
         for (const auto &d : fleet.devices)
             for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
-                if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title))
+                if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title)
+                    || mayHaveMergedInto(fleet, story, link.tagIndexId, tag.tagIndexId))
                     story.untagged.insert(link.todoIndexId);
     }
 
-    // The task was given a tag on `db`. A tag that a device deleted, or that may end with a
-    // title a device deleted, may be gone once the deletion comes (it is the deleted one, or
-    // one made apart that merges into it): that loss was a device's wish.
+    // The task was given a tag on `db`. A tag that a device deleted, that may end with a
+    // title a device deleted, or that may have been merged into a tag a device deleted, may
+    // be gone once the deletion comes (it is the deleted one, or one made apart that merges
+    // into it): that loss was a device's wish.
     static void taggedOn(Fleet &fleet, DatabaseProvider &db, Story &story, const QString &task)
     {
         story.tagged.insert(task);
+        noteTagTitles(fleet, story);
         for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task)) {
             if (story.deleters.count(link.tagIndexId))
                 story.untagged.insert(task);
             for (const QString &title : settledTitles(fleet, link.tagIndexId))
                 if (story.deletedTagTitles.count(title))
+                    story.untagged.insert(task);
+            for (const auto &[key, by] : story.deleters)
+                if (mayHaveMergedInto(fleet, story, link.tagIndexId, key))
                     story.untagged.insert(task);
         }
     }
@@ -1075,6 +1124,7 @@ private slots:
             clockMs += 1000 + std::uniform_int_distribution<int>(0, 60000)(rng);
             const int who = std::uniform_int_distribution<int>(0, devices - 1)(rng);
             step(fleet, rng, story, who, n);
+            noteTagTitles(fleet, story);
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(SyncFixture::waitIdle());
