@@ -212,7 +212,23 @@ class TstSyncRandom : public QObject {
         // Tags whose change the server refused because another device had deleted them: the
         // deletion wins.
         std::set<QString> deletionWins;
+        // Every title that each tag has held so far, on the server or on a device.
+        std::map<QString, std::set<QString>> tagTitlesHeld;
     };
+
+    static bool noFaults() { return qEnvironmentVariableIntValue("KESTU_RANDOM_NOFAULT") == 1; }
+
+    // Whether `db` holds a live record of any kind under `key`.
+    static bool holdsLive(DatabaseProvider &db, const QString &key)
+    {
+        for (const SyncedKind &k : kKinds)
+            if (db.database().readWith<bool>(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND sync_state > -1 LIMIT 1;")
+                        .arg(QLatin1String(k.table), QLatin1String(k.keyColumn)),
+                    {key}, [](db::Statement &st, const db::ColumnIndex &) { return st.step(); }))
+                return true;
+        return false;
+    }
 
     template <class Row> static QList<Row> live(DatabaseProvider &db, const char *table)
     {
@@ -267,29 +283,76 @@ class TstSyncRandom : public QObject {
         return out;
     }
 
+    // Notes the titles that the tags hold now, on the stand-in and on every device (a title
+    // in passage is none).
+    static void noteTagTitles(Fleet &fleet, Story &story)
+    {
+        for (const QJsonObject &o : fleet.f.server->records(fleet.userId, QStringLiteral("tag"))) {
+            const QString title = o.value(QStringLiteral("title")).toString();
+            if (!title.isEmpty() && !title.startsWith(tag_title::kMark))
+                story.tagTitlesHeld[o.value(QStringLiteral("tagIndexId")).toString()].insert(title);
+        }
+        for (const auto &d : fleet.devices)
+            for (const Tag &t : d->db->database().select<Tag>(QStringLiteral("SELECT * FROM tags;")))
+                if (const QString title = tag_title::realTitle(t); !title.isEmpty())
+                    story.tagTitlesHeld[t.tagIndexId].insert(title);
+    }
+
+    // Whether tag `from` may have been merged by title into tag `into` already, on a device
+    // that held them both under one title: the two have held one title, and `from` is deleted
+    // (as the tag that yields is) on the stand-in or on a device. Its links that reach a
+    // device later still name it.
+    static bool mayHaveMergedInto(Fleet &fleet, const Story &story, const QString &from, const QString &into)
+    {
+        if (from == into)
+            return false;
+        const auto a = story.tagTitlesHeld.find(from);
+        const auto b = story.tagTitlesHeld.find(into);
+        if (a == story.tagTitlesHeld.end() || b == story.tagTitlesHeld.end())
+            return false;
+        if (std::none_of(a->second.begin(), a->second.end(), [&](const QString &t) { return b->second.count(t); }))
+            return false;
+        for (const QJsonObject &o : fleet.f.server->records(fleet.userId, QStringLiteral("tag")))
+            if (o.value(QStringLiteral("tagIndexId")).toString() == from && o.value(QStringLiteral("syncState")).toInt() == -1)
+                return true;
+        for (const auto &d : fleet.devices)
+            for (const Tag &t : d->db->tagsDao().getAllTagsWithIndexId(from))
+                if (t.syncState == -1)
+                    return true;
+        return false;
+    }
+
     // A tag is deleted: every task that carries it on any device (under whatever title a
-    // device not yet synced still gives it), or carries a tag that may end with its title
-    // (made apart, it merges into the deleted one), may lose it.
+    // device not yet synced still gives it), carries a tag that may end with its title
+    // (made apart, it merges into the deleted one), or carries a tag that may have been
+    // merged into it already (that tag is the deleted one from then on), may lose it.
     static void tagTitleDeleted(Fleet &fleet, Story &story, const Tag &tag, int who)
     {
         story.deletedTagTitles[tag.title].insert(who);
+        noteTagTitles(fleet, story);
         for (const auto &d : fleet.devices)
             for (const TodoTag &link : live<TodoTag>(*d->db, "todo_tags"))
-                if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title))
+                if (link.tagIndexId == tag.tagIndexId || settledTitles(fleet, link.tagIndexId).contains(tag.title)
+                    || mayHaveMergedInto(fleet, story, link.tagIndexId, tag.tagIndexId))
                     story.untagged.insert(link.todoIndexId);
     }
 
-    // The task was given a tag on `db`. A tag that a device deleted, or that may end with a
-    // title a device deleted, may be gone once the deletion comes (it is the deleted one, or
-    // one made apart that merges into it): that loss was a device's wish.
+    // The task was given a tag on `db`. A tag that a device deleted, that may end with a
+    // title a device deleted, or that may have been merged into a tag a device deleted, may
+    // be gone once the deletion comes (it is the deleted one, or one made apart that merges
+    // into it): that loss was a device's wish.
     static void taggedOn(Fleet &fleet, DatabaseProvider &db, Story &story, const QString &task)
     {
         story.tagged.insert(task);
+        noteTagTitles(fleet, story);
         for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTodoIndexId(task)) {
             if (story.deleters.count(link.tagIndexId))
                 story.untagged.insert(task);
             for (const QString &title : settledTitles(fleet, link.tagIndexId))
                 if (story.deletedTagTitles.count(title))
+                    story.untagged.insert(task);
+            for (const auto &[key, by] : story.deleters)
+                if (mayHaveMergedInto(fleet, story, link.tagIndexId, key))
                     story.untagged.insert(task);
         }
     }
@@ -317,8 +380,30 @@ class TstSyncRandom : public QObject {
         SyncDevice &d = *fleet.devices[size_t(who)];
         auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
         const QString title = QStringLiteral("s%1d%2").arg(n).arg(who);
-        auto wrote = [&](const QString &key) { story.writers[key].insert(who); };
-        const int op = pick(30);
+        // A device that writes a record it holds live wants it kept: a deletion of it that
+        // this device made before has lost (the record came back to it by the merge by
+        // version) and is no longer its wish.
+        auto wrote = [&](const QString &key) {
+            story.writers[key].insert(who);
+            const auto deleted = story.deleters.find(key);
+            if (deleted != story.deleters.end() && deleted->second.count(who) && holdsLive(*d.db, key)) {
+                deleted->second.erase(who);
+                if (deleted->second.empty())
+                    story.deleters.erase(deleted);
+            }
+        };
+        auto deletes = [&](const QString &key) {
+            wrote(key);
+            story.deleters[key].insert(who);
+        };
+        int op = pick(30);
+        // KESTU_RANDOM_NOFAULT=1: a story without injected faults. A step that draws a held
+        // answer, a 502, a refused write or a held add draws once more, from the same
+        // generator, among the user changes (5 to 23, and 26).
+        if (noFaults() && (op == 3 || op == 4 || op == 24 || op == 25 || op == 27)) {
+            const int change = pick(20);
+            op = change < 19 ? 5 + change : 26;
+        }
         if (op == 0) {
             d.online = !d.online;
             return;
@@ -390,10 +475,13 @@ class TstSyncRandom : public QObject {
                 bool known = false;
                 for (const QJsonObject &o : f->server->records(fleet.userId, QStringLiteral("category")))
                     known = known || o.value(QStringLiteral("categoryIndexId")).toString() == key;
-                // A deletion of it that the server never stored does not stand against it.
+                // A deletion of it that the server never stored does not stand against it, nor
+                // a title that a copy the server never stored was given: it is made with its
+                // starter title.
                 if (!known) {
                     story.deleters.erase(key);
                     wrote(key);
+                    story.lastTitle[key] = {who, QString::fromLatin1(name)};
                 }
                 d.db->insertCategory(QString::fromLatin1(name), QString(), key);
             }
@@ -480,7 +568,7 @@ class TstSyncRandom : public QObject {
                 story.untagged.insert(key);
             }
             wrote(t.parentIndexId);
-            story.deleters[t.todoIndexId].insert(who);
+            deletes(t.todoIndexId);
             db.deleteTodo(t);
             break;
         }
@@ -506,8 +594,7 @@ class TstSyncRandom : public QObject {
             if (lists.isEmpty())
                 break;
             const Category &c = lists[pick(int(lists.size()))];
-            wrote(c.categoryIndexId);
-            story.deleters[c.categoryIndexId].insert(who);
+            deletes(c.categoryIndexId);
             for (const Todo &t : db.todosDao().getAllTodosWithCategoryIndexId(c.categoryIndexId)) {
                 wrote(t.parentIndexId);
                 for (const QString &key : subtree(db, t.todoIndexId)) {
@@ -539,10 +626,9 @@ class TstSyncRandom : public QObject {
             if (links.isEmpty())
                 break;
             const TodoTag &link = links[pick(int(links.size()))];
-            story.deleters[link.todoTagsIndexId].insert(who);
+            deletes(link.todoTagsIndexId);
             story.untagged.insert(link.todoIndexId);
             story.linkTag[link.todoTagsIndexId] = link.tagIndexId;
-            wrote(link.todoTagsIndexId);
             db.deleteTodoTags(link);
             break;
         }
@@ -550,9 +636,8 @@ class TstSyncRandom : public QObject {
             if (tags.isEmpty())
                 break;
             const Tag &tag = tags[pick(int(tags.size()))];
-            story.deleters[tag.tagIndexId].insert(who);
+            deletes(tag.tagIndexId);
             tagTitleDeleted(fleet, story, tag, who);
-            wrote(tag.tagIndexId);
             db.deleteTag(tag);
             break;
         }
@@ -585,8 +670,7 @@ class TstSyncRandom : public QObject {
             if (velks.isEmpty())
                 break;
             const Velk &v = velks[pick(int(velks.size()))];
-            story.deleters[v.velkIndexId].insert(who);
-            wrote(v.velkIndexId);
+            deletes(v.velkIndexId);
             db.deleteVelk(v);
             break;
         }
@@ -598,9 +682,8 @@ class TstSyncRandom : public QObject {
             for (const TodoTag &link : db.todoTagsDao().getAllTodoTagsWithTagIndexId(tag.tagIndexId))
                 if (link.syncState > -1)
                     carriers << link.todoIndexId;
-            story.deleters[tag.tagIndexId].insert(who);
+            deletes(tag.tagIndexId);
             tagTitleDeleted(fleet, story, tag, who);
-            wrote(tag.tagIndexId);
             db.deleteTag(tag);
             const QString task = !carriers.isEmpty() ? carriers[pick(int(carriers.size()))]
                                  : !tasks.isEmpty()  ? tasks[pick(int(tasks.size()))].todoIndexId
@@ -638,7 +721,7 @@ class TstSyncRandom : public QObject {
                 db.updateTag(a);
                 break;
             default:
-                story.deleters[a.tagIndexId].insert(who);
+                deletes(a.tagIndexId);
                 tagTitleDeleted(fleet, story, a, who);
                 db.deleteTag(a);
                 b.title = ta;
@@ -671,9 +754,8 @@ class TstSyncRandom : public QObject {
             const bool wasOnline = d.online;
             d.online = false;
             QVERIFY(fleet.use(d));
-            story.deleters[tag.tagIndexId].insert(who);
+            deletes(tag.tagIndexId);
             tagTitleDeleted(fleet, story, tag, who);
-            wrote(tag.tagIndexId);
             db.deleteTag(tag);
             d.online = true;
             QVERIFY(fleet.use(d));
@@ -703,8 +785,7 @@ class TstSyncRandom : public QObject {
             }
             story.lastTitle[key] = {who, title};
             QVERIFY(SyncFixture::waitIdle());
-            wrote(key);
-            story.deleters[key].insert(who);
+            deletes(key);
             if (isTask) {
                 const QList<Todo> rows = db.todosWithIndexId(key);
                 if (!rows.isEmpty())
@@ -1014,7 +1095,8 @@ private slots:
     {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("devices");
-        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3 or ranges: KESTU_RANDOM_SEEDS=1-300,1000-1199.
+        // Other seeds can be tried with KESTU_RANDOM_SEEDS=1,2,3 or ranges: KESTU_RANDOM_SEEDS=1-300,1000-1199;
+        // KESTU_RANDOM_NOFAULT=1 runs them without injected faults (see step()).
         QList<unsigned> seeds{2u, 7u, 11u, 23u, 25u, 37u, 41u, 59u, 62u, 71u, 88u, 175u};
         if (qEnvironmentVariableIsSet("KESTU_RANDOM_SEEDS")) {
             seeds.clear();
@@ -1042,6 +1124,7 @@ private slots:
             clockMs += 1000 + std::uniform_int_distribution<int>(0, 60000)(rng);
             const int who = std::uniform_int_distribution<int>(0, devices - 1)(rng);
             step(fleet, rng, story, who, n);
+            noteTagTitles(fleet, story);
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(SyncFixture::waitIdle());
