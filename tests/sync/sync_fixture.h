@@ -143,6 +143,17 @@ struct SyncFixture {
         return c;
     }
 
+    // A task that repeats every day from `date` on.
+    static TodosCompanion dailyTodo(const QString &title, const QDate &date)
+    {
+        TodosCompanion c = newTodo(title);
+        c.repeatMode = 1;
+        c.dateYear = date.year();
+        c.dateMonth = date.month();
+        c.dateDay = date.day();
+        return c;
+    }
+
     // A task record with every field, as another device would have uploaded it.
     static QJsonObject taskRecord(const QString &key, const QString &title)
     {

@@ -222,11 +222,7 @@ private slots:
     // A daily task dated 3 May, number 1, with a sub-task and a tag.
     void nextOccurrence()
     {
-        TodosCompanion c = SyncFixture::newTodo(QStringLiteral("daily"));
-        c.dateYear = 2022;
-        c.dateMonth = 5;
-        c.dateDay = 3;
-        c.repeatMode = 1;
+        TodosCompanion c = SyncFixture::dailyTodo(QStringLiteral("daily"), QDate(2022, 5, 3));
         c.number = 1;
         InsertTodoOptions o;
         o.tags = {QStringLiteral("habit")};
@@ -274,11 +270,7 @@ private slots:
     {
         QFETCH(bool, marked);
         QFETCH(bool, deepest);
-        TodosCompanion c = SyncFixture::newTodo(QStringLiteral("daily"));
-        c.dateYear = 2022;
-        c.dateMonth = 5;
-        c.dateDay = 3;
-        c.repeatMode = 1;
+        TodosCompanion c = SyncFixture::dailyTodo(QStringLiteral("daily"), QDate(2022, 5, 3));
         const QString key = f->db->insertTodoCompanion(c);
         const QString sub = f->db->insertTodoCompanion(SyncFixture::newTodo(QStringLiteral("step"), key));
         if (deepest)
@@ -324,11 +316,7 @@ private slots:
     // reported, not thrown, and nothing of the completion is stored.
     void completionGuardIsReleasedOnFailure()
     {
-        TodosCompanion c = SyncFixture::newTodo(QStringLiteral("daily"));
-        c.dateYear = 2022;
-        c.dateMonth = 5;
-        c.dateDay = 3;
-        c.repeatMode = 1;
+        TodosCompanion c = SyncFixture::dailyTodo(QStringLiteral("daily"), QDate(2022, 5, 3));
         const QString key = f->db->insertTodoCompanion(c);
         f->db->database().connection().exec(QStringLiteral("DROP TABLE todo_tags;"));
         bool threw = false;

@@ -374,11 +374,7 @@ private slots:
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
         const QDate today = Clock::now().date();
-        TodosCompanion daily = SyncFixture::newTodo(QStringLiteral("daily"));
-        daily.repeatMode = 1;
-        daily.dateYear = today.year();
-        daily.dateMonth = today.month();
-        daily.dateDay = today.day();
+        TodosCompanion daily = SyncFixture::dailyTodo(QStringLiteral("daily"), today);
         InsertTodoOptions withTag;
         withTag.tags = {QStringLiteral("habit")};
         const QString first = db->insertTodoCompanion(daily, withTag);
@@ -435,11 +431,7 @@ private slots:
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
         const QDate today = Clock::now().date();
-        TodosCompanion daily = SyncFixture::newTodo(QStringLiteral("daily"));
-        daily.repeatMode = 1;
-        daily.dateYear = today.year();
-        daily.dateMonth = today.month();
-        daily.dateDay = today.day();
+        TodosCompanion daily = SyncFixture::dailyTodo(QStringLiteral("daily"), today);
         const QString first = db->insertTodoCompanion(daily);
         QVERIFY(two.sync(two.a));
         tick();

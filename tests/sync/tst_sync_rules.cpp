@@ -238,11 +238,7 @@ private slots:
         DatabaseProvider *db = two.on(two.a, true);
         QVERIFY(db);
         const QDate today = Clock::now().date();
-        TodosCompanion daily = SyncFixture::newTodo(QStringLiteral("daily"));
-        daily.repeatMode = 1;
-        daily.dateYear = today.year();
-        daily.dateMonth = today.month();
-        daily.dateDay = today.day();
+        TodosCompanion daily = SyncFixture::dailyTodo(QStringLiteral("daily"), today);
         InsertTodoOptions withTag;
         withTag.tags = {QStringLiteral("habit")};
         const QString key = db->insertTodoCompanion(daily, withTag);
