@@ -128,6 +128,27 @@ void preparePlannerFolders(const QString &root)
     file.write(QJsonDocument(prefs).toJson());
 }
 
+// The database file db.sqlite in `dataDir` (made when missing), holding one task `key` with
+// the title "report" and the notes "draft", dated `date` when it is given. Its path.
+QString plannerFileWithTask(const QString &dataDir, const QString &key, const QDate &date = {})
+{
+    QDir().mkpath(dataDir);
+    const QString file = dataDir + QStringLiteral("/db.sqlite");
+    db::AppDatabase made(file);
+    TodosCompanion c;
+    c.todoIndexId = key;
+    c.title = QStringLiteral("report");
+    c.content = QStringLiteral("draft");
+    if (date.isValid()) {
+        c.dateYear = date.year();
+        c.dateMonth = date.month();
+        c.dateDay = date.day();
+    }
+    TodosDao(&made).insertTodo(c);
+    made.close();
+    return file;
+}
+
 // Runs `sql` on the database file from a connection of its own (beside the planner's).
 bool execIn(const QString &file, const char *sql)
 {
@@ -554,23 +575,9 @@ void TestHost::endingSignalEndsAsQuitDoes()
     QTemporaryDir root;
     preparePlannerFolders(root.path());
     const QString dataDir = root.path() + QStringLiteral("/data/kestu");
-    QVERIFY(QDir().mkpath(dataDir));
-    const QString file = dataDir + QStringLiteral("/db.sqlite");
     const QString key = QStringLiteral("task-ended-by-signal");
-    {
-        db::AppDatabase made(file);
-        TodosCompanion c;
-        c.todoIndexId = key;
-        c.title = QStringLiteral("report");
-        c.content = QStringLiteral("draft");
-        // On today's list, which the task tab shows first.
-        const QDate today = QDate::currentDate();
-        c.dateYear = today.year();
-        c.dateMonth = today.month();
-        c.dateDay = today.day();
-        TodosDao(&made).insertTodo(c);
-        made.close();
-    }
+    // On today's list, which the task tab shows first.
+    const QString file = plannerFileWithTask(dataDir, key, QDate::currentDate());
     const auto field = [notes](const StoredTask &task) { return notes ? task.notes : task.title; };
     const QString before = field(storedTask(file, key));
     // The disk refuses the field (as a full disk would) until the test frees it.
@@ -673,17 +680,8 @@ void TestHost::endingSignalWhileItStarts()
     QTemporaryDir root;
     preparePlannerFolders(root.path());
     const QString dataDir = root.path() + QStringLiteral("/data/kestu");
-    QVERIFY(QDir().mkpath(dataDir));
-    const QString file = dataDir + QStringLiteral("/db.sqlite");
     const QString key = QStringLiteral("task-before-the-signal");
-    {
-        db::AppDatabase made(file);
-        TodosCompanion c;
-        c.todoIndexId = key;
-        c.title = QStringLiteral("report");
-        TodosDao(&made).insertTodo(c);
-        made.close();
-    }
+    const QString file = plannerFileWithTask(dataDir, key);
     QCOMPARE(besideTheFile(dataDir), QStringList());
 
     QProcessEnvironment hand;
