@@ -17,10 +17,11 @@
 # program ends fails the run. SANITIZE_LEAKS=0 turns it off.
 #
 # What is suppressed, and why (nothing of ours ever is):
-# - scripts/lsan.supp names five libraries, each by its file name: Qt WebEngine (Chromium),
+# - scripts/lsan.supp names six libraries, each by its file name: Qt WebEngine (Chromium),
 #   fontconfig and udev (which Chromium opens), PulseAudio (under Qt Multimedia's sound
-#   output) and OpenSSL's libcrypto (under Qt's TLS). They keep memory to the end of the
-#   process by design (engine state, caches, a device monitor and a sound context that are
+#   output), OpenSSL's libcrypto (under Qt's TLS) and libdbus (under Qt D-Bus, which the
+#   planner on an X display reaches). They keep memory to the end of the process by design
+#   (engine state, caches, a device monitor, a sound context and a bus connection that are
 #   never closed, the error state of a network thread that has ended), and nothing we do
 #   frees it; a report is dropped only when its allocation stack passes through one of them.
 # - Qt WebEngine also frees memory with a delete of another size than its new
