@@ -1,6 +1,6 @@
 #include "ending_signals.h"
+#include "host_log.h"
 
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QString>
 #include <cerrno>
@@ -9,12 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
-
-#ifdef QT_NO_DEBUG
-Q_LOGGING_CATEGORY(lcEnding, "kestu", QtInfoMsg)
-#else
-Q_LOGGING_CATEGORY(lcEnding, "kestu")
-#endif
 
 namespace {
 // The pipe's two ends. They stay open to the end of the process, and so does the handler:
@@ -92,7 +86,7 @@ void EndingSignals::read()
     if (first == 0 || std::exchange(m_received, true))
         return;
     const char *name = first == SIGTERM ? "SIGTERM" : first == SIGHUP ? "SIGHUP" : first == SIGINT ? "SIGINT" : "?";
-    qCDebug(lcEnding).noquote() << QStringLiteral("%1 received: the planner ends as at Ctrl+Q")
+    qCDebug(lcHost).noquote() << QStringLiteral("%1 received: the planner ends as at Ctrl+Q")
                                        .arg(QString::fromLatin1(name));
     emit received(first);
 }

@@ -1,4 +1,5 @@
 #include "single_instance.h"
+#include "host_log.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,18 +9,11 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
-
-#ifdef QT_NO_DEBUG
-Q_LOGGING_CATEGORY(lcInstance, "kestu", QtInfoMsg)
-#else
-Q_LOGGING_CATEGORY(lcInstance, "kestu")
-#endif
 
 namespace {
 // A later start's message: its command line as one line of compact JSON (a list of texts).
@@ -79,7 +73,7 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments, int wai
         }
         if (locked) {
             heldHere().insert(lockPath(m_dataDir));
-            qCDebug(lcInstance).noquote() << QStringLiteral("%1 is taken: this process runs the planner")
+            qCDebug(lcHost).noquote() << QStringLiteral("%1 is taken: this process runs the planner")
                                                  .arg(lockPath(m_dataDir));
             listen();
             return Role::First;
